@@ -1,0 +1,43 @@
+# Quick start: `make demo` (set up, build, run the demo) and `make test`
+# (set up, build, run the whole suite).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+WERROR ?= OFF
+CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 30
+
+.PHONY: setup configure build demo test test-asan fuzz bench clean
+
+setup:
+	@tools/setup.sh
+
+configure: setup
+	cmake -S . -B $(BUILD) -G Ninja -DQUILLON_WERROR=$(WERROR) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	demo/run.sh $(BUILD)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	$(MAKE) test BUILD=build-asan \
+	  CMAKE_ARGS="-DQUILLON_SANITIZE=address,undefined -DQUILLON_BENCH=OFF $(CMAKE_ARGS)"
+
+# libFuzzer targets built with clang, each run for FUZZ_SECONDS.
+fuzz: setup
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DQUILLON_FUZZ=ON \
+	  -DQUILLON_SANITIZE=address,undefined -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	tools/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
+# Benchmarks beside their peers; prints each figure and the ratio.
+bench: build
+	tools/run_benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf build build-asan build-fuzz

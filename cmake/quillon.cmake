@@ -1,0 +1,207 @@
+# Helpers every component uses to declare its libraries, plug-ins, table
+# modules, programs, tests and fuzz targets, so they build, install and test
+# the same way.
+
+set(QUILLON_BUILD_LIBDIR ${CMAKE_BINARY_DIR}/lib)
+set(QUILLON_BUILD_BINDIR ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QUILLON_BUILD_LIBDIR})
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${QUILLON_BUILD_BINDIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/archive)
+
+# Where plug-ins and table modules are installed; the loaders try these first.
+set(QUILLON_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quillon)
+set(QUILLON_TESSEL_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tessel)
+set(QUILLON_PLUGIN_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/quillon/")
+set(QUILLON_TESSEL_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/tessel/")
+
+# Installed programs and libraries find the installed libraries.
+set(CMAKE_INSTALL_RPATH "${CMAKE_INSTALL_FULL_LIBDIR}")
+set(CMAKE_BUILD_RPATH "${QUILLON_BUILD_LIBDIR}")
+
+set(QUILLON_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
+if(QUILLON_WERROR)
+  list(APPEND QUILLON_WARNING_FLAGS -Werror)
+endif()
+
+if(QUILLON_SANITIZE)
+  add_compile_options(-fsanitize=${QUILLON_SANITIZE} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${QUILLON_SANITIZE})
+endif()
+if(QUILLON_MEM_DEBUG)
+  add_compile_definitions(QUILLON_MEM_DEBUG=1)
+endif()
+
+# Environment for every test: the build tree's lib/ is the default search
+# path through which modules are found (the install dirs are tried first).
+set(QUILLON_TEST_ENV
+  "LD_LIBRARY_PATH=${QUILLON_BUILD_LIBDIR}"
+  "QUILLON_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  "QUILLON_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+set_property(GLOBAL PROPERTY QUILLON_HEADER_DIRS "")
+
+function(_quillon_code_flags target)
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNING_FLAGS}
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_definitions(${target} PRIVATE
+    QUILLON_PLUGIN_DIR="${QUILLON_PLUGIN_DIR}"
+    QUILLON_TESSEL_DIR="${QUILLON_TESSEL_DIR}")
+endfunction()
+
+# quillon_add_library(<target> PKG <pc-name> DESCRIPTION <text>
+#   INCLUDE_DIR <dir holding the header subfolder> SOURCES ...
+#   [LINK_PUBLIC ...] [LINK_PRIVATE ...] [PC_REQUIRES ...] [PC_LIBS_PRIVATE ...])
+# Builds lib<target>.so with a SONAME, installs it, its headers under
+# include/quillon/ and a pkg-config file.
+function(quillon_add_library target)
+  cmake_parse_arguments(A "" "PKG;DESCRIPTION;INCLUDE_DIR"
+    "SOURCES;LINK_PUBLIC;LINK_PRIVATE;PC_REQUIRES;PC_LIBS_PRIVATE" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  _quillon_code_flags(${target})
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${A_INCLUDE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>)
+  target_link_libraries(${target} PUBLIC ${A_LINK_PUBLIC} PRIVATE ${A_LINK_PRIVATE})
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(DIRECTORY ${A_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon
+          FILES_MATCHING PATTERN "*.h")
+  set_property(GLOBAL APPEND PROPERTY QUILLON_HEADER_DIRS ${A_INCLUDE_DIR})
+  if(A_PKG)
+    string(REPLACE ";" " " PC_REQUIRES "${A_PC_REQUIRES}")
+    string(REPLACE ";" " " PC_LIBS_PRIVATE "${A_PC_LIBS_PRIVATE}")
+    set(PC_NAME ${A_PKG})
+    set(PC_DESCRIPTION "${A_DESCRIPTION}")
+    set(PC_LIBNAME ${target})
+    file(RELATIVE_PATH PC_UP /x/${CMAKE_INSTALL_LIBDIR}/pkgconfig /x)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in
+                   ${CMAKE_BINARY_DIR}/pkgconfig/${A_PKG}.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${A_PKG}.pc
+            DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endif()
+endfunction()
+
+# quillon_add_plugin(<target> SOURCES ... [LINK ...] [OUTPUT_NAME name] [TABLE])
+# A module loaded by name at run time; TABLE puts it with the charset tables.
+function(quillon_add_plugin target)
+  cmake_parse_arguments(A "TABLE" "OUTPUT_NAME" "SOURCES;LINK" ${ARGN})
+  add_library(${target} MODULE ${A_SOURCES})
+  _quillon_code_flags(${target})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(A_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  if(A_TABLE)
+    install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_TESSEL_INSTALL_DIR})
+  else()
+    install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_PLUGIN_INSTALL_DIR})
+  endif()
+endfunction()
+
+# quillon_add_program(<target> SOURCES ... [LINK ...] [NO_INSTALL])
+function(quillon_add_program target)
+  cmake_parse_arguments(A "NO_INSTALL" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNING_FLAGS})
+  target_link_libraries(${target} PRIVATE ${A_LINK})
+  if(NOT A_NO_INSTALL)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+
+# Registers a command as a test with the shared environment.
+# quillon_add_test(<name> COMMAND ... [LABELS ...] [ENV ...] [TIMEOUT s] [WORKING_DIRECTORY d])
+function(quillon_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT;WORKING_DIRECTORY" "COMMAND;LABELS;ENV" ${ARGN})
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${A_COMMAND} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
+  if(NOT A_LABELS)
+    set(A_LABELS unit)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    ENVIRONMENT "${QUILLON_TEST_ENV};${A_ENV}")
+endfunction()
+
+# quillon_add_gtest(<target> SOURCES ... [LINK ...] [LABELS ...] [ENV ...] [TIMEOUT s])
+# One GoogleTest program, registered as one CTest test.
+find_package(GTest QUIET)
+function(quillon_add_gtest target)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LINK;LABELS;ENV" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_compile_options(${target} PRIVATE ${QUILLON_WARNING_FLAGS})
+  target_link_libraries(${target} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  quillon_add_test(${target} COMMAND ${target} LABELS ${A_LABELS} ENV ${A_ENV}
+                   TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# quillon_add_export_test(<target> <allowed-list-file>)
+# Fails when the module exports a defined dynamic symbol the list does not
+# allow (one exact name or /regex/ per line).
+function(quillon_add_export_test target allowed)
+  quillon_add_test(exports_${target}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/check_exports.py
+            $<TARGET_FILE:${target}> ${allowed})
+endfunction()
+
+# quillon_add_fuzzer(<name> SOURCES ... [LINK ...] [SECONDS n])
+# The sources define LLVMFuzzerTestOneInput. With QUILLON_FUZZ and clang the
+# target is a libFuzzer binary; otherwise it links a small driver that replays
+# the corpus in fuzz/corpus/<name>/ and mutated random inputs for a few
+# seconds, registered as a test (label fuzz).
+function(quillon_add_fuzzer name)
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;LINK" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 3)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${QUILLON_WARNING_FLAGS})
+  target_link_libraries(${name} PRIVATE ${A_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(QUILLON_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/fuzz_driver.cc)
+    quillon_add_test(fuzz_${name} COMMAND ${name} -seconds=${A_SECONDS} ${corpus}
+                     LABELS fuzz)
+  endif()
+endfunction()
+
+# Compiles every public header on its own, as C99 and as C++.
+function(quillon_finish_header_checks)
+  get_property(dirs GLOBAL PROPERTY QUILLON_HEADER_DIRS)
+  if(NOT dirs OR NOT QUILLON_TESTS)
+    return()
+  endif()
+  set(srcs "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE headers RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.h)
+    foreach(h IN LISTS headers)
+      string(MAKE_C_IDENTIFIER "${h}" id)
+      set(c ${CMAKE_BINARY_DIR}/header_checks/${id}.c)
+      set(cc ${CMAKE_BINARY_DIR}/header_checks/${id}.cc)
+      file(CONFIGURE OUTPUT ${c} CONTENT "#include <${h}>\n#include <${h}>\nint header_check_${id}_c;\n")
+      file(CONFIGURE OUTPUT ${cc} CONTENT "#include <${h}>\nint header_check_${id}_cc;\n")
+      list(APPEND srcs ${c} ${cc})
+    endforeach()
+  endforeach()
+  add_library(header_checks OBJECT ${srcs})
+  target_include_directories(header_checks PRIVATE ${dirs})
+  target_compile_options(header_checks PRIVATE -Wall -Wextra -Werror -pedantic
+    $<$<COMPILE_LANGUAGE:C>:-std=c99>)
+endfunction()
