@@ -1,0 +1,44 @@
+// tessel_jajp: JIS X 0208, JIS X 0212, JIS X 0213 planes 1 and 2 (codes are
+// the JIS row and cell bytes 0x21..0x7E), the NEC row 13 and NEC-selected IBM
+// extensions, and the IBM extensions in Shift_JIS form.
+#include "cp932_ext_tables.h"
+#include "jisx0208_tables.h"
+#include "jisx0212_tables.h"
+#include "jisx0213_tables.h"
+
+using namespace tessel::tables;
+
+namespace {
+
+template <size_t N>
+int search_from(ef_char* dst, uint32_t ucs4, const uint16_t (&a)[N], uint32_t first, int cs) {
+  long pos = reverse_search(a, ucs4);
+  return pos < 0 ? 0 : set_code2(dst, first + static_cast<uint32_t>(pos), cs);
+}
+
+}  // namespace
+
+#define ROWS(name, ns, to, from, cs)                                                  \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {      \
+    return set_ucs4(dst, row_lookup(ns::to, code));                                   \
+  }                                                                                   \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {        \
+    return set_code2(dst, row_lookup(ns::from, ucs4), cs);                            \
+  }
+ROWS(jisx0208_1983, jisx0208, jisx0208_to, jisx0208_from, JISX0208_1983)
+ROWS(jisx0212_1990, jisx0212, jisx0212_to, jisx0212_from, JISX0212_1990)
+ROWS(jisx0213_2000_1, jisx0213, jisx0213_1_to, jisx0213_1_from, JISX0213_2000_1)
+ROWS(jisx0213_2000_2, jisx0213, jisx0213_2_to, jisx0213_2_from, JISX0213_2000_2)
+#undef ROWS
+
+#define DIRECT(name, arr, cs)                                                          \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {       \
+    return set_ucs4(dst, direct_lookup(cp932_ext::arr, cp932_ext::arr##_first, code)); \
+  }                                                                                    \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {         \
+    return search_from(dst, ucs4, cp932_ext::arr, cp932_ext::arr##_first, cs);         \
+  }
+DIRECT(jisx0208_nec_ext, nec_ext_to, JISX0208_NEC_EXT)
+DIRECT(jisx0208_necibm_ext, necibm_ext_to, JISX0208_NECIBM_EXT)
+DIRECT(sjis_ibm_ext, ibm_ext_to, SJIS_IBM_EXT)
+#undef DIRECT

@@ -1,0 +1,34 @@
+// tessel_kokr: UHC (code page 949) and the correspondence of the KS C 5601
+// Hangul syllables between Johab and UHC.
+#include "uhc_tables.h"
+
+using namespace tessel::tables;
+
+TESSEL_TABLE_EXPORT int ef_map_uhc_to_ucs4(ef_char* dst, uint16_t code) {
+  return set_ucs4(dst, row_lookup(uhc::uhc_to, code));
+}
+
+TESSEL_TABLE_EXPORT int ef_map_ucs4_to_uhc(ef_char* dst, uint32_t ucs4) {
+  return set_code2(dst, row_lookup(uhc::uhc_from, ucs4), UHC);
+}
+
+namespace {
+
+// Relabels src through a code-to-code row table, keeping its property.
+int relabel(ef_char* dst, const ef_char* src, const row_table<row_u16>& t, int cs) {
+  uint32_t code = row_lookup(t, ef_bytes_to_int(src->ch, src->size));
+  unsigned char property = src->property;
+  if (!set_code2(dst, code, cs)) return 0;
+  dst->property = property;
+  return 1;
+}
+
+}  // namespace
+
+TESSEL_TABLE_EXPORT int ef_map_johab_to_uhc(ef_char* dst, const ef_char* src) {
+  return relabel(dst, src, uhc::johab_to_uhc, UHC);
+}
+
+TESSEL_TABLE_EXPORT int ef_map_uhc_to_johab(ef_char* dst, const ef_char* src) {
+  return relabel(dst, src, uhc::uhc_to_johab, JOHAB);
+}
