@@ -1,0 +1,42 @@
+// Position bookkeeping shared by every parser, and the skipping reader.
+#include <tessel/ef_parser.h>
+
+#include "parser_base.h"
+
+extern "C" {
+
+EF_EXPORT void ef_parser_init(ef_parser *parser) {
+  parser->cur = nullptr;
+  parser->mark_remaining = 0;
+  parser->remaining = 0;
+  parser->at_end = 0;
+}
+
+EF_EXPORT size_t __ef_parser_increment(ef_parser *parser) { return tessel::parser_increment(parser); }
+
+EF_EXPORT size_t __ef_parser_n_increment(ef_parser *parser, size_t n) {
+  return tessel::parser_n_increment(parser, n);
+}
+
+EF_EXPORT void __ef_parser_mark(ef_parser *parser) { parser->mark_remaining = parser->remaining; }
+
+EF_EXPORT void __ef_parser_reset(ef_parser *parser) { tessel::parser_reset(parser); }
+
+EF_EXPORT void __ef_parser_full_reset(ef_parser *parser) { tessel::parser_full_reset(parser); }
+
+EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
+  return tessel::parser_next_char_skipping(parser, ch, parser->next_char);
+}
+
+}  // extern "C"
+
+namespace tessel {
+
+void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
+  parser->cur = bytes;
+  parser->remaining = static_cast<uint32_t>(len);
+  parser->mark_remaining = 0;
+  parser->at_end = 0;
+}
+
+}  // namespace tessel

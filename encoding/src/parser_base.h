@@ -1,0 +1,76 @@
+// Inline forms of the parser base functions for the codecs inside
+// libtessel, so per-character paths avoid calls through the export table.
+#ifndef TESSEL_PARSER_BASE_H
+#define TESSEL_PARSER_BASE_H
+
+#include <stdlib.h>
+
+#include <tessel/ef_parser.h>
+
+namespace tessel {
+
+// The base set_input: new buffer, mark 0, at_end 0; decoder state kept.
+void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len);
+
+inline size_t parser_increment(ef_parser *p) {
+  if (p->remaining > 1) {
+    p->cur++;
+    return --p->remaining;
+  }
+  p->cur += p->remaining;
+  p->remaining = 0;
+  p->at_end = 1;
+  return 0;
+}
+
+inline size_t parser_n_increment(ef_parser *p, size_t n) {
+  if (p->remaining > n) {
+    p->cur += n;
+    p->remaining -= static_cast<uint32_t>(n);
+    return p->remaining;
+  }
+  p->cur += p->remaining;
+  p->remaining = 0;
+  p->at_end = 1;
+  return 0;
+}
+
+inline void parser_mark(ef_parser *p) { p->mark_remaining = p->remaining; }
+
+inline void parser_reset(ef_parser *p) {
+  p->cur -= (p->mark_remaining - p->remaining);
+  p->remaining = p->mark_remaining;
+}
+
+inline void parser_full_reset(ef_parser *p) {
+  if (p->at_end && p->mark_remaining > p->remaining) p->at_end = 0;
+  parser_reset(p);
+}
+
+// ef_parser_next_char over a given decoder; with a decoder known at compile
+// time the call inlines (the fused paths of the converters use this).
+template <typename Next>
+inline int parser_next_char_skipping(ef_parser *p, ef_char *ch, Next next) {
+  for (;;) {
+    if (next(p, ch)) return 1;
+    if (p->at_end) return 0;
+    if (p->remaining <= 1) {
+      p->cur += p->remaining;
+      p->remaining = 0;
+      p->at_end = 1;
+      return 0;
+    }
+    p->cur++;
+    p->remaining--;
+  }
+}
+
+// Allocates a zeroed object of a concrete parser or converter type.
+template <typename T>
+inline T *alloc_object() {
+  return static_cast<T *>(calloc(1, sizeof(T)));
+}
+
+}  // namespace tessel
+
+#endif
