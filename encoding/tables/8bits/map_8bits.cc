@@ -67,7 +67,7 @@ int iso_table_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, i
 template <size_t N>
 int byte_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N], uint32_t first,
             uint16_t same_lo, uint16_t same_hi) {
-  if (code >= same_lo && code <= same_hi) return set_ucs4(dst, code);
+  if (code >= same_lo && code <= same_hi) return set_ucs4_value(dst, code);
   return set_ucs4(dst, direct_lookup(to, first, code));
 }
 
@@ -100,7 +100,7 @@ uint32_t tcvn1_byte(uint32_t ucs4) {
 enum iscii_column { BENGALI, GUJARATI, DEVANAGARI, KANNADA, MALAYALAM, ORIYA, GURMUKHI, TAMIL, TELUGU };
 
 int iscii_to(ef_char* dst, uint16_t code, iscii_column col) {
-  if (code <= 0x9F) return set_ucs4(dst, code);
+  if (code <= 0x9F) return set_ucs4_value(dst, code);
   if (code < 0xA1 || code > 0xFA) return 0;
   return set_ucs4(dst, iscii::iscii_table[code - 0xA1][col]);
 }

@@ -58,9 +58,8 @@ constexpr long reverse_search(const uint16_t (&a)[N], uint32_t ucs4) {
   return -1;
 }
 
-// Fills dst with a UCS-4 result; 0 (no mapping) leaves dst alone and fails.
-inline int set_ucs4(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0) return 0;
+// Fills dst with a UCS-4 code point that a rule gives (U+0000 included).
+inline int set_ucs4_value(ef_char* dst, uint32_t ucs4) {
   dst->ch[0] = static_cast<unsigned char>(ucs4 >> 24);
   dst->ch[1] = static_cast<unsigned char>(ucs4 >> 16);
   dst->ch[2] = static_cast<unsigned char>(ucs4 >> 8);
@@ -70,6 +69,10 @@ inline int set_ucs4(ef_char* dst, uint32_t ucs4) {
   dst->cs = ISO10646_UCS4;
   return 1;
 }
+
+// Fills dst with a table's UCS-4 result; 0 (no mapping) leaves dst alone
+// and fails.
+inline int set_ucs4(ef_char* dst, uint32_t ucs4) { return ucs4 ? set_ucs4_value(dst, ucs4) : 0; }
 
 // Fills dst with a one-byte code of charset cs.
 inline int set_code1(ef_char* dst, uint32_t code, int cs) {
