@@ -1,0 +1,343 @@
+// tesselconv: converts text between the encodings of libtessel.
+//
+//   tesselconv -f FROM -t TO [-c] [-o OUTPUT] [FILE...]
+//   tesselconv -l
+//
+// Input is read in fixed-size chunks; the incomplete character at the end
+// of a chunk is carried into the next, so memory stays constant.
+#include <errno.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <tessel/ef_conv.h>
+#include <tessel/ef_parser.h>
+
+#include "encodings.h"
+
+namespace {
+
+constexpr size_t chunk_size = 64 * 1024;
+constexpr size_t out_size = 64 * 1024;
+constexpr size_t max_carry = 4096;
+
+const char *prog = "tesselconv";
+
+// What went wrong in the current input, for the report.
+struct input_stats {
+  unsigned long long malformed = 0;      // bytes skipped or left incomplete
+  unsigned long long first_malformed = 0;
+  unsigned long long unconvertible = 0;  // characters the target cannot hold
+  unsigned long long first_unconvertible = 0;
+};
+
+// A parser standing in front of the real one: it does the resynchronising
+// skips itself so that it can count them, and mirrors the position fields,
+// which the converter reads and rewinds through the base functions.
+struct counting_parser {
+  ef_parser base;
+  ef_parser *inner;
+  unsigned long long buffer_offset;  // stream offset of the current buffer
+  size_t buffer_len;
+  input_stats *stats;
+};
+
+counting_parser *current;  // the one in use; the illegal_char hook reads it
+
+void copy_position(ef_parser *to, const ef_parser *from) {
+  to->cur = from->cur;
+  to->mark_remaining = from->mark_remaining;
+  to->remaining = from->remaining;
+  to->at_end = from->at_end;
+}
+
+unsigned long long offset_of(const counting_parser *p, uint32_t remaining) {
+  return p->buffer_offset + (p->buffer_len - remaining);
+}
+
+int counting_next_char(ef_parser *parser, ef_char *ch) {
+  counting_parser *p = reinterpret_cast<counting_parser *>(parser);
+  ef_parser *in = p->inner;
+  copy_position(in, parser);
+  int ok;
+  for (;;) {
+    if ((ok = in->next_char(in, ch)) || in->at_end) break;
+    if (in->remaining == 0) {
+      in->at_end = 1;
+      break;
+    }
+    // Undecodable byte: skip it, as ef_parser_next_char would.
+    if (p->stats->malformed++ == 0) p->stats->first_malformed = offset_of(p, in->remaining);
+    in->cur++;
+    if (--in->remaining == 0) {
+      in->at_end = 1;
+      break;
+    }
+  }
+  copy_position(parser, in);
+  return ok;
+}
+
+void counting_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
+  counting_parser *p = reinterpret_cast<counting_parser *>(parser);
+  p->inner->set_input(p->inner, bytes, len);
+  copy_position(parser, p->inner);
+  p->buffer_len = len;
+}
+
+size_t count_illegal(ef_conv *, unsigned char *, size_t, int *, const ef_char *) {
+  counting_parser *p = current;
+  if (p->stats->unconvertible++ == 0) p->stats->first_unconvertible = offset_of(p, p->base.mark_remaining);
+  return 0;
+}
+
+void usage(FILE *f) {
+  fprintf(f,
+          "usage: %s -f FROM -t TO [-c] [-o OUTPUT] [FILE...]\n"
+          "       %s -l\n"
+          "  -f, --from-code=NAME  encoding of the input (default UTF-8)\n"
+          "  -t, --to-code=NAME    encoding of the output (default UTF-8)\n"
+          "  -c                    drop malformed input and characters TO cannot hold, silently\n"
+          "  -o, --output=FILE     write to FILE instead of standard output\n"
+          "  -l, --list            list the encodings and their aliases\n"
+          "With no FILE, or when FILE is -, standard input is read.\n",
+          prog, prog);
+}
+
+void list_encodings() {
+  size_t count;
+  const tesselconv::encoding *all = tesselconv::encodings(&count);
+  for (size_t i = 0; i < count; i++) {
+    printf("%-12s", all[i].name);
+    if (all[i].aliases && *all[i].aliases) printf(" (%s)", all[i].aliases);
+    if (!all[i].parser_new) printf(" [write only]");
+    if (!all[i].conv_new) printf(" [read only]");
+    if (all[i].note && *all[i].note) printf(": %s", all[i].note);
+    printf("\n");
+  }
+}
+
+// Output sink: standard output, the named file, or a temporary file beside
+// it that replaces it at the end (so an output that is also an input is
+// read whole before it is overwritten).
+struct sink {
+  int fd = 1;
+  std::string name = "standard output";
+  std::string final_path, temp_path;
+  bool failed = false;
+
+  bool open(const char *path) {
+    name = path;
+    struct stat st;
+    bool exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      fd = ::open(path, O_WRONLY | O_TRUNC);
+    } else {
+      std::string tmpl = std::string(path) + ".XXXXXX";
+      std::vector<char> buf(tmpl.begin(), tmpl.end());
+      buf.push_back('\0');
+      fd = mkstemp(buf.data());
+      if (fd >= 0) {
+        temp_path = buf.data();
+        final_path = path;
+        mode_t mode;
+        if (exists) {
+          mode = st.st_mode & 07777;
+        } else {
+          mode_t mask = umask(0);
+          umask(mask);
+          mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
+      }
+    }
+    if (fd < 0) {
+      fprintf(stderr, "%s: cannot open output '%s': %s\n", prog, path, strerror(errno));
+      return false;
+    }
+    return true;
+  }
+
+  bool write_all(const unsigned char *p, size_t n) {
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+        failed = true;
+        return false;
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  }
+
+  // Closes the output; the temporary file replaces the target unless the
+  // output failed.
+  bool finish() {
+    bool ok = !failed;
+    if (fd != 1) {
+      if (close(fd) != 0 && ok) {
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+        ok = false;
+      }
+    }
+    if (!temp_path.empty()) {
+      if (ok && rename(temp_path.c_str(), final_path.c_str()) != 0) {
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+        ok = false;
+      }
+      if (!ok) unlink(temp_path.c_str());
+    }
+    return ok;
+  }
+};
+
+// Converts one input stream; false when the output failed.
+bool convert_stream(int fd, const char *name, counting_parser *cp, ef_conv *conv, sink &out,
+                    input_stats &stats, bool *read_failed) {
+  std::vector<unsigned char> buf(chunk_size + max_carry);  // room for a carried tail
+  std::vector<unsigned char> obuf(out_size);
+  size_t carry = 0;
+  unsigned long long consumed = 0;  // stream offset of buf[0]
+  cp->inner->init(cp->inner);
+  cp->stats = &stats;
+  current = cp;
+  for (;;) {
+    ssize_t r = read(fd, buf.data() + carry, chunk_size);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fprintf(stderr, "%s: cannot read '%s': %s\n", prog, name, strerror(errno));
+      *read_failed = true;
+      break;
+    }
+    if (r == 0) break;
+    size_t len = carry + static_cast<size_t>(r);
+    cp->buffer_offset = consumed;
+    cp->base.set_input(&cp->base, buf.data(), len);
+    size_t n;
+    while ((n = conv->convert(conv, obuf.data(), obuf.size(), &cp->base)) > 0) {
+      if (!out.write_all(obuf.data(), n)) return false;
+    }
+    // What the parser left is the beginning of a character: keep it.
+    carry = cp->base.at_end ? cp->base.remaining : 0;
+    if (carry > max_carry) {
+      // Far longer than any character or escape sequence: give it up as
+      // malformed rather than grow without bound.
+      if (stats.malformed == 0) stats.first_malformed = consumed + (len - carry);
+      stats.malformed += carry;
+      carry = 0;
+    }
+    memmove(buf.data(), cp->base.cur, carry);
+    consumed += len - carry;
+  }
+  if (carry > 0) {
+    if (stats.malformed == 0) stats.first_malformed = consumed;
+    stats.malformed += carry;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *from = "UTF-8", *to = "UTF-8", *output = nullptr;
+  bool drop = false, list = false;
+  static const option longopts[] = {{"from-code", required_argument, nullptr, 'f'},
+                                     {"to-code", required_argument, nullptr, 't'},
+                                     {"output", required_argument, nullptr, 'o'},
+                                     {"list", no_argument, nullptr, 'l'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {nullptr, 0, nullptr, 0}};
+  int opt;
+  while ((opt = getopt_long(argc, argv, "f:t:co:lh", longopts, nullptr)) != -1) {
+    switch (opt) {
+      case 'f': from = optarg; break;
+      case 't': to = optarg; break;
+      case 'c': drop = true; break;
+      case 'o': output = optarg; break;
+      case 'l': list = true; break;
+      case 'h': usage(stdout); return 0;
+      default: usage(stderr); return 2;
+    }
+  }
+  if (list) {
+    list_encodings();
+    return 0;
+  }
+
+  const tesselconv::encoding *src = tesselconv::find_encoding(from);
+  const tesselconv::encoding *dst = tesselconv::find_encoding(to);
+  if (!src || !dst) {
+    fprintf(stderr, "%s: unknown encoding '%s' (tesselconv -l lists them)\n", prog, src ? to : from);
+    return 2;
+  }
+  if (!src->parser_new) {
+    fprintf(stderr, "%s: cannot read %s\n", prog, src->name);
+    return 2;
+  }
+  if (!dst->conv_new) {
+    fprintf(stderr, "%s: cannot write %s\n", prog, dst->name);
+    return 2;
+  }
+
+  counting_parser cp{};
+  cp.inner = src->parser_new();
+  ef_conv *conv = dst->conv_new();
+  if (!cp.inner || !conv) {
+    fprintf(stderr, "%s: out of memory\n", prog);
+    return 2;
+  }
+  cp.base.init = ef_parser_init;
+  cp.base.set_input = counting_set_input;
+  cp.base.destroy = nullptr;
+  cp.base.next_char = counting_next_char;
+  conv->illegal_char = count_illegal;
+
+  sink out;
+  if (output && !out.open(output)) return 2;
+
+  std::vector<const char *> files(argv + optind, argv + argc);
+  if (files.empty()) files.push_back("-");
+  bool read_failed = false, problems = false, write_ok = true;
+  for (const char *file : files) {
+    bool is_stdin = strcmp(file, "-") == 0;
+    const char *name = is_stdin ? "standard input" : file;
+    int fd = is_stdin ? 0 : open(file, O_RDONLY);
+    if (fd < 0) {
+      fprintf(stderr, "%s: cannot open '%s': %s\n", prog, file, strerror(errno));
+      read_failed = true;
+      continue;
+    }
+    input_stats stats;
+    write_ok = convert_stream(fd, name, &cp, conv, out, stats, &read_failed);
+    if (!is_stdin) close(fd);
+    if (!drop) {
+      if (stats.malformed) {
+        fprintf(stderr, "%s: %s: %llu malformed input byte%s skipped (first at byte offset %llu)\n", prog,
+                name, stats.malformed, stats.malformed == 1 ? "" : "s", stats.first_malformed);
+        problems = true;
+      }
+      if (stats.unconvertible) {
+        fprintf(stderr, "%s: %s: %llu character%s not representable in %s (first at byte offset %llu)\n",
+                prog, name, stats.unconvertible, stats.unconvertible == 1 ? "" : "s", dst->name,
+                stats.first_unconvertible);
+        problems = true;
+      }
+    }
+    if (!write_ok) break;
+  }
+  if (!out.finish()) write_ok = false;
+  cp.inner->destroy(cp.inner);
+  conv->destroy(conv);
+  if (!write_ok || read_failed) return 2;
+  return problems ? 1 : 0;
+}
