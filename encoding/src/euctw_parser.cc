@@ -1,0 +1,35 @@
+// EUC-TW parser: CNS 11643 plane 1 in GR; SS2, a plane byte 0xA2..0xA7 and
+// two GR bytes for planes 2 to 7.
+#include <tessel/ef_euctw_parser.h>
+
+#include "iso2022_parser_internal.h"
+
+namespace {
+
+// The engine delivers an SS2 character as the transient three-byte set;
+// its plane byte selects the CNS 11643 plane of the two code bytes.
+int euctw_next_char(ef_parser *parser, ef_char *ch) {
+  if (!tessel::iso2022_parser_next_char(parser, ch)) return 0;
+  if (ch->cs != CNS11643_1992_EUCTW_G2) return 1;
+  int plane = ch->ch[0] | 0x80;
+  if (plane < 0xA2 || plane > 0xA7) {
+    // Position back at the SS2, the last control function read.
+    tessel::iso2022_parser_reset_to_mark(reinterpret_cast<ef_iso2022_parser *>(parser));
+    return 0;
+  }
+  ch->cs = static_cast<int16_t>(CNS11643_1992_1 + (plane - 0xA1));
+  ch->ch[0] = ch->ch[1];
+  ch->ch[1] = ch->ch[2];
+  ch->ch[2] = 0;
+  ch->size = 2;
+  ch->property = 0;
+  return 1;
+}
+
+}  // namespace
+
+EF_EXPORT ef_parser *ef_euctw_parser_new(void) {
+  return tessel::iso2022_parser_new_as<
+      tessel::iso2022_initial{US_ASCII, CNS11643_1992_1, CNS11643_1992_EUCTW_G2, CS_UNKNOWN, 0, 1},
+      euctw_next_char>();
+}

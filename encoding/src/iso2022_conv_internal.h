@@ -1,0 +1,125 @@
+// Pieces the ISO 2022 family's converters share inside libtessel: the
+// initial slot configuration, an output cursor that never writes past its
+// capacity, the illegal-character step and the common preparation.
+#ifndef TESSEL_ISO2022_CONV_INTERNAL_H
+#define TESSEL_ISO2022_CONV_INTERNAL_H
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <tessel/ef_iso2022_conv.h>
+
+#include "parser_base.h"
+#include "ucs4_map_internal.h"
+
+namespace tessel {
+
+// Initial designations; gl/gr name a slot 0..3, or -1 for nothing invoked.
+struct iso2022_conv_initial {
+  int32_t g0, g1, g2, g3;
+  int gl, gr;
+};
+
+void iso2022_conv_reset(ef_iso2022_conv *c, const iso2022_conv_initial &init);
+
+inline int32_t *conv_slot(ef_iso2022_conv *c, int index) {
+  switch (index) {
+    case 0: return &c->g0;
+    case 1: return &c->g1;
+    case 2: return &c->g2;
+    default: return &c->g3;
+  }
+}
+
+template <iso2022_conv_initial Init>
+void iso2022_conv_init_as(ef_conv *conv) {
+  iso2022_conv_reset(reinterpret_cast<ef_iso2022_conv *>(conv), Init);
+}
+
+void iso2022_conv_destroy(ef_conv *conv);
+
+using convert_fn = size_t (*)(ef_conv *, unsigned char *, size_t, ef_parser *);
+
+// A heap converter of type T (ef_iso2022_conv or a record starting with
+// it) in the given configuration; null when memory runs out.
+template <iso2022_conv_initial Init, convert_fn Convert, typename T = ef_iso2022_conv,
+          void (*InitFn)(ef_conv *) = iso2022_conv_init_as<Init>>
+ef_conv *iso2022_conv_new_as() {
+  T *obj = alloc_object<T>();
+  if (!obj) return nullptr;
+  ef_conv *conv = reinterpret_cast<ef_conv *>(obj);
+  conv->init = InitFn;
+  conv->destroy = iso2022_conv_destroy;
+  conv->convert = Convert;
+  conv->illegal_char = nullptr;
+  InitFn(conv);
+  return conv;
+}
+
+// The caller's output buffer.
+struct out_buffer {
+  unsigned char *dst;
+  size_t size;
+  size_t filled = 0;
+
+  size_t room() const { return size - filled; }
+  bool fits(size_t n) const { return n <= size - filled; }
+  void put(unsigned char b) { dst[filled++] = b; }
+  void put(const unsigned char *bytes, size_t n) {
+    for (size_t i = 0; i < n; i++) dst[filled++] = bytes[i];
+  }
+  // The first n code bytes of a character as stored, or with bit 7 set.
+  void put7(const ef_char &ch, unsigned n) { put(ch.ch, n); }
+  void put_gr(const ef_char &ch, unsigned n) {
+    for (unsigned i = 0; i < n; i++) dst[filled++] = ch.ch[i] | 0x80;
+  }
+};
+
+// A character the encoding cannot hold: handed to the illegal_char hook,
+// or dropped when there is none. Returns false when the hook needs more
+// room; the parser has then been rewound to the character.
+inline bool pass_illegal(ef_conv *conv, out_buffer &out, const ef_char &ch, ef_parser *parser) {
+  if (!conv->illegal_char) return true;
+  int full = 0;
+  size_t n = conv->illegal_char(conv, out.dst + out.filled, out.room(), &full, &ch);
+  if (full) {
+    parser_full_reset(parser);
+    return false;
+  }
+  out.filled += n < out.room() ? n : out.room();
+  return true;
+}
+
+// The output does not fit: give the character back and stop.
+inline size_t stop(out_buffer &out, ef_parser *parser) {
+  parser_full_reset(parser);
+  return out.filled;
+}
+
+inline uint32_t ucs4_of(const ef_char &ch) { return ef_bytes_to_int(ch.ch, ch.size); }
+
+// A UCS-4 character to the first set of the list that holds it; unchanged
+// when none does.
+inline void map_ucs4_by_list(ef_char *ch, pref_list list) {
+  if (ch->cs != ISO10646_UCS4) return;
+  ef_char mapped;
+  if (map_ucs4_to_list(&mapped, ucs4_of(*ch), list)) *ch = mapped;
+}
+
+// Maps ch through UCS-4 to cs; unchanged when that fails.
+inline bool map_via(ef_char *ch, ef_charset cs) {
+  ef_char mapped;
+  if (!ef_map_via_ucs(&mapped, ch, cs)) return false;
+  *ch = mapped;
+  return true;
+}
+
+inline bool is_iso2022_cs(int cs) { return (cs & 0xFF) <= 0x9F; }
+
+// Bytes of the escape sequence designating cs into G0 (94-type) or G1
+// (96-set), or 0 when cs cannot be designated.
+size_t designation_escape(int32_t cs, int slot, unsigned char *esc);
+
+}  // namespace tessel
+
+#endif

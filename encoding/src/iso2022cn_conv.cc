@@ -1,0 +1,67 @@
+// ISO-2022-CN converter: GB 2312 or CNS 11643 plane 1 in G1 (SO), plane 2
+// in G2 (ESC N); after a line feed the designations are written again.
+#include <tessel/ef_iso2022cn_conv.h>
+
+#include "iso2022_conv_internal.h"
+
+namespace tessel {
+namespace {
+
+size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    map_ucs4_by_list(&ch, pref_list::simplified_chinese);
+    map_ucs4_by_list(&ch, pref_list::traditional_chinese);
+    map_to_iso2022(&ch);
+
+    bool g1_in = c->gl == &c->g1;
+    if (ch.cs == US_ASCII) {
+      if (!out.fits(g1_in ? 2 : 1)) return stop(out, parser);
+      if (g1_in) out.put(0x0F);
+      out.put(ch.ch[0]);
+      c->gl = &c->g0;
+      if (ch.ch[0] == 0x0A) c->g1 = c->g2 = CS_UNKNOWN;
+    } else if (ch.cs == GB2312_80 || ch.cs == CNS11643_1992_1) {
+      if (g1_in && c->g1 == ch.cs) {
+        if (!out.fits(2)) return stop(out, parser);
+      } else {
+        bool designate = c->g1 != ch.cs;
+        if (!out.fits((designate ? 4 : 0) + 3)) return stop(out, parser);
+        if (designate) {
+          static const unsigned char kGB[] = {0x1B, '$', ')', 'A'};
+          static const unsigned char kCNS1[] = {0x1B, '$', ')', 'G'};
+          out.put(ch.cs == GB2312_80 ? kGB : kCNS1, 4);
+          c->g1 = ch.cs;
+        }
+        out.put(0x0E);
+        c->gl = &c->g1;
+      }
+      out.put7(ch, 2);
+    } else if (ch.cs == CNS11643_1992_2) {
+      bool designate = c->g2 != ch.cs;
+      if (!out.fits((designate ? 4 : 0) + 4)) return stop(out, parser);
+      if (designate) {
+        static const unsigned char kCNS2[] = {0x1B, '$', '*', 'H'};
+        out.put(kCNS2, 4);
+        c->g2 = ch.cs;
+      }
+      out.put(0x1B);
+      out.put('N');
+      out.put7(ch, 2);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+}  // namespace tessel
+
+EF_EXPORT ef_conv *ef_iso2022cn_conv_new(void) {
+  return tessel::iso2022_conv_new_as<
+      tessel::iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
+      tessel::cn_convert>();
+}

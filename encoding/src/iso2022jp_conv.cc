@@ -1,0 +1,125 @@
+// ISO-2022-JP converters: the 8-bit form (kana in GR), the 7-bit form,
+// ISO-2022-JP-2 (with Chinese, Korean and the G2 Latin sets) and
+// ISO-2022-JP-3 (JIS X 0213). G0 is tracked in g0, G2 in g2.
+#include <tessel/ef_iso2022jp_conv.h>
+
+#include "iso2022_conv_internal.h"
+
+namespace tessel {
+namespace {
+
+// The designation escape of cs in the given form (1, 2 or 3), or 0 bytes
+// when the form has none.
+size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
+  const char *seq = nullptr;
+  switch (cs) {
+    case US_ASCII: seq = "\x1B(B"; break;
+    case JISX0201_KATA: if (form != 3) seq = "\x1B(I"; break;
+    case JISX0201_ROMAN: if (form != 3) seq = "\x1B(J"; break;
+    case JISC6226_1978: if (form != 3) seq = "\x1B$@"; break;
+    case JISX0208_1983: seq = "\x1B$B"; break;
+    case GB2312_80: if (form == 2) seq = "\x1B$A"; break;
+    case KSC5601_1987: if (form == 2) seq = "\x1B$(C"; break;
+    case JISX0212_1990: seq = "\x1B$(D"; break;
+    case JISX0213_2000_1: if (form == 3) seq = "\x1B$(O"; break;
+    case JISX0213_2000_2: if (form == 3) seq = "\x1B$(P"; break;
+    default: break;
+  }
+  if (!seq) return 0;
+  size_t n = 0;
+  for (; seq[n]; n++) esc[n] = static_cast<unsigned char>(seq[n]);
+  return n;
+}
+
+template <int Form, bool EightBit>
+size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    map_ucs4_by_list(&ch, pref_list::japanese);
+    map_to_iso2022(&ch);
+
+    if (ch.cs == SJIS_IBM_EXT) {
+      if (!map_via(&ch, JISX0208_1983)) map_via(&ch, JISX0212_1990);
+    } else if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
+      ch.cs = JISC6226_1978;  // written under ESC $ @ with the same bytes
+    }
+    if (Form == 3) {
+      if (ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
+    } else if (ch.cs == JISX0213_2000_1) {
+      ch.cs = JISX0208_1983;
+    }
+
+    if (EightBit && ch.cs == JISX0201_KATA) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0] | 0x80);
+      continue;
+    }
+
+    unsigned n = ef_charset_char_len(ch.cs);
+    if (n > 2) n = 2;
+    if (ch.cs == c->g0) {
+      if (!out.fits(n)) return stop(out, parser);
+      out.put7(ch, n);
+      continue;
+    }
+
+    unsigned char esc[8];
+    size_t esc_len = jp_designation(ch.cs, Form, esc);
+    if (esc_len) {
+      if (!out.fits(esc_len + n)) return stop(out, parser);
+      out.put(esc, esc_len);
+      out.put7(ch, n);
+      c->g0 = ch.cs;
+      continue;
+    }
+
+    if (Form >= 2 && (ch.cs == ISO8859_1_R || ch.cs == ISO8859_7_R)) {
+      bool designate = c->g2 != ch.cs;
+      if (!out.fits((designate ? 3 : 0) + 3)) return stop(out, parser);
+      if (designate) {
+        out.put(0x1B);
+        out.put('.');
+        out.put(ch.cs == ISO8859_1_R ? 'A' : 'F');
+        c->g2 = ch.cs;
+      }
+      out.put(0x1B);
+      out.put('N');
+      out.put(ch.ch[0] & 0x7F);
+      continue;
+    }
+
+    if (!pass_illegal(conv, out, ch, parser)) return out.filled;
+  }
+  return out.filled;
+}
+
+}  // namespace
+}  // namespace tessel
+
+using tessel::iso2022_conv_initial;
+
+EF_EXPORT ef_conv *ef_iso2022jp_8_conv_new(void) {
+  return tessel::iso2022_conv_new_as<
+      iso2022_conv_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+      tessel::jp_convert<1, true>>();
+}
+
+EF_EXPORT ef_conv *ef_iso2022jp_7_conv_new(void) {
+  return tessel::iso2022_conv_new_as<
+      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
+      tessel::jp_convert<1, false>>();
+}
+
+EF_EXPORT ef_conv *ef_iso2022jp2_conv_new(void) {
+  return tessel::iso2022_conv_new_as<
+      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
+      tessel::jp_convert<2, false>>();
+}
+
+EF_EXPORT ef_conv *ef_iso2022jp3_conv_new(void) {
+  return tessel::iso2022_conv_new_as<
+      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
+      tessel::jp_convert<3, false>>();
+}

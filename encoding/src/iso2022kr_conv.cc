@@ -1,0 +1,62 @@
+// ISO-2022-KR converter: ESC $ ) C once at the start of the output, then
+// SO/SI between KS C 5601 and ASCII.
+#include <tessel/ef_iso2022kr_conv.h>
+
+#include "iso2022_conv_internal.h"
+
+namespace tessel {
+namespace {
+
+struct iso2022kr_conv {
+  ef_iso2022_conv iso2022;
+  int kr_designated;  // ESC $ ) C has been written
+};
+
+constexpr iso2022_conv_initial kInitial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1};
+
+void kr_init(ef_conv *conv) {
+  auto *c = reinterpret_cast<iso2022kr_conv *>(conv);
+  iso2022_conv_reset(&c->iso2022, kInitial);
+  c->kr_designated = 0;
+}
+
+size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  auto *k = reinterpret_cast<iso2022kr_conv *>(conv);
+  ef_iso2022_conv *c = &k->iso2022;
+  out_buffer out{dst, dst_size};
+  if (!k->kr_designated) {
+    if (!out.fits(4)) return 0;
+    static const unsigned char kDesignation[] = {0x1B, '$', ')', 'C'};
+    out.put(kDesignation, 4);
+    k->kr_designated = 1;
+    c->g1 = KSC5601_1987;
+  }
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    map_ucs4_by_list(&ch, pref_list::korean);
+    map_to_iso2022(&ch);
+    bool shifted = c->gl == &c->g1;
+    if (ch.cs == KSC5601_1987) {
+      if (!out.fits(shifted ? 2 : 3)) return stop(out, parser);
+      if (!shifted) out.put(0x0E);
+      out.put7(ch, 2);
+      c->gl = &c->g1;
+    } else if (ch.cs == US_ASCII) {
+      if (!out.fits(shifted ? 2 : 1)) return stop(out, parser);
+      if (shifted) out.put(0x0F);
+      out.put(ch.ch[0]);
+      c->gl = &c->g0;
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+}  // namespace tessel
+
+EF_EXPORT ef_conv *ef_iso2022kr_conv_new(void) {
+  return tessel::iso2022_conv_new_as<tessel::kInitial, tessel::kr_convert, tessel::iso2022kr_conv,
+                                     tessel::kr_init>();
+}
