@@ -33,7 +33,6 @@ hb_buffer_t *shape_buffer;
 struct feature_cache {
   bool valid;            // list and count belong to key
   char *key;             // copy of the parsed string; null for no string
-  const char *key_addr;  // where that string was
   hb_feature_t *list;
   unsigned int count;
 };
@@ -122,13 +121,12 @@ void update_features(const char *features) {
   if (fc.valid && (features == nullptr
                        ? fc.key == nullptr
                        : fc.key != nullptr && strcmp(fc.key, features) == 0)) {
-    fc.key_addr = features;
     return;
   }
   if (features == nullptr) {
     bl_free(fc.list);
     bl_free(fc.key);
-    fc = feature_cache{true, nullptr, nullptr, nullptr, 0};
+    fc = feature_cache{true, nullptr, nullptr, 0};
     return;
   }
   size_t len = strlen(features);
@@ -163,7 +161,7 @@ void update_features(const char *features) {
     list = nullptr;
   }
   bl_free(fc.key);
-  fc = feature_cache{true, key, features, list, count};
+  fc = feature_cache{true, key, list, count};
 }
 
 void set_pixel_size(hb_font_t *font, uint32_t font_size) {
