@@ -241,7 +241,7 @@ def johab_reference():
 
 # (module, set or symbol, code space, code -> bytes, reference, allowed
 #  differences, why). Only the 'to' direction is compared here; the unit
-# tests prove the from-direction is its inverse where the Part says so.
+# tests prove the from-direction is its inverse where the pair must be one.
 M8, JA, ZH, KO = "tessel_8bits", "tessel_jajp", "tessel_zh", "tessel_kokr"
 TABLES = []
 for n in (2, 3, 4, 10, 13, 14, 16):

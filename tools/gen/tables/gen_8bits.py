@@ -142,9 +142,9 @@ def devanagari():
     return d
 
 
-def cells(spec):
+def cells(text):
     out = set()
-    for item in spec.split():
+    for item in text.split():
         a, _, b = item.partition("-")
         out.update(range(int(a, 16), int(b or a, 16) + 1))
     return out
