@@ -106,6 +106,14 @@ inline void map_ucs4_by_list(ef_char *ch, pref_list list) {
   if (map_ucs4_to_list(&mapped, ucs4_of(*ch), list)) *ch = mapped;
 }
 
+// The same, telling whether the list held the character.
+inline bool map_ucs4_by_list_ok(ef_char *ch, pref_list list) {
+  ef_char mapped;
+  if (ch->cs != ISO10646_UCS4 || !map_ucs4_to_list(&mapped, ucs4_of(*ch), list)) return false;
+  *ch = mapped;
+  return true;
+}
+
 // Maps ch through UCS-4 to cs; unchanged when that fails.
 inline bool map_via(ef_char *ch, ef_charset cs) {
   ef_char mapped;

@@ -12,8 +12,20 @@ size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
   out_buffer out{dst, dst_size};
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
-    map_ucs4_by_list(&ch, pref_list::simplified_chinese);
-    map_ucs4_by_list(&ch, pref_list::traditional_chinese);
+    if (ch.cs == ISO10646_UCS4) {
+      // GB 2312 first, then the traditional sets. The simplified list also
+      // holds GBK, which has nearly every ideograph but cannot be written
+      // here, so its answers outside GB 2312 give way to the traditional list.
+      uint32_t code = ucs4_of(ch);
+      ef_char simplified, gb;
+      bool found = map_ucs4_to_list(&simplified, code, pref_list::simplified_chinese);
+      if (found && simplified.cs == GBK && map_gbk_to_gb2312_80(&gb, &simplified)) simplified = gb;
+      if (found && simplified.cs == GB2312_80) {
+        ch = simplified;
+      } else if (!map_ucs4_by_list_ok(&ch, pref_list::traditional_chinese) && found) {
+        ch = simplified;
+      }
+    }
     map_to_iso2022(&ch);
 
     bool g1_in = c->gl == &c->g1;

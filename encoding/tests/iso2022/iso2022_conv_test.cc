@@ -1,0 +1,288 @@
+// The ISO 2022 family's converters: characters in, bytes out, with the
+// designations and shifts each encoding needs, the illegal-character hook,
+// and the output written in pieces of every capacity. Cases with UCS-4
+// input use the table modules built in the tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <tessel/ef_euccn_conv.h>
+#include <tessel/ef_eucjp_conv.h>
+#include <tessel/ef_eucjp_parser.h>
+#include <tessel/ef_euckr_conv.h>
+#include <tessel/ef_euctw_conv.h>
+#include <tessel/ef_iso2022_conv.h>
+#include <tessel/ef_iso2022cn_conv.h>
+#include <tessel/ef_iso2022jp_conv.h>
+#include <tessel/ef_iso2022kr_conv.h>
+#include <tessel/ef_utf8_parser.h>
+#include <tessel/ef_xct_conv.h>
+
+#include "iso2022_test_util.h"
+#include "streaming_check.h"
+
+using tessel_test::bytes;
+using tessel_test::hex;
+using namespace iso2022_test;
+
+namespace {
+
+using conv_maker = ef_conv *(*)();
+
+// Converts the characters with one large buffer (and the hook installed
+// when asked); returns the bytes.
+bytes convert_chars(conv_maker make, const std::vector<ef_char> &chars, bool hook = false) {
+  bytes dummy(chars.size(), 0);
+  ef_parser *p = list_parser_new(&chars);
+  p->set_input(p, dummy.data(), dummy.size());
+  ef_conv *c = make();
+  if (hook) c->illegal_char = ef_iso2022_illegal_char;
+  bytes out(1024);
+  size_t n = c->convert(c, out.data(), out.size(), p);
+  out.resize(n);
+  EXPECT_EQ(p->remaining, 0u);
+  c->destroy(c);
+  p->destroy(p);
+  return out;
+}
+
+struct ConvCase {
+  const char *what;
+  conv_maker make;
+  std::vector<ef_char> chars;
+  bytes out;
+  bool hook = false;
+  size_t max_unit = 8;  // bytes written for the largest character
+};
+
+const ef_char A = make_char(US_ASCII, {0x41});
+const ef_char B = make_char(US_ASCII, {0x42});
+const ef_char LF = make_char(US_ASCII, {0x0A});
+const ef_char KANJI = make_char(JISX0208_1983, {0x24, 0x22});
+const ef_char E_ACUTE = make_char(ISO8859_1_R, {0x69});
+const ef_char HANGUL = make_char(KSC5601_1987, {0x30, 0x21});
+const ef_char HANZI = make_char(GB2312_80, {0x30, 0x21});
+
+std::vector<ConvCase> conv_cases() {
+  return {
+      // EUC.
+      {"EUC-JP sets", ef_eucjp_conv_new,
+       {A, KANJI, make_char(JISX0201_KATA, {0x31}), make_char(JISX0212_1990, {0x30, 0x21}),
+        make_char(JISX0201_ROMAN, {0x5C}), make_char(JISC6226_1978, {0x30, 0x21}),
+        make_char(JISX0213_2000_1, {0x24, 0x22})},
+       {0x41, 0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xB0, 0xA1, 0x5C, 0xB0, 0xA1, 0xA4, 0xA2}},
+      {"EUC-JP drops what it cannot hold", ef_eucjp_conv_new, {A, HANZI, E_ACUTE, B}, {0x41, 0x42}},
+      {"EUC-JISX0213 takes JIS X 0208 as plane 1", ef_eucjisx0213_conv_new,
+       {KANJI, make_char(JISX0213_2000_1, {0x2B, 0x52}), make_char(JISX0213_2000_2, {0x21, 0x21})},
+       {0xA4, 0xA2, 0xAB, 0xD2, 0x8F, 0xA1, 0xA1}},
+      {"EUC-KR", ef_euckr_conv_new, {HANGUL, A, KANJI}, {0xB0, 0xA1, 0x41}},
+      {"EUC-CN", ef_euccn_conv_new, {HANZI, A, HANGUL}, {0xB0, 0xA1, 0x41}},
+      {"EUC-TW planes", ef_euctw_conv_new,
+       {make_char(CNS11643_1992_1, {0x44, 0x21}), make_char(CNS11643_1992_2, {0x21, 0x21}),
+        make_char(CNS11643_1992_7, {0x21, 0x22}), A},
+       {0xC4, 0xA1, 0x8E, 0xA2, 0xA1, 0xA1, 0x8E, 0xA7, 0xA1, 0xA2, 0x41}},
+
+      // ISO-2022-JP family.
+      {"JP designations", ef_iso2022jp_7_conv_new, {A, KANJI, B},
+       {0x41, 0x1B, '$', 'B', 0x24, 0x22, 0x1B, '(', 'B', 0x42}},
+      {"JP repeats no designation", ef_iso2022jp_7_conv_new, {KANJI, KANJI, LF},
+       {0x1B, '$', 'B', 0x24, 0x22, 0x24, 0x22, 0x1B, '(', 'B', 0x0A}},
+      {"JP-7 sets of form 1", ef_iso2022jp_7_conv_new,
+       {make_char(JISX0201_KATA, {0x31}), make_char(JISX0201_ROMAN, {0x5C}), make_char(JISX0212_1990, {0x30, 0x21}),
+        make_char(JISX0208_NEC_EXT, {0x2D, 0x21}), make_char(JISX0213_2000_1, {0x24, 0x22}), HANGUL},
+       {0x1B, '(', 'I', 0x31, 0x1B, '(', 'J', 0x5C, 0x1B, '$', '(', 'D', 0x30, 0x21, 0x1B, '$', '@', 0x2D, 0x21,
+        0x1B, '$', 'B', 0x24, 0x22}},
+      {"JP-8 kana in GR without designation", ef_iso2022jp_8_conv_new,
+       {make_char(JISX0201_KATA, {0x31}), KANJI, make_char(JISX0201_KATA, {0x32})},
+       {0xB1, 0x1B, '$', 'B', 0x24, 0x22, 0xB2}},
+      {"JP-2 Latin-1 through G2", ef_iso2022jp2_conv_new, {A, E_ACUTE, E_ACUTE, KANJI, E_ACUTE},
+       {0x41, 0x1B, '.', 'A', 0x1B, 'N', 0x69, 0x1B, 'N', 0x69, 0x1B, '$', 'B', 0x24, 0x22, 0x1B, 'N', 0x69}},
+      {"JP-2 Greek replaces Latin-1 in G2", ef_iso2022jp2_conv_new, {E_ACUTE, make_char(ISO8859_7_R, {0x61}), E_ACUTE},
+       {0x1B, '.', 'A', 0x1B, 'N', 0x69, 0x1B, '.', 'F', 0x1B, 'N', 0x61, 0x1B, '.', 'A', 0x1B, 'N', 0x69}},
+      {"JP-2 Chinese and Korean", ef_iso2022jp2_conv_new, {HANZI, HANGUL},
+       {0x1B, '$', 'A', 0x30, 0x21, 0x1B, '$', '(', 'C', 0x30, 0x21}},
+      {"JP-3 writes JIS X 0208 as plane 1 and drops Roman", ef_iso2022jp3_conv_new,
+       {KANJI, make_char(JISX0213_2000_2, {0x21, 0x21}), make_char(JISX0201_ROMAN, {0x5C}), A},
+       {0x1B, '$', '(', 'O', 0x24, 0x22, 0x1B, '$', '(', 'P', 0x21, 0x21, 0x1B, '(', 'B', 0x41}},
+      {"JP-7 has no G2 sets", ef_iso2022jp_7_conv_new, {E_ACUTE, A}, {0x41}},
+
+      // ISO-2022-KR and ISO-2022-CN.
+      {"KR", ef_iso2022kr_conv_new, {HANGUL, HANGUL, make_char(US_ASCII, {0x61})},
+       {0x1B, '$', ')', 'C', 0x0E, 0x30, 0x21, 0x30, 0x21, 0x0F, 0x61}},
+      {"KR designates even without characters", ef_iso2022kr_conv_new, {}, {0x1B, '$', ')', 'C'}},
+      {"CN forgets designations after a line feed", ef_iso2022cn_conv_new, {HANZI, LF, HANZI},
+       {0x1B, '$', ')', 'A', 0x0E, 0x30, 0x21, 0x0F, 0x0A, 0x1B, '$', ')', 'A', 0x0E, 0x30, 0x21}},
+      {"CN plane 2 by single shift", ef_iso2022cn_conv_new,
+       {make_char(CNS11643_1992_2, {0x21, 0x21}), make_char(CNS11643_1992_2, {0x21, 0x22}), A,
+        make_char(CNS11643_1992_1, {0x44, 0x21}), HANZI, HANZI},
+       {0x1B, '$', '*', 'H', 0x1B, 'N', 0x21, 0x21, 0x1B, 'N', 0x21, 0x22, 0x41, 0x1B, '$', ')', 'G', 0x0E, 0x44,
+        0x21, 0x1B, '$', ')', 'A', 0x0E, 0x30, 0x21, 0x30, 0x21}},
+      {"CN shifts back in a designated G1", ef_iso2022cn_conv_new, {HANZI, A, HANZI},
+       {0x1B, '$', ')', 'A', 0x0E, 0x30, 0x21, 0x0F, 0x41, 0x0E, 0x30, 0x21}},
+
+      // Compound text (the locale here is not a Chinese one).
+      {"CT Latin-1 in G1 from the start", ef_xct_conv_new, {A, E_ACUTE}, {0x41, 0xE9}},
+      {"CT 96-sets and 94^n-sets", ef_xct_conv_new,
+       {make_char(ISO8859_5_R, {0x49}), make_char(ISO8859_5_R, {0x4A}), KANJI, A, E_ACUTE},
+       {0x1B, '-', 'L', 0xC9, 0xCA, 0x1B, '$', '(', 'B', 0x24, 0x22, 0x1B, '(', 'B', 0x41, 0x1B, '-', 'A', 0xE9}},
+      {"CT one-byte segments", ef_xct_conv_new, {make_char(ISCII_HINDI, {0xB3}), A},
+       cat({{0x1B, '%', '/', '1', 0x80, 0x8B}, to_bytes("iscii-dev"), {0x02, 0xB3, 0x41}}), false, 17},
+      {"CT GBK outside GB 2312 in a segment", ef_xct_conv_new, {make_char(GBK, {0x81, 0x40}), make_char(GBK, {0xB0, 0xA1})},
+       cat({{0x1B, '%', '/', '2', 0x80, 0x88}, to_bytes("gbk-0"), {0x02, 0x81, 0x40, 0x1B, '$', '(', 'A', 0x30, 0x21}}),
+       false, 14},
+
+      // The illegal-character hook.
+      {"hook on JP for Latin-1", ef_iso2022jp_7_conv_new, {E_ACUTE},
+       {0x1B, '-', 'A', 0xE9, 0x1B, '(', 'B'}, true},
+      {"hook on JP after a kanji", ef_iso2022jp_7_conv_new, {KANJI, HANGUL},
+       {0x1B, '$', 'B', 0x24, 0x22, 0x1B, '$', '(', 'C', 0x30, 0x21, 0x1B, '$', '(', 'B'}, true, 10},
+      // The temporary 96-set replaces G1, which EUC-JP and ISO-2022-KR
+      // rely on; the hook designates it back.
+      {"hook on EUC-JP restores G1", ef_eucjp_conv_new, {E_ACUTE, KANJI},
+       {0x1B, '-', 'A', 0xE9, 0x1B, '$', ')', 'B', 0x1B, '(', 'B', 0xA4, 0xA2}, true, 16},
+      {"hook on KR while KS C 5601 is shifted in", ef_iso2022kr_conv_new, {HANGUL, E_ACUTE, HANGUL},
+       {0x1B, '$', ')', 'C', 0x0E, 0x30, 0x21, 0x0F, 0x1B, '-', 'A', 0xE9, 0x1B, '$', ')', 'C', 0x0E, 0x1B, '(', 'B',
+        0x30, 0x21},
+       true, 16},
+      {"hook writes nothing for non-ISO 2022 sets", ef_iso2022jp_7_conv_new, {make_char(CP1252, {0x80}), A},
+       {0x41}, true},
+  };
+}
+
+TEST(Iso2022Conv, ConvertTable) {
+  for (const auto &c : conv_cases()) {
+    EXPECT_EQ(hex(convert_chars(c.make, c.chars, c.hook)), hex(c.out)) << c.what;
+
+    // Every output capacity gives the same bytes, never a partial character.
+    bytes dummy(c.chars.size(), 0);
+    const auto *chars = &c.chars;
+    bool hook = c.hook;
+    conv_maker make = c.make;
+    tessel_test::expect_capacity_invariant(
+        [chars] { return list_parser_new(chars); },
+        [make, hook] {
+          ef_conv *conv = make();
+          if (hook) conv->illegal_char = ef_iso2022_illegal_char;
+          return conv;
+        },
+        dummy, c.max_unit);
+  }
+}
+
+// A character that does not fit is given back whole and the designation
+// state is unchanged until its escape sequence is written.
+TEST(Iso2022Conv, FullBufferKeepsState) {
+  std::vector<ef_char> chars = {A, KANJI};
+  bytes dummy(chars.size(), 0);
+  ef_parser *p = list_parser_new(&chars);
+  p->set_input(p, dummy.data(), dummy.size());
+  ef_conv *c = ef_iso2022jp_7_conv_new();
+  auto *ic = reinterpret_cast<ef_iso2022_conv *>(c);
+  unsigned char out[16];
+  EXPECT_EQ(c->convert(c, out, 5, p), 1u);  // "A" fits, ESC $ B and two bytes do not
+  EXPECT_EQ(ic->g0, US_ASCII);
+  EXPECT_EQ(p->remaining, 1u);
+  EXPECT_EQ(c->convert(c, out, 4, p), 0u);
+  EXPECT_EQ(c->convert(c, out, 5, p), 5u);
+  EXPECT_EQ(hex(out, 5), "1B 24 42 24 22");
+  EXPECT_EQ(ic->g0, JISX0208_1983);
+  c->init(c);
+  EXPECT_EQ(ic->g0, US_ASCII);
+  c->destroy(c);
+  p->destroy(p);
+
+  // The hook reports a full buffer and writes nothing.
+  ef_conv *jp = ef_iso2022jp_7_conv_new();
+  int full = 0;
+  EXPECT_EQ(ef_iso2022_illegal_char(jp, out, 6, &full, &E_ACUTE), 0u);
+  EXPECT_EQ(full, 1);
+  EXPECT_EQ(ef_iso2022_illegal_char(jp, out, 7, &full, &E_ACUTE), 7u);
+  EXPECT_EQ(full, 0);
+  jp->destroy(jp);
+
+  // ISO-2022-KR's designation needs four bytes of room.
+  ef_conv *kr = ef_iso2022kr_conv_new();
+  std::vector<ef_char> none;
+  ef_parser *lp = list_parser_new(&none);
+  lp->set_input(lp, dummy.data(), 0);
+  EXPECT_EQ(kr->convert(kr, out, 3, lp), 0u);
+  EXPECT_EQ(kr->convert(kr, out, 4, lp), 4u);
+  EXPECT_EQ(kr->convert(kr, out, 4, lp), 0u);
+  kr->init(kr);
+  EXPECT_EQ(kr->convert(kr, out, 4, lp), 4u);
+  kr->destroy(kr);
+  lp->destroy(lp);
+}
+
+// UCS-4 input goes through each encoding's preference list (needs the
+// table modules).
+TEST(Iso2022Conv, FromUnicode) {
+  struct Case {
+    const char *what;
+    conv_maker make;
+    std::vector<ef_char> chars;
+    bytes out;
+  };
+  const std::vector<Case> cases = {
+      {"EUC-JP hiragana", ef_eucjp_conv_new, {ucs4(0x3042)}, {0xA4, 0xA2}},
+      {"EUC-JP halfwidth kana", ef_eucjp_conv_new, {ucs4(0xFF71)}, {0x8E, 0xB1}},
+      {"EUC-JP JIS X 0212", ef_eucjp_conv_new, {ucs4(0x4E02)}, {0x8F, 0xB0, 0xA1}},
+      {"JP", ef_iso2022jp_7_conv_new, {A, ucs4(0x3042), B},
+       {0x41, 0x1B, '$', 'B', 0x24, 0x22, 0x1B, '(', 'B', 0x42}},
+      // The Japanese list finds e-acute in JIS X 0212 before G2 is considered.
+      {"JP-2 e-acute", ef_iso2022jp2_conv_new, {ucs4(0xE9)}, {0x1B, '$', '(', 'D', 0x2B, 0x31}},
+      {"EUC-KR hangul", ef_euckr_conv_new, {ucs4(0xAC00)}, {0xB0, 0xA1}},
+      {"KR hangul", ef_iso2022kr_conv_new, {ucs4(0xAC00)}, {0x1B, '$', ')', 'C', 0x0E, 0x30, 0x21}},
+      {"EUC-CN hanzi", ef_euccn_conv_new, {ucs4(0x554A)}, {0xB0, 0xA1}},
+      {"EUC-TW plane 1", ef_euctw_conv_new, {ucs4(0x4E00)}, {0xC4, 0xA1}},
+      {"EUC-TW plane 2", ef_euctw_conv_new, {ucs4(0x4E42)}, {0x8E, 0xA2, 0xA1, 0xA1}},
+      {"CN simplified first", ef_iso2022cn_conv_new, {ucs4(0x554A)}, {0x1B, '$', ')', 'A', 0x0E, 0x30, 0x21}},
+      // Both are in GBK, which ISO-2022-CN cannot write: the traditional list.
+      {"CN traditional-only character to plane 2", ef_iso2022cn_conv_new, {ucs4(0x4E42)},
+       {0x1B, '$', '*', 'H', 0x1B, 'N', 0x21, 0x21}},
+      {"CN traditional-only character to plane 1", ef_iso2022cn_conv_new, {ucs4(0x5011)},
+       {0x1B, '$', ')', 'G', 0x0E, 0x54, 0x2F}},
+      {"CT e-acute", ef_xct_conv_new, {ucs4(0xE9)}, {0xE9}},
+      {"CT Big5 to CNS outside Big5 locales", ef_xct_conv_new, {make_char(BIG5, {0xA4, 0x40})},
+       {0x1B, '$', '(', 'G', 0x44, 0x21}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(hex(convert_chars(c.make, c.chars)), hex(c.out)) << c.what;
+}
+
+// A converter fed by a real parser of another encoding, with the capacity
+// property on text mixing every kind of set.
+TEST(Iso2022Conv, ThroughUtf8Parser) {
+  const bytes text = to_bytes(
+      "ab \xE3\x81\x82\xE6\xBC\xA2\xEF\xBD\xB1 \xC3\xA9\xCE\xB1 \xEA\xB0\x80 \xE5\x95\x8A\xE4\xB9\x82\n");
+  struct Case {
+    const char *what;
+    conv_maker make;
+    size_t max_unit;
+  };
+  const std::vector<Case> cases = {
+      {"EUC-JP", ef_eucjp_conv_new, 3},          {"EUC-JISX0213", ef_eucjisx0213_conv_new, 3},
+      {"EUC-KR", ef_euckr_conv_new, 2},          {"EUC-CN", ef_euccn_conv_new, 2},
+      {"EUC-TW", ef_euctw_conv_new, 4},          {"JP-8", ef_iso2022jp_8_conv_new, 6},
+      {"JP-7", ef_iso2022jp_7_conv_new, 6},      {"JP-2", ef_iso2022jp2_conv_new, 6},
+      {"JP-3", ef_iso2022jp3_conv_new, 6},       {"KR", ef_iso2022kr_conv_new, 4},
+      {"CN", ef_iso2022cn_conv_new, 8},          {"CT", ef_xct_conv_new, 6},
+      {"CT Big5 variant", ef_xct_big5_buggy_conv_new, 6},
+  };
+  for (const auto &c : cases) {
+    conv_maker make = c.make;
+    bytes whole = tessel_test::convert_all(ef_utf8_parser_new, [make] { return make(); }, text, 4096);
+    EXPECT_GT(whole.size(), 8u) << c.what;
+    tessel_test::expect_capacity_invariant(ef_utf8_parser_new, [make] { return make(); }, text, c.max_unit);
+    tessel_test::expect_capacity_invariant(
+        ef_utf8_parser_new,
+        [make] {
+          ef_conv *conv = make();
+          conv->illegal_char = ef_iso2022_illegal_char;
+          return conv;
+        },
+        text, 16);
+  }
+}
+
+}  // namespace
