@@ -1,6 +1,8 @@
 // The process locale, its language, country and codeset.
 #include <ombu/bl_locale.h>
 
+#include "locale_table.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -16,22 +18,6 @@ const char *lang = nullptr;
 const char *country = nullptr;
 const char *codeset = nullptr;
 char *codeset_copy = nullptr;
-
-struct lang_codeset {
-  const char *lang;
-  const char *codeset;
-};
-
-// Searched in order; an entry matches on min(its length, the name's) chars.
-constexpr lang_codeset kTable[] = {
-    {"en", "ISO8859-1"}, {"da", "ISO8859-1"}, {"de", "ISO8859-1"},    {"fi", "ISO8859-1"},
-    {"fr", "ISO8859-1"}, {"is", "ISO8859-1"}, {"it", "ISO8859-1"},    {"nl", "ISO8859-1"},
-    {"no", "ISO8859-1"}, {"pt", "ISO8859-1"}, {"sv", "ISO8859-1"},    {"cs", "ISO8859-2"},
-    {"hr", "ISO8859-2"}, {"hu", "ISO8859-2"}, {"la", "ISO8859-2"},    {"lt", "ISO8859-2"},
-    {"pl", "ISO8859-2"}, {"sl", "ISO8859-2"}, {"el", "ISO8859-7"},    {"ru", "KOI8-R"},
-    {"uk", "KOI8-U"},    {"vi", "VISCII"},    {"th", "TIS-620"},      {"ja", "eucJP"},
-    {"ko", "eucKR"},     {"zh_CN", "eucCN"},  {"zh_TW", "Big5"},      {"zh_HK", "Big5HKSCS"},
-};
 
 void clear() {
   free(locale_name);
@@ -126,30 +112,7 @@ BL_EXPORT const char *bl_get_codeset(void) {
     return codeset;
   }
   if (lang) {
-    char name[64];
-    size_t len = strlen(lang);
-    if (len >= sizeof(name)) {
-      len = sizeof(name) - 1;
-    }
-    memcpy(name, lang, len);
-    name[len] = '\0';
-    if (country) {
-      size_t rest = sizeof(name) - len - 1;
-      size_t clen = strlen(country);
-      if (rest > 0) {
-        name[len++] = '_';
-        rest--;
-        memcpy(name + len, country, clen < rest ? clen : rest);
-        len += clen < rest ? clen : rest;
-        name[len] = '\0';
-      }
-    }
-    for (const auto &entry : kTable) {
-      size_t elen = strlen(entry.lang);
-      if (strncmp(entry.lang, name, elen < len ? elen : len) == 0) {
-        return entry.codeset;
-      }
-    }
+    return codeset_of_lang(lang, country);
   }
   return "ISO8859-1";
 }
