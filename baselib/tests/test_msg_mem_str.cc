@@ -5,10 +5,11 @@
 #include <ombu/bl_mem.h>
 #include <ombu/bl_str.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -21,6 +22,38 @@ std::string read_file(const std::string &path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// Replaces every line header ("Dec 21 02:09:33[pid] ") at a line start
+// with "<H>", so that a log can be compared as text.
+std::string mark_headers(const std::string &log) {
+  std::string pid = "[" + std::to_string(getpid()) + "] ";
+  auto header_at = [&](size_t i) -> size_t {
+    // "Mmm dd hh:mm:ss": 15 characters, then the pid.
+    static const char shape[] = "Aaa 9# 99:99:99";
+    if (log.size() < i + 15 + pid.size()) return 0;
+    for (size_t k = 0; k < 15; k++) {
+      char c = log[i + k], want = shape[k];
+      bool ok = want == 'A'   ? isupper(static_cast<unsigned char>(c))
+                : want == 'a' ? islower(static_cast<unsigned char>(c))
+                : want == '9' ? isdigit(static_cast<unsigned char>(c))
+                : want == '#' ? (c == ' ' || isdigit(static_cast<unsigned char>(c)))
+                              : c == want;
+      if (!ok) return 0;
+    }
+    return log.compare(i + 15, pid.size(), pid) == 0 ? 15 + pid.size() : 0;
+  };
+  std::string out;
+  for (size_t i = 0; i < log.size();) {
+    size_t h = (i == 0 || log[i - 1] == '\n') ? header_at(i) : 0;
+    if (h) {
+      out += "<H>";
+      i += h;
+    } else {
+      out += log[i++];
+    }
+  }
+  return out;
 }
 
 TEST(Messages, PrefixesAndResultCountsOnlyTheBody) {
@@ -52,11 +85,7 @@ TEST(Messages, LogFileHeaderOnlyAtLineStart) {
   bl_msg_printf("back\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n");
 
-  std::string header = "[A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d\\[" +
-                       std::to_string(getpid()) + "\\] ";
-  std::regex want(header + "oneWARN: two\n" + header + "three\n");
-  std::string got = read_file(log);
-  EXPECT_TRUE(std::regex_match(got, want)) << got;
+  EXPECT_EQ(mark_headers(read_file(log)), "<H>oneWARN: two\n<H>three\n");
 
   // A name without "/" is a dot-file in the home directory.
   bl_set_msg_log_file_name("plain.log");
@@ -89,10 +118,12 @@ TEST(Memory, RegistryListsAndFreesLeftovers) {
   testing::internal::CaptureStderr();
   bl_mem_dump_all();
   std::string dump = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(
-      dump, std::regex("0x[0-9a-f]+: 0x[0-9a-f]+\\(size 8 , alloced at fn\\[l\\.10 in f\\.c\\] "
-                       "is allocated\\.\n")))
-      << dump;
+  // "<record>: <block>(size 8 , alloced at fn[l.10 in f.c] is allocated.\n"
+  char record[32], block[32];
+  snprintf(block, sizeof(block), "%p", static_cast<void *>(p));
+  ASSERT_EQ(sscanf(dump.c_str(), "%31[^:]: ", record), 1);
+  EXPECT_EQ(dump, std::string(record) + ": " + block +
+                      "(size 8 , alloced at fn[l.10 in f.c] is allocated.\n");
 
   // Unregistered blocks: remove does nothing, realloc stays unregistered,
   // free simply frees.
