@@ -12,7 +12,7 @@ namespace tessel {
 // The base set_input: new buffer, mark 0, at_end 0; decoder state kept.
 void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len);
 
-inline size_t parser_increment(ef_parser *p) {
+inline __attribute__((always_inline)) size_t parser_increment(ef_parser *p) {
   if (p->remaining > 1) {
     p->cur++;
     return --p->remaining;
@@ -23,7 +23,7 @@ inline size_t parser_increment(ef_parser *p) {
   return 0;
 }
 
-inline size_t parser_n_increment(ef_parser *p, size_t n) {
+inline __attribute__((always_inline)) size_t parser_n_increment(ef_parser *p, size_t n) {
   if (p->remaining > n) {
     p->cur += n;
     p->remaining -= static_cast<uint32_t>(n);
@@ -50,7 +50,7 @@ inline void parser_full_reset(ef_parser *p) {
 // ef_parser_next_char over a given decoder; with a decoder known at compile
 // time the call inlines (the fused paths of the converters use this).
 template <typename Next>
-inline int parser_next_char_skipping(ef_parser *p, ef_char *ch, Next next) {
+inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p, ef_char *ch, Next next) {
   for (;;) {
     if (next(p, ch)) return 1;
     if (p->at_end) return 0;

@@ -17,18 +17,179 @@
 namespace tessel {
 namespace {
 
+// Decoders the converters can use. The fused ones also find runs of ASCII
+// characters at the parser's position, which the converters write without
+// building a record per character; afterwards the parser stands where its
+// next_char would have left it.
 struct next_indirect {
-  int operator()(ef_parser *p, ef_char *ch) const { return p->next_char(p, ch); }
+  static constexpr unsigned unit = 0;  // no ASCII runs
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return p->next_char(p, ch); }
 };
 struct next_utf8 {
-  int operator()(ef_parser *p, ef_char *ch) const { return utf8_decode(p, ch); }
+  static constexpr unsigned unit = 1;
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf8_decode<false>(p, ch); }
+  // Number of ASCII bytes at cur, at most max.
+  static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
+    const unsigned char *s = p->cur;
+    size_t lim = p->remaining < max ? p->remaining : max, n = 0;
+    while (n + 8 <= lim) {
+      uint64_t w;
+      memcpy(&w, s + n, 8);
+      if (w & 0x8080808080808080ull) break;
+      n += 8;
+    }
+    while (n < lim && s[n] < 0x80) n++;
+    return n;
+  }
+  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) { return p->cur[i]; }
 };
 struct next_utf16 {
-  int operator()(ef_parser *p, ef_char *ch) const { return utf16_decode(p, ch); }
+  static constexpr unsigned unit = 2;
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf16_decode<false>(p, ch); }
+  static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
+    const unsigned char *s = p->cur;
+    size_t units = p->remaining / 2, lim = units < max ? units : max, n = 0;
+    int hi = reinterpret_cast<const utf_parser *>(p)->big_endian ? 0 : 1;
+    while (n < lim && s[2 * n + hi] == 0 && s[2 * n + (1 - hi)] < 0x80) n++;
+    return n;
+  }
+  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) {
+    return p->cur[2 * i + (reinterpret_cast<const utf_parser *>(p)->big_endian ? 1 : 0)];
+  }
 };
 struct next_utf32 {
-  int operator()(ef_parser *p, ef_char *ch) const { return utf32_decode(p, ch); }
+  static constexpr unsigned unit = 4;
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf32_decode<false>(p, ch); }
+  static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
+    const unsigned char *s = p->cur;
+    size_t units = p->remaining / 4, lim = units < max ? units : max, n = 0;
+    if (reinterpret_cast<const utf_parser *>(p)->big_endian) {
+      while (n < lim && s[4 * n] == 0 && s[4 * n + 1] == 0 && s[4 * n + 2] == 0 && s[4 * n + 3] < 0x80) n++;
+    } else {
+      while (n < lim && s[4 * n + 3] == 0 && s[4 * n + 2] == 0 && s[4 * n + 1] == 0 && s[4 * n] < 0x80) n++;
+    }
+    return n;
+  }
+  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) {
+    return p->cur[4 * i + (reinterpret_cast<const utf_parser *>(p)->big_endian ? 3 : 0)];
+  }
 };
+
+// Moves the parser past n ASCII units as n calls of its next_char would.
+TESSEL_INLINE void skip_units(ef_parser *p, size_t n, unsigned unit) {
+  p->mark_remaining = p->remaining - static_cast<uint32_t>((n - 1) * unit);
+  parser_n_increment(p, n * unit);
+}
+
+// Writes a run of ASCII characters at the parser's position as units of
+// out_unit bytes each (the ASCII byte at offset `at`, zeros elsewhere).
+// Returns the bytes written.
+template <typename Next, unsigned OutUnit, unsigned At>
+TESSEL_INLINE size_t write_ascii_run(ef_parser *p, unsigned char *dst, size_t room) {
+  if constexpr (Next::unit == 0) {
+    return 0;
+  } else {
+    if (p->at_end || p->remaining < Next::unit || Next::ascii(p, 0) >= 0x80) return 0;
+    size_t n = Next::run(p, room / OutUnit);
+    if (n == 0) return 0;
+    if constexpr (Next::unit == 1 && OutUnit == 1) {
+      memcpy(dst, p->cur, n);
+    } else {
+      for (size_t i = 0; i < n; i++) {
+        unsigned char *d = dst + i * OutUnit;
+        for (unsigned k = 0; k < OutUnit; k++) d[k] = 0;
+        d[At] = Next::ascii(p, i);
+      }
+    }
+    skip_units(p, n, Next::unit);
+    return n * OutUnit;
+  }
+}
+
+// The common characters of a UTF source, decoded straight from the buffer:
+// the bytes consumed (with *code set), or 0 for anything the parser's
+// next_char must handle (long or malformed forms, byte-order marks,
+// surrogates, the end of the buffer). Where this accepts, next_char gives
+// the same code and consumes the same bytes.
+TESSEL_INLINE unsigned simple_utf8(const ef_parser *, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  unsigned b0 = s[0];
+  if (b0 < 0x80) {
+    *code = b0;
+    return 1;
+  }
+  if ((b0 & 0xE0) == 0xC0) {
+    if (rem < 2 || !(s[1] & 0x80)) return 0;
+    uint32_t c = ((b0 & 0x1F) << 6) | (s[1] & 0x3F);
+    if (c <= 0x7F) return 0;
+    *code = c;
+    return 2;
+  }
+  if ((b0 & 0xF0) == 0xE0) {
+    if (rem < 3 || !(s[1] & s[2] & 0x80)) return 0;
+    uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+    if (c <= 0x7FF) return 0;
+    *code = c;
+    return 3;
+  }
+  return 0;
+}
+TESSEL_INLINE unsigned simple_utf16(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  if (rem < 2) return 0;
+  unsigned u = read16(s, reinterpret_cast<const utf_parser *>(p)->big_endian);
+  if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF || u == 0xFFFE) return 0;
+  *code = u;
+  return 2;
+}
+TESSEL_INLINE unsigned simple_utf32(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  if (rem < 4) return 0;
+  uint32_t v = reinterpret_cast<const utf_parser *>(p)->big_endian
+                   ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
+                   : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+  if (v == 0xFEFF || v == 0xFFFE0000u) return 0;
+  *code = v;
+  return 4;
+}
+
+template <typename Next>
+TESSEL_INLINE unsigned simple_char(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  if constexpr (std::is_same_v<Next, next_utf8>) return simple_utf8(p, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_utf16>) return simple_utf16(p, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_utf32>) return simple_utf32(p, s, rem, code);
+  return 0;
+}
+
+// Converts the run of simple characters at the parser's position with
+// `write(code, dst, room)` (bytes written, or 0 to leave the character to
+// the general path); the parser ends where next_char would have left it.
+template <typename Next, typename Write>
+TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Write write) {
+  if constexpr (Next::unit == 0) {
+    return 0;
+  } else {
+    if (p->at_end) return 0;
+    const unsigned char *s = p->cur;
+    uint32_t rem = p->remaining, last = 0;
+    size_t filled = 0;
+    while (rem > 0) {
+      uint32_t code;
+      unsigned len = simple_char<Next>(p, s, rem, &code);
+      if (len == 0) break;
+      size_t n = write(code, dst + filled, room - filled);
+      if (n == 0) break;
+      filled += n;
+      last = rem;
+      s += len;
+      rem -= len;
+    }
+    if (last) {
+      p->cur = s;
+      p->mark_remaining = last;
+      p->remaining = rem;
+      if (rem == 0) p->at_end = 1;
+    }
+    return filled;
+  }
+}
 
 // Runs `body` with the decoder that matches the parser, inlined when the
 // parser is one of ours.
@@ -43,11 +204,18 @@ inline size_t dispatch(ef_parser *parser, Body body) {
 // Hands an unrepresentable character to the hook. Returns false when the
 // conversion must stop (the hook needs more room; the character is given
 // back to the parser).
+// The fused decoders leave the property of UCS-4 characters out; it is
+// filled in here, so the hook sees what the parser's next_char gives.
 inline bool call_illegal(ef_conv *conv, unsigned char *dst, size_t size, size_t &filled,
                          ef_parser *parser, const ef_char *ch) {
   if (!conv->illegal_char) return true;
+  ef_char full_ch = *ch;
+  if (parser->next_char == utf8_next_char || parser->next_char == utf16_next_char ||
+      parser->next_char == utf32_next_char) {
+    if (full_ch.cs == ISO10646_UCS4) full_ch.property = ucs_property(char_code(full_ch));
+  }
   int full = 0;
-  size_t n = conv->illegal_char(conv, dst + filled, size - filled, &full, ch);
+  size_t n = conv->illegal_char(conv, dst + filled, size - filled, &full, &full_ch);
   if (full) {
     parser_full_reset(parser);
     return false;
@@ -89,24 +257,15 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
   size_t filled = 0;
   ef_char ch;
   for (;;) {
-    // Runs of ASCII straight from the buffer: the same bytes the general
-    // path writes, without building a record per byte.
-    if constexpr (std::is_same_v<Next, next_utf8>) {
-      if (!parser->at_end) {
-        size_t room = size - filled;
-        size_t avail = parser->remaining;
-        size_t n = 0, lim = room < avail ? room : avail;
-        const unsigned char *s = parser->cur;
-        while (n < lim && s[n] < 0x80) n++;
-        if (n > 0) {
-          memcpy(dst + filled, s, n);
-          filled += n;
-          parser->mark_remaining = parser->remaining - static_cast<uint32_t>(n - 1);
-          parser_n_increment(parser, n);
-          if (n == room) return filled;
-        }
-      }
-    }
+    filled += write_ascii_run<Next, 1, 0>(parser, dst + filled, size - filled);
+    filled += fused_run<Next>(parser, dst + filled, size - filled,
+                              [](uint32_t v, unsigned char *d, size_t room) -> size_t {
+                                if (v > 0x7FFFFFFF) return 0;
+                                unsigned n = utf8_len(v);
+                                if (n > room) return 0;
+                                utf8_write(d, v, n);
+                                return n;
+                              });
     if (!parser_next_char_skipping(parser, &ch, next)) return filled;
     if (ch.cs != US_ASCII && ch.cs != ISO10646_UCS4) {
       ef_char u;
@@ -116,7 +275,7 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
       }
       ch = u;
     }
-    uint32_t v = ef_bytes_to_int(ch.ch, ch.size);
+    uint32_t v = char_code(ch);
     unsigned n = utf8_len(v);
     if (n > size - filled) {
       parser_full_reset(parser);
@@ -146,7 +305,21 @@ template <bool BigEndian, typename Next>
 size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser, Next next) {
   size_t filled = 0;
   ef_char ch;
-  while (parser_next_char_skipping(parser, &ch, next)) {
+  for (;;) {
+    filled += write_ascii_run<Next, 2, BigEndian ? 1 : 0>(parser, dst + filled, size - filled);
+    filled += fused_run<Next>(parser, dst + filled, size - filled,
+                              [](uint32_t c, unsigned char *d, size_t room) -> size_t {
+                                if (c < 0x10000) {
+                                  if (room < 2) return 0;
+                                  put16<BigEndian>(d, c);
+                                  return 2;
+                                }
+                                if (c > 0x10FFFF || room < 4) return 0;
+                                put16<BigEndian>(d, 0xD800 + ((c - 0x10000) >> 10));
+                                put16<BigEndian>(d + 2, 0xDC00 + (c & 0x3FF));
+                                return 4;
+                              });
+    if (!parser_next_char_skipping(parser, &ch, next)) break;
     uint32_t c;
     if (ch.cs == US_ASCII) {
       c = ch.ch[0];
@@ -158,9 +331,9 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
           if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
           continue;
         }
-        c = ef_bytes_to_int(u.ch, u.size);
+        c = char_code(u);
       } else {
-        c = ef_bytes_to_int(ch.ch, ch.size);
+        c = char_code(ch);
       }
       if (c > 0x10FFFF) {
         if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
@@ -219,19 +392,26 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   }
   ef_char ch;
   while (size - filled >= 4) {
-    if (!parser_next_char_skipping(parser, &ch, next)) break;
+    filled += write_ascii_run<Next, 4, 3>(parser, dst + filled, size - filled);
+    filled += fused_run<Next>(parser, dst + filled, size - filled,
+                              [](uint32_t v, unsigned char *d, size_t room) -> size_t {
+                                if (room < 4) return 0;
+                                put32(d, v);
+                                return 4;
+                              });
+    if (size - filled < 4 || !parser_next_char_skipping(parser, &ch, next)) break;
     uint32_t v;
     if (ch.cs == US_ASCII) {
       v = ch.ch[0];
     } else if (ch.cs == ISO10646_UCS4) {
-      v = ef_bytes_to_int(ch.ch, ch.size);
+      v = char_code(ch);
     } else {
       ef_char u;
       if (!ef_map_to_ucs4(&u, &ch)) {
         if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
         continue;
       }
-      v = ef_bytes_to_int(u.ch, u.size);
+      v = char_code(u);
     }
     put32(dst + filled, v);
     filled += 4;

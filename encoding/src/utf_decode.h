@@ -12,6 +12,8 @@
 #include "parser_base.h"
 #include "ucs_property.h"
 
+#define TESSEL_INLINE inline __attribute__((always_inline))
+
 namespace tessel {
 
 struct utf_parser {
@@ -23,24 +25,28 @@ int utf8_next_char(ef_parser *parser, ef_char *ch);
 int utf16_next_char(ef_parser *parser, ef_char *ch);
 int utf32_next_char(ef_parser *parser, ef_char *ch);
 
-inline void set_ucs4(ef_char *ch, uint32_t code) {
+// Prop false leaves the property out, for converters that do not read it
+// (they fill it in before a character leaves them, see call_illegal).
+template <bool Prop = true>
+TESSEL_INLINE void set_ucs4(ef_char *ch, uint32_t code) {
   ch->ch[0] = (code >> 24) & 0xFF;
   ch->ch[1] = (code >> 16) & 0xFF;
   ch->ch[2] = (code >> 8) & 0xFF;
   ch->ch[3] = code & 0xFF;
   ch->size = 4;
   ch->cs = ISO10646_UCS4;
-  ch->property = ucs_property(code);
+  ch->property = Prop ? ucs_property(code) : 0;
 }
 
-inline void set_ascii(ef_char *ch, unsigned char b) {
+TESSEL_INLINE void set_ascii(ef_char *ch, unsigned char b) {
   ch->ch[0] = b;
   ch->size = 1;
   ch->cs = US_ASCII;
   ch->property = 0;
 }
 
-inline int utf8_decode(ef_parser *p, ef_char *ch) {
+template <bool Prop = true>
+TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
   if (p->at_end || p->remaining == 0) return 0;
   p->mark_remaining = p->remaining;
   const unsigned char *s = p->cur;
@@ -76,16 +82,27 @@ inline int utf8_decode(ef_parser *p, ef_char *ch) {
   }
   static constexpr uint32_t min_above[7] = {0, 0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF};
   if (code <= min_above[n]) return 0;  // overlong
-  set_ucs4(ch, code);
+  set_ucs4<Prop>(ch, code);
   parser_n_increment(p, n);
   return 1;
 }
 
-inline unsigned read16(const unsigned char *s, int big_endian) {
+// The code of a decoded character (ef_bytes_to_int without the call).
+TESSEL_INLINE uint32_t char_code(const ef_char &c) {
+  switch (c.size) {
+    case 1: return c.ch[0];
+    case 2: return (uint32_t(c.ch[0]) << 8) | c.ch[1];
+    case 4: return (uint32_t(c.ch[0]) << 24) | (uint32_t(c.ch[1]) << 16) | (uint32_t(c.ch[2]) << 8) | c.ch[3];
+    default: return 0;
+  }
+}
+
+TESSEL_INLINE unsigned read16(const unsigned char *s, int big_endian) {
   return big_endian ? (unsigned(s[0]) << 8) | s[1] : (unsigned(s[1]) << 8) | s[0];
 }
 
-inline int utf16_decode(ef_parser *p, ef_char *ch) {
+template <bool Prop = true>
+TESSEL_INLINE int utf16_decode(ef_parser *p, ef_char *ch) {
   utf_parser *u = reinterpret_cast<utf_parser *>(p);
   if (p->at_end) return 0;
   for (;;) {
@@ -113,20 +130,21 @@ inline int utf16_decode(ef_parser *p, ef_char *ch) {
     }
     unsigned low = read16(s + 2, u->big_endian);
     if (low < 0xDC00 || low > 0xDFFF) return 0;
-    set_ucs4(ch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+    set_ucs4<Prop>(ch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     parser_n_increment(p, 4);
     return 1;
   }
   if (unit <= 0x7F) {
     set_ascii(ch, static_cast<unsigned char>(unit));
   } else {
-    set_ucs4(ch, unit);
+    set_ucs4<Prop>(ch, unit);
   }
   parser_n_increment(p, 2);
   return 1;
 }
 
-inline int utf32_decode(ef_parser *p, ef_char *ch) {
+template <bool Prop = true>
+TESSEL_INLINE int utf32_decode(ef_parser *p, ef_char *ch) {
   utf_parser *u = reinterpret_cast<utf_parser *>(p);
   if (p->at_end) return 0;
   uint32_t v;
@@ -151,7 +169,7 @@ inline int utf32_decode(ef_parser *p, ef_char *ch) {
   if (v <= 0x7F) {
     set_ascii(ch, static_cast<unsigned char>(v));
   } else {
-    set_ucs4(ch, v);
+    set_ucs4<Prop>(ch, v);
   }
   parser_n_increment(p, 4);
   return 1;

@@ -423,3 +423,85 @@ TEST(Streaming, RoundTripsThroughWideEncodings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parser that forwards to another one: the converters do not recognise
+// it, so they take their general path.
+struct proxy_parser {
+  ef_parser base;
+  ef_parser *inner;
+};
+
+void copy_position(ef_parser *to, const ef_parser *from) {
+  to->cur = from->cur;
+  to->mark_remaining = from->mark_remaining;
+  to->remaining = from->remaining;
+  to->at_end = from->at_end;
+}
+
+int proxy_next_char(ef_parser *p, ef_char *ch) {
+  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
+  copy_position(in, p);
+  int r = in->next_char(in, ch);
+  copy_position(p, in);
+  return r;
+}
+void proxy_set_input(ef_parser *p, const unsigned char *b, size_t n) {
+  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
+  in->set_input(in, b, n);
+  copy_position(p, in);
+}
+void proxy_destroy(ef_parser *p) {
+  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
+  in->destroy(in);
+  delete reinterpret_cast<proxy_parser *>(p);
+}
+ef_parser *make_proxy(ef_parser *(*make)(void)) {
+  proxy_parser *p = new proxy_parser{};
+  p->inner = make();
+  p->base.set_input = proxy_set_input;
+  p->base.destroy = proxy_destroy;
+  p->base.next_char = proxy_next_char;
+  return &p->base;
+}
+
+// The converters' fused paths for the UTF parsers write exactly what their
+// general path writes, at every capacity, on clean and damaged input.
+TEST(FusedPaths, SameBytesAsTheGeneralPath) {
+  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new, ef_utf16_parser_new, ef_utf16le_parser_new,
+                                         ef_utf32_parser_new, ef_utf32le_parser_new};
+  ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new, ef_utf32_conv_new};
+  std::vector<bytes> inputs;
+  bytes text = sample_text();
+  inputs.push_back(text);
+  bytes broken = text;
+  broken.insert(broken.begin() + 4, {0xE3, 0x41, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0xF8, 0x88, 0x80, 0x80, 0x80,
+                                     0xC3, 0xC3, 0xFE, 0xFF, 0xFF, 0xFE, 0x00, 0x00, 0xD8, 0x3D, 0x00,
+                                     0xC1, 0x81, 0xE0, 0x81, 0x81, 0xE0, 0x9F, 0xBF});
+  // Overlong forms right after valid characters.
+  broken.insert(broken.end(), {0x41, 0xE0, 0x9F, 0xBF, 0x41, 0xC1, 0x81, 0x42, 0xDF, 0x41});
+  broken.push_back(0xE2);
+  inputs.push_back(broken);
+  for (auto conv : convs) inputs.push_back(encode_with(conv));
+  bytes wide = encode_with(ef_utf16_conv_new);
+  wide.insert(wide.begin() + 10, {0xDC, 0x00, 0xD8, 0x00, 0x00, 0x41, 0xFF, 0xFE});
+  inputs.push_back(wide);
+  for (size_t pi = 0; pi < 5; pi++) {
+    for (size_t ci = 0; ci < 4; ci++) {
+      for (size_t ii = 0; ii < inputs.size(); ii++) {
+        SCOPED_TRACE(testing::Message() << "parser " << pi << " converter " << ci << " input " << ii);
+        auto fused = [&] { return parsers[pi](); };
+        auto general = [&] { return make_proxy(parsers[pi]); };
+        auto conv = [&] { return convs[ci](); };
+        for (size_t cap : {1, 2, 3, 5, 7, 64, 4096}) {
+          EXPECT_EQ(hex(tessel_test::convert_all(fused, conv, inputs[ii], cap)),
+                    hex(tessel_test::convert_all(general, conv, inputs[ii], cap)))
+              << "capacity " << cap;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
