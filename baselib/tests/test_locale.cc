@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../src/locale_table.h"
+#include "test_util.h"
 
 namespace {
 
@@ -133,6 +134,37 @@ TEST(Locale, EmptyNameTakesTheEnvironment) {
   ASSERT_EQ(bl_locale_init(""), 1);
   EXPECT_STREQ(bl_get_locale(), "ko_KR.EUC-KR");
   EXPECT_STREQ(bl_get_codeset(), "EUC-KR");
+}
+
+// A real locale whose C library codeset is plain "EUC", compiled from the
+// system's locale sources into a private LOCPATH.
+TEST(Locale, PlainEucCodesetNamesTheLanguageVariant) {
+  std::string dir = make_temp_dir();
+  struct Case {
+    const char *source, *charmap, *name, *codeset;
+  } cases[] = {{"ja_JP", "EUC-JP", "ja_JP.EUC", "eucJP"}, {"ko_KR", "EUC-KR", "ko_KR.EUC", "eucKR"}};
+  for (const auto &c : cases) {
+    std::string cm = dir + "/" + c.charmap + ".cm";
+    std::string cmd = std::string("zcat /usr/share/i18n/charmaps/") + c.charmap +
+                      ".gz 2>/dev/null | sed 's/^<code_set_name> .*/<code_set_name> EUC/' > '" +
+                      cm + "' && localedef -c -i " + c.source + " -f '" + cm + "' '" + dir + "/" +
+                      c.name + "' >/dev/null 2>&1";
+    if (system(cmd.c_str()) != 0 && access((dir + "/" + c.name + "/LC_CTYPE").c_str(), R_OK) != 0) {
+      remove_tree(dir);
+      GTEST_SKIP() << "localedef or the locale sources are missing";
+    }
+  }
+  LocaleEnv env(nullptr, nullptr, nullptr);
+  setenv("LOCPATH", dir.c_str(), 1);
+  for (const auto &c : cases) {
+    ASSERT_EQ(bl_locale_init(c.name), 1) << c.name;
+    EXPECT_STREQ(bl_get_lang(), std::string(c.source, 2).c_str());
+    EXPECT_STREQ(bl_get_codeset(), c.codeset) << c.name;
+  }
+  bl_locale_final();
+  setlocale(LC_CTYPE, "C");
+  unsetenv("LOCPATH");
+  remove_tree(dir);
 }
 
 TEST(Locale, LanguageTable) {

@@ -165,6 +165,29 @@ TEST(Memory, CallocOverflowAndStringDup) {
   EXPECT_EQ(bl_mem_free_all(), 1);
 }
 
+// bl_malloc() and friends register blocks only in debugging builds.
+TEST(Memory, AllocationMacrosFollowTheBuild) {
+  ASSERT_EQ(bl_mem_free_all(), 1);
+  void *p = bl_malloc(3);
+  char *s = bl_strdup("abc");
+  ASSERT_NE(p, nullptr);
+  ASSERT_STREQ(s, "abc");
+  p = bl_realloc(p, 30);
+  testing::internal::CaptureStderr();
+  bl_mem_dump_all();
+  std::string dump = testing::internal::GetCapturedStderr();
+#if defined(QUILLON_MEM_DEBUG) && QUILLON_MEM_DEBUG
+  EXPECT_NE(dump.find("(size 30 , alloced at "), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(size 4 , alloced at "), std::string::npos) << dump;
+  EXPECT_NE(dump.find(__FILE__), std::string::npos);
+#else
+  EXPECT_EQ(dump, "");
+#endif
+  bl_free(p);
+  bl_free(s);
+  EXPECT_EQ(bl_mem_free_all(), 1);
+}
+
 TEST(Strings, Tabify) {
   struct Case {
     std::string src;
