@@ -34,9 +34,8 @@ int main(int argc, char **argv) {
   bl_init_prog(argv[0], "0.1");
   conf = bl_conf_new();
   bl_conf_add_opt(conf, 'f', "fontsize", 0, "fontsize", "font size in pixels");
-  bl_conf_add_opt(conf, '\0', "fg", 0, "fg_color", "foreground colour");
+  bl_conf_add_opt(conf, 'c', "fg", 0, "fg_color", "foreground colour");
   bl_conf_add_opt(conf, 'h', "help", 1, "help", "show this help");
-  bl_conf_set_end_opt(conf, '-', NULL, "end", "end of options");
   if (!bl_conf_parse_args(conf, &argc, &argv, 0)) {
     return 2;
   }
