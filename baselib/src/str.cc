@@ -67,7 +67,7 @@ BL_EXPORT char *__bl_str_copy(char *dst, const char *src) {
 
 BL_EXPORT size_t bl_str_tabify(unsigned char *dst, size_t dst_len, const unsigned char *src,
                                size_t src_len, size_t tab_len) {
-  if (tab_len == 0 || src_len == 0) {
+  if (tab_len == 0 || src_len == 0 || dst_len == 0) {
     return 0;
   }
   size_t written = 0, pending = 0, col = 0;
@@ -139,8 +139,8 @@ BL_EXPORT int bl_str_n_to_int(int *i, const char *s, size_t n) {
   }
   bool minus = false;
   if (*s == '-') {
-    if (n == 1) {
-      return 0;
+    if (n == 1 || s[1] == '\0') {
+      return 0;  // the sign is the only byte
     }
     minus = true;
     s++;

@@ -207,6 +207,7 @@ TEST(Strings, Tabify) {
       {"abcdef", 8, 3, "abc"},            // destination filled completely
       {"a       b", 8, 2, "a\t"},
       {"abc", 0, 64, ""},
+      {"abc", 8, 0, ""},                  // no room at all: nothing written
   };
   for (const auto &c : cases) {
     unsigned char dst[64];
@@ -262,6 +263,7 @@ TEST(Strings, DecimalParsing) {
   EXPECT_EQ(u, 4294967295u);
   int i = 7;
   EXPECT_EQ(bl_str_n_to_int(&i, "-5", 1), 0);  // "-" is the only byte within the length
+  EXPECT_EQ(bl_str_n_to_int(&i, "-", 4), 0);   // ... or before the terminator
   EXPECT_EQ(bl_str_n_to_int(&i, "-56", 2), 1);
   EXPECT_EQ(i, -5);
 }
