@@ -2,6 +2,7 @@
 #include <tessel/ef_parser.h>
 
 #include "parser_base.h"
+#include "utf_decode.h"
 
 extern "C" {
 
@@ -24,8 +25,21 @@ EF_EXPORT void __ef_parser_reset(ef_parser *parser) { tessel::parser_reset(parse
 
 EF_EXPORT void __ef_parser_full_reset(ef_parser *parser) { tessel::parser_full_reset(parser); }
 
+// The UTF decoders are inlined here, saving the call through the table
+// for the commonest parsers.
 EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
-  return tessel::parser_next_char_skipping(parser, ch, parser->next_char);
+  using namespace tessel;
+  auto next = parser->next_char;
+  if (next == utf8_next_char) {
+    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf8_decode(p, c); });
+  }
+  if (next == utf16_next_char) {
+    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf16_decode(p, c); });
+  }
+  if (next == utf32_next_char) {
+    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf32_decode(p, c); });
+  }
+  return parser_next_char_skipping(parser, ch, next);
 }
 
 }  // extern "C"

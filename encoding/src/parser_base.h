@@ -3,7 +3,7 @@
 #ifndef TESSEL_PARSER_BASE_H
 #define TESSEL_PARSER_BASE_H
 
-#include <stdlib.h>
+#include <ombu/bl_mem.h>
 
 #include <tessel/ef_parser.h>
 
@@ -65,11 +65,13 @@ inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p
   }
 }
 
-// Allocates a zeroed object of a concrete parser or converter type.
+// Allocates a zeroed object of a concrete parser or converter type; free it
+// with free_object. Both go through the debugging allocator when it is on.
 template <typename T>
 inline T *alloc_object() {
-  return static_cast<T *>(calloc(1, sizeof(T)));
+  return static_cast<T *>(bl_calloc(1, sizeof(T)));
 }
+inline void free_object(void *object) { bl_free(object); }
 
 }  // namespace tessel
 

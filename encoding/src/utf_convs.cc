@@ -224,7 +224,7 @@ inline bool call_illegal(ef_conv *conv, unsigned char *dst, size_t size, size_t 
   return true;
 }
 
-void destroy_conv(ef_conv *conv) { free(conv); }
+void destroy_conv(ef_conv *conv) { free_object(conv); }
 void init_nothing(ef_conv *) {}
 
 // ---- UTF-8 ----

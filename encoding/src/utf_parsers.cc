@@ -16,7 +16,7 @@ int utf32_next_char(ef_parser *parser, ef_char *ch) { return utf32_decode(parser
 
 namespace {
 
-void destroy_parser(ef_parser *parser) { free(parser); }
+void destroy_parser(ef_parser *parser) { free_object(parser); }
 
 void utf16_init(ef_parser *parser) {
   ef_parser_init(parser);

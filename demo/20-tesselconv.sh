@@ -1,0 +1,45 @@
+#!/bin/sh
+# tesselconv: round trips of the bundled multilingual sample through the
+# Unicode encodings, and what it reports for a deliberately broken input.
+set -e
+sample="$QUILLON_SOURCE_DIR/examples/text/multilingual.txt"
+out="$DEMO_OUT/tesselconv"
+mkdir -p "$out"
+
+echo "-- encodings it knows:"
+tesselconv -l
+
+echo
+echo "-- the sample, $(wc -c < "$sample") bytes of UTF-8:"
+head -n 4 "$sample"
+echo "   ..."
+
+for enc in UTF-16LE UTF-16BE UTF-32 UTF-32LE; do
+  tesselconv -f UTF-8 -t "$enc" -o "$out/sample.$enc" "$sample"
+  tesselconv -f "$enc" -t utf8 "$out/sample.$enc" > "$out/back.$enc.txt"
+  if cmp -s "$sample" "$out/back.$enc.txt"; then verdict="identical"; else verdict="DIFFERENT"; fi
+  printf '   UTF-8 -> %-8s (%5d bytes) -> UTF-8: %s\n' "$enc" "$(wc -c < "$out/sample.$enc")" "$verdict"
+done
+
+echo
+echo "-- a pipe, read in chunks: first line as UTF-16LE bytes"
+head -n 1 "$sample" | tesselconv -f utf-8 -t utf16le | od -An -tx1 | head -n 2
+
+echo
+echo "-- a broken input (a truncated character, an overlong form, a stray byte):"
+printf 'caf\303\251 \343\201 ok \300\257 end \377\n' > "$out/broken.txt"
+od -An -tx1 "$out/broken.txt"
+set +e
+tesselconv -f UTF-8 -t UTF-16LE -o "$out/broken.utf16" "$out/broken.txt" 2> "$out/err"
+status=$?
+sed 's/^/   /' "$out/err"
+echo "   exit status $status; written: $(tesselconv -f UTF-16LE -t UTF-8 "$out/broken.utf16")"
+tesselconv -c -f UTF-8 -t UTF-16LE -o "$out/broken.utf16" "$out/broken.txt" 2> "$out/err"
+echo "   with -c: exit status $?, $(wc -c < "$out/err") bytes of messages"
+echo
+echo "-- an unknown encoding name:"
+tesselconv -f UTF-8 -t EBCDIC-XYZ "$sample" 2> "$out/err"
+status=$?
+sed 's/^/   /' "$out/err"
+echo "   exit status $status"
+exit 0
