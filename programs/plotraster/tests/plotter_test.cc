@@ -1,0 +1,441 @@
+// Renders small ReGIS inputs in-process and checks the pixels of the BMP
+// read back, plus the state the pixels cannot show (position, command).
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "bmp_reader.h"
+#include "plotter.h"
+
+using plotraster::Command;
+using plotraster::kHeight;
+using plotraster::kWidth;
+using plotraster::Plotter;
+using Pt = std::pair<int, int>;
+
+namespace {
+
+std::set<Pt> non_white(const Image &img) {
+  std::set<Pt> s;
+  for (int y = 0; y < img.h; y++)
+    for (int x = 0; x < img.w; x++)
+      if (img.at(x, y) != kWhite) s.insert({x, y});
+  return s;
+}
+
+bool no_marker_left(const Plotter &p) {
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+      if (p.pixel(x, y) == 0) return false;
+  return true;
+}
+
+struct PixelCase {
+  const char *name;
+  const char *input;
+  std::vector<Pt> on;   // pixels in `color`
+  std::vector<Pt> off;  // pixels left white
+  uint32_t color = kBlack;
+};
+
+void check_cases(const std::vector<PixelCase> &cases) {
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Image img = render(c.input);
+    ASSERT_EQ(img.w, kWidth);
+    ASSERT_EQ(img.h, kHeight);
+    for (auto [x, y] : c.on) EXPECT_EQ(img.at(x, y), c.color) << "(" << x << "," << y << ")";
+    for (auto [x, y] : c.off) EXPECT_EQ(img.at(x, y), kWhite) << "(" << x << "," << y << ")";
+  }
+}
+
+}  // namespace
+
+TEST(Canvas, EmptyInputGivesWhite800x480) {
+  Image img = render("");
+  ASSERT_EQ(img.w, 800);
+  ASSERT_EQ(img.h, 480);
+  EXPECT_TRUE(non_white(img).empty());
+}
+
+TEST(Vector, BresenhamSetsExactlyTheLinePixels) {
+  Image img = render("P[10,10]V[20,15]");
+  std::set<Pt> want = {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}, {15, 12},
+                       {16, 13}, {17, 13}, {18, 14}, {19, 14}, {20, 15}};
+  EXPECT_EQ(non_white(img), want);
+}
+
+TEST(Vector, Cases) {
+  check_cases({
+      {"relative x, empty y", "P[100,100]V[+50,]", {{100, 100}, {125, 100}, {150, 100}},
+       {{151, 100}, {99, 100}, {125, 101}}},
+      {"negative relative result stops at 0", "P[100,100]V[-500,+0]", {{0, 100}, {50, 100}}, {}},
+      {"a line stops after 1000 pixels", "P[1500,5]V[0,5]", {{501, 5}, {799, 5}},
+       {{500, 5}, {0, 5}}},
+      {"(B) ... (E) closes the path", "P[10,10]V(B)[40,10][40,40](E)",
+       {{25, 10}, {40, 25}, {25, 25}}, {}},
+      {"(S) ... (E) does not close", "P[10,10]V(S)[40,10][40,40](E)", {{25, 10}, {40, 25}},
+       {{25, 25}}},
+      {"an 11th push is not stored; its pop does nothing",
+       "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)[40,10][40,40](E)", {{40, 25}}, {{25, 25}}},
+      {"the pop after it draws back to the 10th", "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)"
+                                                 "[40,10][40,40](E)(E)",
+       {{25, 25}}, {}},
+      {"a command letter empties the stack", "P[10,10]V(B)[40,10][40,40]P[40,40]V(E)", {},
+       {{25, 25}}},
+      {"pop from an empty stack", "P[10,10]V(E)(E)[12,10]", {{11, 10}}, {{9, 10}}},
+      {"lower-case v, repeated operands", "P[0,200]v[10,200][10,210]", {{5, 200}, {10, 205}}, {}},
+      {"empty coordinate is the current point", "P[7,7]V[]", {{7, 7}}, {{8, 7}, {6, 7}, {7, 8}}},
+      {"a [ without ] draws nothing", "P[7,7]V[20,7", {}, {{7, 7}, {10, 7}}},
+      {"absolute negative coordinates are clipped", "P[ -50, -50]V[50,50]", {{0, 0}, {50, 50}},
+       {{51, 51}}},
+      {"lines carry over line ends", "P[30,300]\nV[60,300]\n[60,330]", {{45, 300}, {60, 315}},
+       {}},
+  });
+}
+
+TEST(Vector, UnknownOptionWithCommandLetterSwitchesCommand) {
+  Plotter p;
+  Image img = render_with(p, "P[10,10]V(W(I2))[20,10]");
+  EXPECT_EQ(p.command(), Command::writing);
+  EXPECT_EQ(p.writing_color(), 0xFFCC2121u);
+  EXPECT_TRUE(non_white(img).empty());
+}
+
+TEST(Position, RelativeAndClamped) {
+  struct {
+    const char *input;
+    int x, y;
+  } cases[] = {
+      {"P[100,100]V[+50,]", 150, 100},
+      {"P[100,100]V[-500,+0]", 0, 100},
+      {"P[10,20]P[,+5]", 10, 25},
+      {"P[10,20]P[+3]", 13, 20},
+      {"P[5,5]P[-9,-9]", 0, 0},
+      {"P[99999999999999999999, -99999999999999999999]", 2147483647, -2147483647 - 1},
+      {"P[5,5]P[,-99999999999999999999]", 5, 0},
+      {"P[2147483647,0]P[+2147483647,+5]", 2147483647, 5},
+  };
+  for (auto &c : cases) {
+    Plotter p;
+    render_with(p, c.input);
+    EXPECT_EQ(p.x(), c.x) << c.input;
+    EXPECT_EQ(p.y(), c.y) << c.input;
+  }
+}
+
+// Every circle pixel lies within one pixel of the true circle and comes
+// with its seven mirror images.
+void check_circle(const std::set<Pt> &px, int cx, int cy, int r) {
+  ASSERT_FALSE(px.empty());
+  for (auto [x, y] : px) {
+    int dx = x - cx, dy = y - cy;
+    EXPECT_LT(std::fabs(std::hypot(dx, dy) - r), 1.0) << x << "," << y;
+    for (Pt m : {Pt{cx - dx, cy + dy}, Pt{cx + dx, cy - dy}, Pt{cx - dx, cy - dy},
+                 Pt{cx + dy, cy + dx}, Pt{cx - dy, cy + dx}, Pt{cx + dy, cy - dx},
+                 Pt{cx - dy, cy - dx}})
+      EXPECT_TRUE(px.count(m)) << "mirror of " << x << "," << y;
+  }
+  for (Pt t : {Pt{cx, cy - r}, Pt{cx, cy + r}, Pt{cx - r, cy}, Pt{cx + r, cy}})
+    EXPECT_TRUE(px.count(t));
+}
+
+TEST(Circle, RadiusCentreAndSymmetry) {
+  {
+    Plotter p;
+    Image img = render_with(p, "P[100,100]C[100,50]");
+    check_circle(non_white(img), 100, 100, 50);
+    EXPECT_EQ(p.x(), 100);  // the position does not move
+    EXPECT_EQ(p.y(), 100);
+  }
+  check_circle(non_white(render("P[100,100]C(C)[100,50]")), 100, 50, 50);
+  check_circle(non_white(render("P[200,200]C[230,240]")), 200, 200, 50);  // 30-40-50
+  check_circle(non_white(render("P[200,200]C[+7,]")), 200, 200, 7);
+  EXPECT_EQ(non_white(render("P[200,200]C[201,200]")), (std::set<Pt>{{200, 200}}));
+  // (C) is reset by the next command letter.
+  check_circle(non_white(render("C(C)P[100,100]C[100,50]")), 100, 100, 50);
+}
+
+// The windowed rasteriser used for large radii visits fewer steps but must
+// set exactly the pixels of the plain loop.
+TEST(Circle, WindowedMatchesPlainLoop) {
+  struct {
+    int64_t cx, cy, r;
+  } cases[] = {{400, 240, 100},     {400, 1200, 1000}, {-1500, 240, 1700}, {400, -3000, 3240},
+               {2000, 2000, 2500},  {0, 0, 2},         {799, 479, 3},      {400, 4335, 4095},
+               {-3000, -3000, 4500}};
+  for (auto &c : cases) {
+    Plotter a, b;
+    a.draw_circle(c.cx, c.cy, c.r, 0);
+    b.draw_circle(c.cx, c.cy, c.r, 1);
+    int diff = 0, drawn = 0;
+    for (int y = 0; y < kHeight; y++)
+      for (int x = 0; x < kWidth; x++) {
+        diff += a.pixel(x, y) != b.pixel(x, y);
+        drawn += a.pixel(x, y) != kWhite;
+      }
+    EXPECT_EQ(diff, 0) << c.cx << "," << c.cy << " r " << c.r;
+    EXPECT_GT(drawn, 0) << c.cx << "," << c.cy << " r " << c.r;
+  }
+  for (int r = 1; r < 300; r++) {
+    Plotter a, b;
+    a.draw_circle(390, 250, r, 0);
+    b.draw_circle(390, 250, r, 1);
+    for (int y = 0; y < kHeight; y += 1)
+      for (int x = 0; x < kWidth; x++)
+        if (a.pixel(x, y) != b.pixel(x, y)) FAIL() << "r " << r << " at " << x << "," << y;
+  }
+}
+
+TEST(Circle, HugeRadiusDrawsOnlyTheVisibleArc) {
+  // Centre far above the canvas; the bottom of the circle crosses row 240.
+  Image img = render("P[400, -100000000]C[400,240]");
+  EXPECT_EQ(img.at(400, 240), kBlack);
+  EXPECT_EQ(img.at(400, 241), kWhite);
+  EXPECT_EQ(img.at(400, 239), kWhite);
+  // Entirely around the canvas: nothing visible.
+  EXPECT_TRUE(non_white(render("P[400,240]C[400,2000000000]")).empty());
+}
+
+TEST(Fill, DiscIncludingOutline) {
+  Plotter p;
+  Image img = render_with(p, "P[300,200]F(C[350,200])");
+  for (Pt t : {Pt{300, 200}, Pt{350, 200}, Pt{250, 200}, Pt{300, 150}, Pt{300, 250},
+               Pt{330, 230}, Pt{280, 170}})
+    EXPECT_EQ(img.at(t.first, t.second), kBlack) << t.first << "," << t.second;
+  for (Pt t : {Pt{351, 200}, Pt{249, 200}, Pt{300, 149}, Pt{300, 251}, Pt{340, 240}})
+    EXPECT_EQ(img.at(t.first, t.second), kWhite) << t.first << "," << t.second;
+  EXPECT_EQ(p.command(), Command::circle);
+  EXPECT_EQ(p.writing_color(), kBlack);
+  // After the fill the circle command goes on with a plain outline.
+  Image more = render("P[300,200]F(C[350,200])[320,200]P[600,200]C[+20,]");
+  EXPECT_EQ(more.at(620, 200), kBlack);
+  EXPECT_EQ(more.at(600, 200), kWhite);
+}
+
+TEST(Fill, Cases) {
+  check_cases({
+      {"in the writing colour", "W(I2)P[100,100]F(C[+20,])", {{100, 100}, {120, 100}},
+       {{122, 100}}, 0xFFCC2121},
+      {"closed polygon", "W(I3)P[100,100]F(V(B)[200,100][100,150](E))",
+       {{110, 110}, {150, 110}, {190, 104}, {100, 150}, {150, 100}}, {{160, 140}, {99, 120}},
+       0xFF33CC33},
+      {"drawing inside the outline is filled over",
+       "W(I1)P[380,240]V[420,240]W(I4)P[400,240]F(C[+30,])", {{380, 240}, {400, 220}},
+       {{431, 240}}, 0xFFCC33CC},
+      {"a line along the top fills the whole canvas", "F(V[0,0][799,0])",
+       {{0, 0}, {400, 240}, {799, 479}}, {}},
+      {"no seed: the outline still shows", "W(I2)F(V[0,479][799,479])", {{0, 479}, {400, 479}},
+       {{400, 478}}, 0xFFCC2121},
+      {"writing inside a fill is undone", "P[100,100]F(W(I2)C[+10,])C[+20,]",
+       {{120, 100}}, {}},
+      {"only one region per fill", "P[100,100]F(C[+10,]P[300,100]C[+10,])",
+       {{100, 100}, {300, 90}}, {{300, 100}}},
+  });
+}
+
+TEST(Fill, LeavesNoMarkerPixels) {
+  const char *inputs[] = {
+      "F(V[100,100][101,130])",                      // steep: outline above the seed row
+      "F(V[0,479][799,479])",                        // no seed
+      "F(V[10,10][30,10])F(V[10,20][30,20])",        // open outlines flood everything
+      "P[100,100]F(C[+10,]F(C[+5,]))",               // nested fill
+      "P[100,100]F(C[+30,]P[700,400]F(C[+20,]))",    // nested fill elsewhere
+      "P[795,475]F(C[+20,])P[5,5]F(C[+20,])",        // clipped outlines
+      "F(S(E)V[1,1][5,5])",
+  };
+  for (const char *in : inputs) {
+    Plotter p;
+    render_with(p, in);
+    EXPECT_TRUE(no_marker_left(p)) << in;
+  }
+}
+
+TEST(Screen, BackgroundAndErase) {
+  struct {
+    const char *input;
+    uint32_t bg;
+    uint32_t canvas;  // pixel (400, 240)
+  } cases[] = {
+      {"S(I2)", 0xFFCC2121, kWhite},
+      {"S(I12)", 0xFF995499, kWhite},
+      {"S(I2,E)", 0xFFCC2121, 0xFFCC2121},
+      {"S(I(R0G0B255),E)", 0xFF0000FF, 0xFF0000FF},
+      {"S(I(R300G-5B128),E)", 0xFFFF0080, 0xFFFF0080},
+      {"S(I16,E)", kWhite, kWhite},
+      {"S(I-1)S(Ix)S(I(w))", kWhite, kWhite},
+      {"P[0,240]V[799,240]S(E)", kWhite, kWhite},
+      {"S(I3)\nS(E)", 0xFF33CC33, 0xFF33CC33},
+  };
+  for (auto &c : cases) {
+    Plotter p;
+    Image img = render_with(p, c.input);
+    EXPECT_EQ(p.background_color(), c.bg) << c.input;
+    EXPECT_EQ(img.at(400, 240), c.canvas) << c.input;
+    EXPECT_EQ(img.at(0, 0), c.canvas) << c.input;
+  }
+}
+
+TEST(Writing, ColourIndex) {
+  struct {
+    const char *input;
+    uint32_t color;
+  } cases[] = {
+      {"W(I3)", 0xFF33CC33}, {"W(I15)", 0xFFCCCCCC}, {"W(I16)", kBlack},
+      {"W(I-2)", kBlack},    {"W(I(R))", kBlack},     {"W(P1,I9)", 0xFF545499},
+  };
+  for (auto &c : cases) {
+    Plotter p;
+    Image img = render_with(p, std::string(c.input) + "P[10,10]V[20,10]");
+    EXPECT_EQ(p.writing_color(), c.color) << c.input;
+    EXPECT_EQ(img.at(15, 10), c.color) << c.input;
+  }
+}
+
+class Text : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("REGIS_FONT");
+    font_ = plotraster::default_font_path();
+    ASSERT_EQ(TTF_Init(), 0);
+  }
+  void TearDown() override { TTF_Quit(); }
+  int width(const std::string &s, int size) {
+    TTF_Font *f = TTF_OpenFont(font_.c_str(), size);
+    EXPECT_NE(f, nullptr) << font_;
+    if (!f) return -1;
+    TTF_SetFontHinting(f, TTF_HINTING_MONO);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    TTF_CloseFont(f);
+    return w;
+  }
+  std::string font_;
+};
+
+TEST_F(Text, DrawnInWritingColourAndXAdvances) {
+  Plotter p;
+  Image img = render_with(p, "P[100,100]W(I3)T'a''b'");
+  int w = width("a'b", 13);
+  ASSERT_GT(w, 0);
+  EXPECT_NE(w, width("ab", 13));
+  EXPECT_EQ(p.x(), 100 + w);
+  EXPECT_EQ(p.y(), 100);
+  // Every touched pixel is green blended over white, some fully green,
+  // and all lie right of and below the current position.
+  int full = 0, touched = 0;
+  for (auto [x, y] : non_white(img)) {
+    uint32_t c = img.at(x, y);
+    int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    EXPECT_EQ(r, b) << x << "," << y;
+    EXPECT_GE(g, r) << x << "," << y;
+    EXPECT_GE(x, 100);
+    EXPECT_LT(x, 100 + w);
+    EXPECT_GE(y, 100);
+    full += c == 0xFF33CC33;
+    touched++;
+  }
+  EXPECT_GT(touched, 10);
+  EXPECT_GT(full, 0);
+
+  Plotter q;
+  render_with(q, "P[100,100]T'a''b' \"c\"");
+  EXPECT_EQ(q.x(), 100 + w + width("c", 13));
+}
+
+TEST_F(Text, CellSizeSetsFontSize) {
+  struct {
+    const char *input;
+    int size;
+  } cases[] = {
+      {"", 13},           {"T(S3)", 33},         {"T(S0)", 7},         {"T(S16)", 180},
+      {"T(S17)", 13},     {"T(S-1)", 13},        {"T(S[10,40])", 15},  {"T(S[+0,+0])", 13},
+      {"T(S3)T(S[+9])", 33}, {"T(S1,S4)", 45},   {"T(S[0,0])", 1},     {"T(S[99999,99999])", 480},
+  };
+  for (auto &c : cases) {
+    Plotter p;
+    render_with(p, c.input);
+    EXPECT_EQ(p.font_size(), c.size) << c.input;
+  }
+  // The font is reopened at the new size: a bigger cell gives wider text.
+  Plotter a;
+  render_with(a, "T'm'T(S4)'m'");
+  EXPECT_EQ(a.x(), width("m", 13) + width("m", 45));
+}
+
+TEST_F(Text, UnclosedStringRunsToEndOfLine) {
+  Plotter p;
+  render_with(p, "T'abc\r\nP[+0,50]");
+  EXPECT_EQ(p.x(), width("abc", 13));
+  EXPECT_EQ(p.y(), 50);
+  EXPECT_EQ(p.command(), Command::position);
+}
+
+TEST_F(Text, OffCanvasTextStillAdvances) {
+  Plotter p;
+  render_with(p, "P[2000,100]T'abc'P[100, -5000]T'abc'");
+  EXPECT_EQ(p.x(), 100 + width("abc", 13));
+  Plotter q;
+  render_with(q, "P[2147483000,0]T'" + std::string(100, 'm') + "'");
+  EXPECT_EQ(q.x(), 2147483647);
+}
+
+TEST(Input, EscapeIntroducerSkippedOnFirstLineOnly) {
+  // The text before "p" would move the pen to (5,5) if it were read.
+  EXPECT_EQ(render("\x1bP[5,5]pV[100,100]").at(3, 3), kBlack);
+  EXPECT_EQ(render("\x1b[2J\x1bP1pV[100,100]\n").at(3, 3), kBlack);
+  EXPECT_EQ(render("\n\x1bP[5,5]pV[100,100]").at(3, 3), kWhite);
+  EXPECT_EQ(render("\x1b no introducer P[5,5]\nV[100,100]").at(3, 3), kBlack);
+}
+
+TEST(Input, LongLinesAreReadWhole) {
+  // A coordinate far beyond any fixed-size line buffer.
+  std::string line = "S(E)" + std::string(100000, ' ') + "P[10,20]V[30,20]" +
+                     std::string(300, ';') + "T(S3)" + "\n";
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *f = open_memstream(&buf, &len);
+  ASSERT_NE(f, nullptr);
+  fwrite(line.data(), 1, line.size(), f);
+  fclose(f);
+  FILE *in = fmemopen(buf, len, "rb");
+  ASSERT_NE(in, nullptr);
+  Plotter p;
+  plotraster::LineFeeder feeder(p);
+  EXPECT_TRUE(feeder.stream(in));
+  fclose(in);
+  free(buf);
+  EXPECT_EQ(p.pixel(20, 20), kBlack);
+  EXPECT_EQ(p.x(), 30);
+  EXPECT_EQ(p.font_size(), 33);
+}
+
+TEST(Input, HostileInputStaysOnCanvas) {
+  std::string nested;
+  for (int i = 0; i < 200; i++) nested += "F(C[+3,]";
+  static const char binary[] = "P[1,1]\0V[50,1]\xff\xfe\x80T'\xc3\x28\0'";
+  const std::string cases[] = {
+      "[[[[[[[[[[[[[[[[((((((((((((((((]]]]]]))))))",
+      nested,
+      "V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)(E)",
+      "P[ -2147483648, -2147483648]V[2147483647,2147483647]C[ -2147483648,2147483647]",
+      "C(C)[2147483647,2147483647]P[2147483647,2147483647]C[ -2147483648, -2147483648]",
+      "T(S[2147483647,2147483647])'x'T(S[-9,-9])'y'",
+      std::string(binary, sizeof binary - 1),
+      "F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(V[0,0][799,0]))))))))))))))))))))",
+      "S(I(R2147483647G-2147483648B9999999999),E)W(I99999999999999)",
+      "F(", "V[", "T'", "S(", "T(", "(", ")", "\x1b", "F()",
+  };
+  for (const std::string &in : cases) {
+    Plotter p;
+    Image img = render_with(p, in);
+    EXPECT_EQ(img.w, kWidth) << in;
+    EXPECT_EQ(img.h, kHeight) << in;
+    EXPECT_TRUE(no_marker_left(p)) << in;
+  }
+}
