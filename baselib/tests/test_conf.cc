@@ -8,6 +8,7 @@
 #include <ombu/bl_file.h>
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <fstream>
@@ -319,6 +320,36 @@ TEST(ConfFile, RewriteInPlaceKeepsCommentsAndOrder) {
   // No temporary file is left beside it.
   std::string ls = dir + "/sub/dir";
   EXPECT_EQ(system(("test $(ls -A '" + ls + "' | wc -l) -eq 1").c_str()), 0);
+  remove_tree(dir);
+}
+
+// A rewriter that dies between opening and closing leaves the old text in
+// place, and its lock goes with it.
+TEST(ConfFile, CrashMidwayKeepsTheOldText) {
+  std::string dir = make_temp_dir();
+  std::string path = dir + "/user.conf";
+  const std::string old_text = "# mine\nfontsize = 10\nfg = red\n";
+  write_file(path, old_text);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bl_conf_write_t *w = bl_conf_write_open(path.c_str());
+    if (!w) _exit(1);
+    bl_conf_io_write(w, "fontsize", "99");
+    fputs("partial = text\n", w->to);  // something already on its way out
+    fflush(w->to);
+    raise(SIGKILL);
+  }
+  int status;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(read_file(path), old_text);
+
+  bl_conf_write_t *w = bl_conf_write_open(path.c_str());  // would block on a kept lock
+  ASSERT_NE(w, nullptr);
+  bl_conf_io_write(w, "fontsize", "11");
+  ASSERT_EQ(bl_conf_write_close(w), 1);
+  EXPECT_EQ(read_file(path), "# mine\nfontsize = 11\nfg = red\n");
   remove_tree(dir);
 }
 
