@@ -117,7 +117,7 @@ TEST(MapUcs4To, TableOrderAndIso2022Restriction) {
   EXPECT_EQ(describe(d), "25:1:0:21");
   ASSERT_TRUE(ef_map_ucs4_to(&d, 0x20AC));  // only CP874 has it here
   EXPECT_EQ(describe(d), "239:1:0:80");
-  ASSERT_TRUE(ef_map_ucs4_to(&d, 0xE9));  // caches do not change the answer
+  ASSERT_TRUE(ef_map_ucs4_to(&d, 0xE9));  // the remembered entry (JIS X 0208) is tried first, in vain
   EXPECT_EQ(describe(d), "81:1:0:69");
   ASSERT_TRUE(ef_map_ucs4_to(&d, 0xAC02));
   EXPECT_EQ(describe(d), "484:2:0:81 41");

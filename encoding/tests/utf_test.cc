@@ -323,6 +323,17 @@ TEST(Utf16Conv, EncodeTable) {
     p->destroy(p);
     c->destroy(c);
   }
+  // Characters of other sets go through UCS-4; JIS X 0201 Roman letters
+  // come back as US_ASCII and are written as such.
+  {
+    ef_parser *p = ef_codepoint_parser_new();
+    ef_conv *c = ef_utf16le_conv_new();
+    const unsigned char roman[] = {0x41, 0x5C};
+    p->set_input(p, roman, (static_cast<size_t>(JISX0201_ROMAN) << 16) | 2);
+    EXPECT_EQ(hex(convert(c, p, 16)), "41 00 A5 00");
+    p->destroy(p);
+    c->destroy(c);
+  }
   // A pair needs all four bytes.
   bytes store;
   ef_parser *p = make_code_parser({0x41, 0x1F600}, store);

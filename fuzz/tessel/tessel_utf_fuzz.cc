@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <tessel/ef_utf16_conv.h>
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (cap >= 6) {  // the longest character any of these writes (a six-byte UTF-8 form)
     check(small == big);
   } else {
-    check(small.size() <= big.size() && memcmp(small.data(), big.data(), small.size()) == 0);
+    check(small.size() <= big.size() && std::equal(small.begin(), small.end(), big.begin()));
   }
   return 0;
 }

@@ -289,11 +289,18 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  sink out;
+  if (output && !out.open(output)) return 2;
+
   counting_parser cp{};
   cp.inner = src->parser_new();
   ef_conv *conv = dst->conv_new();
   if (!cp.inner || !conv) {
     fprintf(stderr, "%s: out of memory\n", prog);
+    if (cp.inner) cp.inner->destroy(cp.inner);
+    if (conv) conv->destroy(conv);
+    out.failed = true;
+    out.finish();
     return 2;
   }
   cp.base.init = ef_parser_init;
@@ -301,9 +308,6 @@ int main(int argc, char **argv) {
   cp.base.destroy = nullptr;
   cp.base.next_char = counting_next_char;
   conv->illegal_char = count_illegal;
-
-  sink out;
-  if (output && !out.open(output)) return 2;
 
   std::vector<const char *> files(argv + optind, argv + argc);
   if (files.empty()) files.push_back("-");
