@@ -222,9 +222,12 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
   }
 }
 
+// Results of read_unit besides 1 (a unit appended).
+constexpr int kNoUnit = 0;    // none could be read; position given back to the mark
+constexpr int kRestart = -1;  // a control function follows a partial character
+
 // Appends one unit (one byte of a character) to ch, interpreting any
-// control functions before it. Returns 0 when none could be read, with the
-// position given back to the mark.
+// control functions before it.
 int read_unit(ef_iso2022_parser *p, ef_char *ch) {
   ef_parser *bp = &p->parser;
   for (;;) {
@@ -232,7 +235,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
       reset(p);
       bp->at_end = 1;
       ch->size = 0;
-      return 0;
+      return kNoUnit;
     }
 
     if (p->non_iso2022_cs != -1 && (p->non_iso2022_cs & 0xFF) > 0x9F) {
@@ -241,17 +244,19 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
       if (bp->at_end) {
         reset(p);
         ch->size = 0;
-        return 0;
+        return kNoUnit;
       }
     }
 
     unsigned char b = *bp->cur;
     if (b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) {
-      // Control functions before a character are consumed with it: the
-      // mark moves to them. Inside a character the mark stays at its
-      // start, so a character cut by the end of a buffer is given back
-      // whole and decodes the same when it is presented again.
-      if (ch->size == 0) mark(p);
+      // A control function breaks a character begun before it (by a
+      // single shift or some of its bytes): that much is dropped and the
+      // function read anew as the start of the next character. Control
+      // functions before a character are consumed with it; the mark moves
+      // to each of them.
+      if (ch->size > 0 || p->single_shifted) return kRestart;
+      mark(p);
       control_result r;
       if (b == kESC) {
         r = escape(p, ch);
@@ -264,7 +269,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
       }
       if (r == kFailed) {
         ch->size = 0;
-        return 0;
+        return kNoUnit;
       }
       continue;
     }
@@ -342,21 +347,26 @@ int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
     p->single_shifted = 0;
     memset(ch, 0, sizeof(*ch));
     mark(p);
-    if (!read_unit(p, ch)) return 0;
+    int first = read_unit(p, ch);
+    if (first == kNoUnit) return 0;
+    if (first == kRestart) continue;
 
     int cs = ch->cs;
     unsigned int n = ef_charset_char_len(cs);
     if (n == 0) continue;  // a set of unknown length: the unit is dropped
 
-    bool mixed = false;
+    bool broken = false;
     while (ch->size < n) {
-      if (!read_unit(p, ch)) return 0;
-      if (ch->cs != cs) {
-        mixed = true;  // a unit of another set: the whole character is dropped
+      int r = read_unit(p, ch);
+      if (r == kNoUnit) return 0;
+      // A unit of another set drops the whole character with it; a
+      // control function drops what was read before it.
+      if (r == kRestart || ch->cs != cs) {
+        broken = true;
         break;
       }
     }
-    if (mixed) continue;
+    if (broken) continue;
 
     ch->property = property_of(ch);
     return 1;
