@@ -140,13 +140,21 @@ struct sink {
     if (exists && !S_ISREG(st.st_mode)) {
       fd = ::open(path, O_WRONLY | O_TRUNC);
     } else {
-      std::string tmpl = std::string(path) + ".XXXXXX";
+      // Through a symbolic link, replace the file it points to.
+      std::string target = path;
+      if (exists) {
+        if (char *real = realpath(path, nullptr)) {
+          target = real;
+          free(real);
+        }
+      }
+      std::string tmpl = target + ".XXXXXX";
       std::vector<char> buf(tmpl.begin(), tmpl.end());
       buf.push_back('\0');
       fd = mkstemp(buf.data());
       if (fd >= 0) {
         temp_path = buf.data();
-        final_path = path;
+        final_path = target;
         mode_t mode;
         if (exists) {
           mode = st.st_mode & 07777;

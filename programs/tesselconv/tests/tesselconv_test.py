@@ -53,6 +53,15 @@ class Conversions(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             with open(out, "rb") as f:
                 self.assertEqual(f.read(), "αγβ".encode())
+            # Through a symbolic link the file it points to is replaced.
+            link = os.path.join(d, "link")
+            os.symlink(out, link)
+            r = run(["-f", "UTF-8", "-t", "UTF-16LE", "-o", link], "δ".encode())
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertTrue(os.path.islink(link))
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), "δ".encode("utf-16-le"))
+            self.assertEqual(sorted(os.listdir(d)), ["a", "b", "link", "out"])  # no temporary left
 
     def test_large_input_through_a_pipe(self):
         # Several chunks, with characters straddling every chunk boundary.
