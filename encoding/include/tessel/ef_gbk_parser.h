@@ -1,0 +1,14 @@
+/* GBK parser. */
+#ifndef TESSEL_EF_GBK_PARSER_H
+#define TESSEL_EF_GBK_PARSER_H
+
+#include <tessel/ef_def.h>
+#include <tessel/ef_parser.h>
+
+EF_BEGIN_DECLS
+
+EF_EXPORT ef_parser *ef_gbk_parser_new(void);
+
+EF_END_DECLS
+
+#endif

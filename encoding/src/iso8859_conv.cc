@@ -1,0 +1,68 @@
+// ISO 8859, TIS-620 and TCVN 5712 converters on the ISO 2022 converter
+// object: ASCII in G0 invoked into GL, the 96-set in G1 invoked into GR.
+// The slots never change; g1 names the set written with bit 7 set.
+#include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_tcvn5712_conv.h>
+#include <tessel/ef_tis620_conv.h>
+
+#include "mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
+  const int32_t g1 = c->g1;
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (!out.fits(1)) return stop(out, parser);
+    if (ch.size == 0) continue;
+    if (ch.cs != US_ASCII && ch.cs != g1) {
+      ef_char mapped;
+      if (ch.cs == ISO10646_UCS4 && ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
+        ch = mapped;
+      } else {
+        map_to_iso2022(&ch);
+      }
+    }
+    if (ch.cs == US_ASCII) {
+      out.put(ch.ch[0]);
+    } else if (ch.cs == g1) {
+      out.put(ch.ch[0] | 0x80);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+template <int G1>
+ef_conv *iso8859_conv_new() {
+  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, G1, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, iso8859_convert>();
+}
+
+}  // namespace
+}  // namespace tessel
+
+using namespace tessel;
+
+#define ISO8859(n)                                                                                     \
+  EF_EXPORT ef_conv *ef_iso8859_##n##_conv_new(void) { return iso8859_conv_new<ISO8859_##n##_R>(); }
+ISO8859(1)
+ISO8859(2)
+ISO8859(3)
+ISO8859(4)
+ISO8859(5)
+ISO8859(6)
+ISO8859(7)
+ISO8859(8)
+ISO8859(9)
+ISO8859(10)
+ISO8859(13)
+ISO8859(14)
+ISO8859(15)
+ISO8859(16)
+
+EF_EXPORT ef_conv *ef_tis620_2533_conv_new(void) { return iso8859_conv_new<TIS620_2533>(); }
+EF_EXPORT ef_conv *ef_tcvn5712_3_1993_conv_new(void) { return iso8859_conv_new<TCVN5712_3_1993>(); }
