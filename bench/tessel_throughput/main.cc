@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <tessel/ef_char.h>
 #include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_utf16_conv.h>
 #include <tessel/ef_utf16_parser.h>
@@ -81,6 +82,26 @@ size_t tessel_decode(const codec &from, const bytes &in) {
   return count + (sum & 1);
 }
 
+// tessel encode only: UCS-4 characters handed over through the code-point
+// parser (at most 65535 bytes per buffer) into TO's converter.
+size_t tessel_encode(const codec &to, const bytes &ucs4, bytes *keep) {
+  ef_parser *p = ef_codepoint_parser_new();
+  ef_conv *c = to.conv_new();
+  unsigned char buf[out_chunk];
+  size_t total = 0, n;
+  for (size_t pos = 0; pos < ucs4.size(); pos += 65532) {
+    size_t len = ucs4.size() - pos < 65532 ? ucs4.size() - pos : 65532;
+    p->set_input(p, ucs4.data() + pos, (static_cast<size_t>(ISO10646_UCS4) << 16) | len);
+    while ((n = c->convert(c, buf, sizeof(buf), p)) > 0) {
+      total += n;
+      if (keep) keep->insert(keep->end(), buf, buf + n);
+    }
+  }
+  p->destroy(p);
+  c->destroy(c);
+  return total;
+}
+
 size_t iconv_convert(const char *from, const char *to, const bytes &in, bytes *keep) {
   iconv_t cd = iconv_open(to, from);
   if (cd == (iconv_t)-1) return 0;
@@ -125,7 +146,7 @@ bool load(const std::string &path, bytes &out) {
 }
 
 void row(const char *script, const char *what, double t, double i, const char *same) {
-  printf("%-9s %-22s %10.1f %10.1f %7.2f  %s\n", script, what, t, i, t / i, same);
+  printf("%-9s %-24s %10.1f %10.1f %7.2f  %s\n", script, what, t, i, t / i, same);
 }
 
 }  // namespace
@@ -148,7 +169,7 @@ int main(int argc, char **argv) {
   if (scripts.empty()) scripts = {"english", "german", "russian", "greek", "arabic", "hindi",
                                   "japanese", "chinese", "korean", "emoji"};
   printf("tessel_throughput: MB/s of input, best of %d; ratio = tessel / iconv\n", repeat);
-  printf("%-9s %-22s %10s %10s %7s\n", "corpus", "operation", "tessel", "iconv", "ratio");
+  printf("%-9s %-24s %10s %10s %7s\n", "corpus", "operation", "tessel", "iconv", "ratio");
   for (const std::string &s : scripts) {
     std::string path = dir + "/" + s + ".utf8";
     struct stat st;
@@ -178,6 +199,19 @@ int main(int argc, char **argv) {
       });
       std::string what = std::string("decode ") + from.name;
       row(s.c_str(), what.c_str(), t, i, "(iconv: to WCHAR_T)");
+    }
+    for (int k = 0; k < 3; k++) {
+      const codec &to = codecs[k];
+      static const unsigned char mark[4] = {0, 0, 0xFE, 0xFF};
+      bytes a, b(mark, mark + to.bom_len);
+      tessel_encode(to, text[2], &a);
+      iconv_convert("UCS-4BE", to.iconv_name, text[2], &b);
+      double t = best_mbps(text[2].size(), repeat, [&] { tessel_encode(to, text[2], nullptr); });
+      double i = best_mbps(text[2].size(), repeat, [&] {
+        iconv_convert("UCS-4BE", to.iconv_name, text[2], nullptr);
+      });
+      std::string what = std::string("encode UCS-4 > ") + to.name;
+      row(s.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
     }
     const int pairs[][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 2}, {2, 0}};
     for (auto &pr : pairs) {

@@ -75,6 +75,12 @@ struct next_utf32 {
   }
 };
 
+// The code-point parser holding UCS-4 characters (4 bytes each).
+struct next_codepoint_ucs4 {
+  static constexpr unsigned unit = 4;
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return codepoint_next_char(p, ch); }
+};
+
 // Moves the parser past n ASCII units as n calls of its next_char would.
 TESSEL_INLINE void skip_units(ef_parser *p, size_t n, unsigned unit) {
   p->mark_remaining = p->remaining - static_cast<uint32_t>((n - 1) * unit);
@@ -86,7 +92,7 @@ TESSEL_INLINE void skip_units(ef_parser *p, size_t n, unsigned unit) {
 // Returns the bytes written.
 template <typename Next, unsigned OutUnit, unsigned At>
 TESSEL_INLINE size_t write_ascii_run(ef_parser *p, unsigned char *dst, size_t room) {
-  if constexpr (Next::unit == 0) {
+  if constexpr (Next::unit == 0 || std::is_same_v<Next, next_codepoint_ucs4>) {
     return 0;
   } else {
     if (p->at_end || p->remaining < Next::unit || Next::ascii(p, 0) >= 0x80) return 0;
@@ -150,11 +156,18 @@ TESSEL_INLINE unsigned simple_utf32(const ef_parser *p, const unsigned char *s, 
   return 4;
 }
 
+TESSEL_INLINE unsigned simple_ucs4(const ef_parser *, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  if (rem < 4) return 0;
+  *code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+  return 4;
+}
+
 template <typename Next>
 TESSEL_INLINE unsigned simple_char(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if constexpr (std::is_same_v<Next, next_utf8>) return simple_utf8(p, s, rem, code);
   if constexpr (std::is_same_v<Next, next_utf16>) return simple_utf16(p, s, rem, code);
   if constexpr (std::is_same_v<Next, next_utf32>) return simple_utf32(p, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_codepoint_ucs4>) return simple_ucs4(p, s, rem, code);
   return 0;
 }
 
@@ -198,6 +211,10 @@ inline size_t dispatch(ef_parser *parser, Body body) {
   if (parser->next_char == utf8_next_char) return body(next_utf8{});
   if (parser->next_char == utf16_next_char) return body(next_utf16{});
   if (parser->next_char == utf32_next_char) return body(next_utf32{});
+  if (parser->next_char == codepoint_next_char &&
+      reinterpret_cast<codepoint_parser *>(parser)->cp_cs == ISO10646_UCS4) {
+    return body(next_codepoint_ucs4{});
+  }
   return body(next_indirect{});
 }
 

@@ -21,6 +21,15 @@ struct utf_parser {
   int big_endian;
 };
 
+// The code-point parser: every character of the buffer has cp_size bytes
+// and charset cp_cs.
+struct codepoint_parser {
+  ef_parser base;
+  int32_t cp_cs;
+  uint32_t cp_size;
+};
+
+int codepoint_next_char(ef_parser *parser, ef_char *ch);
 int utf8_next_char(ef_parser *parser, ef_char *ch);
 int utf16_next_char(ef_parser *parser, ef_char *ch);
 int utf32_next_char(ef_parser *parser, ef_char *ch);

@@ -38,12 +38,6 @@ ef_parser *new_utf_parser(void (*init)(ef_parser *), int (*next)(ef_parser *, ef
   return &p->base;
 }
 
-struct codepoint_parser {
-  ef_parser base;
-  int32_t cp_cs;
-  uint32_t cp_size;
-};
-
 void codepoint_init(ef_parser *parser) {
   ef_parser_init(parser);
   codepoint_parser *p = reinterpret_cast<codepoint_parser *>(parser);
@@ -67,6 +61,8 @@ void codepoint_set_input(ef_parser *parser, const unsigned char *bytes, size_t v
   }
 }
 
+}  // namespace
+
 int codepoint_next_char(ef_parser *parser, ef_char *ch) {
   codepoint_parser *p = reinterpret_cast<codepoint_parser *>(parser);
   if (parser->at_end) return 0;
@@ -83,7 +79,6 @@ int codepoint_next_char(ef_parser *parser, ef_char *ch) {
   return 1;
 }
 
-}  // namespace
 }  // namespace tessel
 
 using namespace tessel;

@@ -477,11 +477,25 @@ ef_parser *make_proxy(ef_parser *(*make)(void)) {
   return &p->base;
 }
 
-// The converters' fused paths for the UTF parsers write exactly what their
-// general path writes, at every capacity, on clean and damaged input.
+// A code-point parser whose set_input takes a plain length: the buffer
+// holds UCS-4 code points (at most 65535 bytes).
+void (*codepoint_set_input)(ef_parser *, const unsigned char *, size_t);
+void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t n) {
+  codepoint_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
+}
+ef_parser *ucs4_codepoint_parser_new(void) {
+  ef_parser *p = ef_codepoint_parser_new();
+  codepoint_set_input = p->set_input;
+  p->set_input = ucs4_set_input;
+  return p;
+}
+
+// The converters' fused paths for the UTF parsers and the UCS-4 code-point
+// parser write exactly what their general path writes, at every capacity,
+// on clean and damaged input.
 TEST(FusedPaths, SameBytesAsTheGeneralPath) {
-  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new, ef_utf16_parser_new, ef_utf16le_parser_new,
-                                         ef_utf32_parser_new, ef_utf32le_parser_new};
+  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
+                                         ef_utf32_parser_new, ef_utf32le_parser_new, ucs4_codepoint_parser_new};
   ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new, ef_utf32_conv_new};
   std::vector<bytes> inputs;
   bytes text = sample_text();
@@ -498,7 +512,9 @@ TEST(FusedPaths, SameBytesAsTheGeneralPath) {
   bytes wide = encode_with(ef_utf16_conv_new);
   wide.insert(wide.begin() + 10, {0xDC, 0x00, 0xD8, 0x00, 0x00, 0x41, 0xFF, 0xFE});
   inputs.push_back(wide);
-  for (size_t pi = 0; pi < 5; pi++) {
+  bytes big_values = {0, 0, 0, 0x41, 0x80, 0, 0, 0, 0, 0x11, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0xD8, 0x01, 0, 0};
+  inputs.push_back(big_values);
+  for (size_t pi = 0; pi < 6; pi++) {
     for (size_t ci = 0; ci < 4; ci++) {
       for (size_t ii = 0; ii < inputs.size(); ii++) {
         SCOPED_TRACE(testing::Message() << "parser " << pi << " converter " << ci << " input " << ii);
