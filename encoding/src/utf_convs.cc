@@ -79,6 +79,13 @@ struct next_utf32 {
 struct next_codepoint_ucs4 {
   static constexpr unsigned unit = 4;
   TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return codepoint_next_char(p, ch); }
+  static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
+    const unsigned char *s = p->cur;
+    size_t units = p->remaining / 4, lim = units < max ? units : max, n = 0;
+    while (n < lim && (s[4 * n] | s[4 * n + 1] | s[4 * n + 2]) == 0 && s[4 * n + 3] < 0x80) n++;
+    return n;
+  }
+  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) { return p->cur[4 * i + 3]; }
 };
 
 // Moves the parser past n ASCII units as n calls of its next_char would.
@@ -92,7 +99,7 @@ TESSEL_INLINE void skip_units(ef_parser *p, size_t n, unsigned unit) {
 // Returns the bytes written.
 template <typename Next, unsigned OutUnit, unsigned At>
 TESSEL_INLINE size_t write_ascii_run(ef_parser *p, unsigned char *dst, size_t room) {
-  if constexpr (Next::unit == 0 || std::is_same_v<Next, next_codepoint_ucs4>) {
+  if constexpr (Next::unit == 0) {
     return 0;
   } else {
     if (p->at_end || p->remaining < Next::unit || Next::ascii(p, 0) >= 0x80) return 0;
