@@ -93,18 +93,26 @@ int64_t isqrt(unsigned __int128 n) {
 
 }  // namespace
 
-// A line being dispatched, with the position of its next "]" cached so that
-// a run of unmatched "[" costs linear time.
+inline __attribute__((always_inline)) void Plotter::put(int64_t x, int64_t y, uint32_t c) {
+  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+  int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  pix_[iy * kWidth + ix] = c;
+  if (c == 0) mark_box(ix, iy, ix, iy);
+}
+
+// Widens the box that holds every marker pixel.
+inline void Plotter::mark_box(int x0, int y0, int x1, int y1) {
+  zx0_ = std::min(zx0_, x0);
+  zy0_ = std::min(zy0_, y0);
+  zx1_ = std::max(zx1_, x1);
+  zy1_ = std::max(zy1_, y1);
+}
+
+// A line being dispatched. It remembers from where on there is no "]" left,
+// so that a run of unmatched "[" costs linear time.
 struct Plotter::Cursor {
   const char *end;
-  const char *rbracket = nullptr;  // first "]" at or after some earlier point, or end
-  const char *find_rbracket(const char *p) {
-    if (!rbracket || rbracket < p) {
-      const void *q = memchr(p, ']', static_cast<size_t>(end - p));
-      rbracket = q ? static_cast<const char *>(q) : end;
-    }
-    return rbracket;
-  }
+  const char *no_rbracket = nullptr;
 };
 
 Plotter::Plotter() {
@@ -190,13 +198,17 @@ size_t Plotter::apply(Cursor &cur, const char *p) {
 size_t Plotter::parse_coord(Cursor &cur, const char *p, int base_x, int base_y, int *ox,
                             int *oy) {
   if (*p != '[') return 0;
-  const char *rb = cur.find_rbracket(p + 1);
-  if (rb == cur.end) return 0;
-  const char *b = p + 1;
-  const char *comma = static_cast<const char *>(memchr(b, ',', static_cast<size_t>(rb - b)));
-  *ox = coord_value(b, comma ? comma : rb, base_x);
-  *oy = comma ? coord_value(comma + 1, rb, base_y) : base_y;
-  return static_cast<size_t>(rb + 1 - p);
+  if (cur.no_rbracket && p >= cur.no_rbracket) return 0;
+  const char *b = p + 1, *q = b, *comma = nullptr;
+  for (; q < cur.end && *q != ']'; q++)
+    if (*q == ',' && !comma) comma = q;
+  if (q == cur.end) {
+    cur.no_rbracket = p;
+    return 0;
+  }
+  *ox = coord_value(b, comma ? comma : q, base_x);
+  *oy = comma ? coord_value(comma + 1, q, base_y) : base_y;
+  return static_cast<size_t>(q + 1 - p);
 }
 
 // "(" items ")": split at the commas outside nested parentheses and
@@ -417,18 +429,6 @@ size_t Plotter::do_text(Cursor &cur, const char *p) {
   return static_cast<size_t>(q - p);
 }
 
-void Plotter::put(int64_t x, int64_t y, uint32_t c) {
-  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-  int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  pix_[iy * kWidth + ix] = c;
-  if (c == 0) {
-    zx0_ = std::min(zx0_, ix);
-    zx1_ = std::max(zx1_, ix);
-    zy0_ = std::min(zy0_, iy);
-    zy1_ = std::max(zy1_, iy);
-  }
-}
-
 void Plotter::clear(uint32_t c) {
   std::fill(pix_, pix_ + kWidth * kHeight, c);
   zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
@@ -439,8 +439,34 @@ void Plotter::draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   int64_t dy = y1 > y0 ? y1 - y0 : y0 - y1;
   int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int64_t err = dx - dy;
+  uint32_t c = writing_;
+  // Both ends on the canvas: every pixel between is too.
+  if (x0 >= 0 && y0 >= 0 && x0 < kWidth && y0 < kHeight && x1 >= 0 && y1 >= 0 &&
+      x1 < kWidth && y1 < kHeight) {
+    int x = static_cast<int>(x0), y = static_cast<int>(y0);
+    int ex = static_cast<int>(x1), ey = static_cast<int>(y1);
+    if (c == 0) mark_box(std::min(x, ex), std::min(y, ey), std::max(x, ex), std::max(y, ey));
+    int idx = static_cast<int>(dx), idy = static_cast<int>(dy), e = static_cast<int>(err);
+    int isx = static_cast<int>(sx), isy = static_cast<int>(sy) * kWidth;
+    uint32_t *p = pix_ + y * kWidth + x;
+    int ysx = static_cast<int>(sy);
+    // The same steps without branches: slopes vary from line to line, so
+    // the branches would be mispredicted.
+    for (int n = 0; n < kMaxLinePixels; n++) {
+      *p = c;
+      if (x == ex && y == ey) break;
+      int e2 = 2 * e;
+      int mx = -static_cast<int>(e2 > -idy);
+      int my = -static_cast<int>(e2 < idx);
+      e += (-idy & mx) + (idx & my);
+      x += isx & mx;
+      y += ysx & my;
+      p += (isx & mx) + (isy & my);
+    }
+    return;
+  }
   for (int n = 0; n < kMaxLinePixels; n++) {
-    put(x0, y0, writing_);
+    put(x0, y0, c);
     if (x0 == x1 && y0 == y1) break;
     int64_t e2 = 2 * err;
     if (e2 > -dy) {
@@ -472,6 +498,38 @@ void Plotter::draw_circle(int64_t cx, int64_t cy, int64_t r, int windowed) {
     put(cx - y, cy - x, c);
   };
   if (windowed < 0) windowed = r > 2048;
+  if (!windowed && cx - r - 1 >= 0 && cy - r - 1 >= 0 && cx + r + 1 < kWidth &&
+      cy + r + 1 < kHeight) {
+    // Wholly on the canvas (points stay within r + 1 of the centre).
+    if (c == 0) {
+      int ix = static_cast<int>(cx), iy = static_cast<int>(cy), ir = static_cast<int>(r) + 1;
+      mark_box(ix - ir, iy - ir, ix + ir, iy + ir);
+    }
+    uint32_t *o = pix_ + cy * kWidth + cx;
+    int64_t x = 0, y = r, d = 1 - r, s = 5 - 2 * r, t = 3;
+    while (y >= x) {
+      if (d >= 0) {
+        y--;
+        d += s;
+        s += 4;
+      } else {
+        d += t;
+        s += 2;
+      }
+      int64_t yw = y * kWidth, xw = x * kWidth;
+      o[yw + x] = c;
+      o[yw - x] = c;
+      o[-yw + x] = c;
+      o[-yw - x] = c;
+      o[xw + y] = c;
+      o[xw - y] = c;
+      o[-xw + y] = c;
+      o[-xw - y] = c;
+      x++;
+      t += 2;
+    }
+    return;
+  }
   if (!windowed || r < 1) {
     int64_t x = 0, y = r, d = 1 - r, s = 5 - 2 * r, t = 3;
     while (y >= x) {
@@ -523,45 +581,48 @@ void Plotter::draw_circle(int64_t cx, int64_t cy, int64_t r, int windowed) {
   }
 }
 
+// Segment flood over the non-marker pixels 4-connected to (sx, sy), setting
+// them to the marker. Each stack entry is a run of row y - dy already filled
+// whose neighbours in row y are still to be explored; the explicit stack
+// keeps the depth off the C stack, and runs coming from a row are not
+// rescanned in it.
 void Plotter::flood_to_marker(int sx, int sy) {
-  // Scanline flood over the non-marker pixels 4-connected to (sx, sy);
-  // an explicit stack of packed positions keeps the depth off the C stack.
   auto &st = flood_stack_;
+  uint32_t *const pix = pix_;
   st.clear();
-  st.push_back(static_cast<uint32_t>(sy * kWidth + sx));
+  auto push = [&](int y, int xl, int xr, int dy) {
+    if (y + dy >= 0 && y + dy < kHeight) st.push_back(Segment{y, xl, xr, dy});
+  };
   int bx0 = sx, bx1 = sx, by0 = sy, by1 = sy;
+  push(sy, sx, sx, 1);
+  push(sy + 1, sx, sx, -1);
   while (!st.empty()) {
-    uint32_t at = st.back();
+    Segment sg = st.back();
     st.pop_back();
-    int y = static_cast<int>(at / kWidth), x = static_cast<int>(at % kWidth);
-    uint32_t *row = pix_ + y * kWidth;
-    if (row[x] == 0) continue;
-    int l = x, r = x;
-    while (l > 0 && row[l - 1] != 0) l--;
-    while (r < kWidth - 1 && row[r + 1] != 0) r++;
-    std::fill(row + l, row + r + 1, 0u);
+    int dy = sg.dy, y = sg.y + dy, x1 = sg.xl, x2 = sg.xr;
+    uint32_t *row = pix + y * kWidth;
+    int x = x1;
+    for (; x >= 0 && row[x] != 0; x--) row[x] = 0;
+    int l;
+    if (x >= x1) goto skip;
+    l = x + 1;
     bx0 = std::min(bx0, l);
-    bx1 = std::max(bx1, r);
-    by0 = std::min(by0, y);
-    by1 = std::max(by1, y);
-    for (int ny = y - 1; ny <= y + 1; ny += 2) {
-      if (ny < 0 || ny >= kHeight) continue;
-      const uint32_t *nrow = pix_ + ny * kWidth;
-      bool in_run = false;
-      for (int i = l; i <= r; i++) {
-        if (nrow[i] != 0) {
-          if (!in_run) st.push_back(static_cast<uint32_t>(ny * kWidth + i));
-          in_run = true;
-        } else {
-          in_run = false;
-        }
+    if (l < x1) push(y, l, x1 - 1, -dy);
+    x = x1 + 1;
+    do {
+      for (; x < kWidth && row[x] != 0; x++) row[x] = 0;
+      bx1 = std::max(bx1, x - 1);
+      by0 = std::min(by0, y);
+      by1 = std::max(by1, y);
+      push(y, l, x - 1, dy);
+      if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);
+    skip:
+      for (x++; x <= x2 && row[x] == 0; x++) {
       }
-    }
+      l = x;
+    } while (x <= x2);
   }
-  zx0_ = std::min(zx0_, bx0);
-  zx1_ = std::max(zx1_, bx1);
-  zy0_ = std::min(zy0_, by0);
-  zy1_ = std::max(zy1_, by1);
+  mark_box(bx0, by0, bx1, by1);
 }
 
 // After the outline was drawn in the marker colour: find the first marker
@@ -569,12 +630,14 @@ void Plotter::flood_to_marker(int sx, int sy) {
 // flood from that pixel, then paint every marker pixel in the writing
 // colour. Marker pixels exist only inside the tracked box.
 void Plotter::fill_marked_region() {
-  if (zx0_ > zx1_) return;
-  for (int y = zy0_; y <= zy1_ && y + 1 < kHeight; y++) {
+  // Local copies: the pixel stores could otherwise alias the box members.
+  const int x0 = zx0_, y0 = zy0_, x1 = zx1_, y1 = zy1_;
+  if (x0 > x1) return;
+  for (int y = y0; y <= y1 && y + 1 < kHeight; y++) {
     const uint32_t *row = pix_ + y * kWidth;
     const uint32_t *below = row + kWidth;
     int found = -1;
-    for (int x = zx0_; x <= zx1_; x++) {
+    for (int x = x0; x <= x1; x++) {
       if (row[x] == 0 && below[x] != 0) {
         found = x;
         break;
@@ -585,11 +648,12 @@ void Plotter::fill_marked_region() {
       break;
     }
   }
-  if (writing_ == 0) return;  // inside another fill: the marks stay marks
-  for (int y = zy0_; y <= zy1_; y++) {
+  const uint32_t c = writing_;
+  if (c == 0) return;  // inside another fill: the marks stay marks
+  const int px0 = zx0_, py0 = zy0_, px1 = zx1_, py1 = zy1_;
+  for (int y = py0; y <= py1; y++) {
     uint32_t *row = pix_ + y * kWidth;
-    for (int x = zx0_; x <= zx1_; x++)
-      if (row[x] == 0) row[x] = writing_;
+    for (int x = px0; x <= px1; x++) row[x] = row[x] ? row[x] : c;
   }
   zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
 }

@@ -72,6 +72,7 @@ class Plotter {
   size_t parse_options(const char *p, const char *e, Item *items, int *count);
 
   void put(int64_t x, int64_t y, uint32_t c);
+  void mark_box(int x0, int y0, int x1, int y1);
   void draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
   void fill_marked_region();
   void flood_to_marker(int sx, int sy);
@@ -98,7 +99,10 @@ class Plotter {
 
   // Box that holds every marker (0) pixel on the canvas; empty when x0 > x1.
   int zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
-  std::vector<uint32_t> flood_stack_;
+  struct Segment {
+    int y, xl, xr, dy;
+  };
+  std::vector<Segment> flood_stack_;
 
   int cell_w_ = 9, cell_h_ = 20;
   int font_size_ = 13;

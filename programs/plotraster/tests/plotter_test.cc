@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -68,6 +70,40 @@ TEST(Vector, BresenhamSetsExactlyTheLinePixels) {
   std::set<Pt> want = {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}, {15, 12},
                        {16, 13}, {17, 13}, {18, 14}, {19, 14}, {20, 15}};
   EXPECT_EQ(non_white(img), want);
+}
+
+// Lines on the canvas take an unclipped path; both paths must set the
+// pixels of the plain algorithm.
+TEST(Vector, MatchesReferenceOnAndOffCanvas) {
+  std::mt19937 rng(7);
+  auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int i = 0; i < 200; i++) {
+    bool inside = i % 2 == 0;
+    int x0 = inside ? u(0, 799) : u(-900, 1700), y0 = inside ? u(0, 479) : u(-900, 1400);
+    int x1 = inside ? u(0, 799) : u(-900, 1700), y1 = inside ? u(0, 479) : u(-900, 1400);
+    std::set<Pt> want;
+    {
+      int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+          sy = y0 < y1 ? 1 : -1, e = dx - dy, x = x0, y = y0;
+      for (int n = 0; n < 1000; n++) {
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) want.insert({x, y});
+        if (x == x1 && y == y1) break;
+        int e2 = 2 * e;
+        if (e2 > -dy) e -= dy, x += sx;
+        if (e2 < dx) e += dx, y += sy;
+      }
+    }
+    char in[128];
+    snprintf(in, sizeof in, "P[ %d, %d]V[ %d, %d]", x0, y0, x1, y1);
+    Plotter p;
+    render_with(p, "");
+    p.feed_line(in, strlen(in));
+    std::set<Pt> got;
+    for (int y = 0; y < kHeight; y++)
+      for (int x = 0; x < kWidth; x++)
+        if (p.pixel(x, y) != kWhite) got.insert({x, y});
+    ASSERT_EQ(got, want) << in;
+  }
 }
 
 TEST(Vector, Cases) {
