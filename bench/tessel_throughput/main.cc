@@ -24,6 +24,16 @@
 #include <tessel/ef_utf32_parser.h>
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
+#include <tessel/ef_euccn_conv.h>
+#include <tessel/ef_euccn_parser.h>
+#include <tessel/ef_eucjp_conv.h>
+#include <tessel/ef_eucjp_parser.h>
+#include <tessel/ef_euckr_conv.h>
+#include <tessel/ef_euckr_parser.h>
+#include <tessel/ef_euctw_conv.h>
+#include <tessel/ef_euctw_parser.h>
+#include <tessel/ef_iso2022jp_conv.h>
+#include <tessel/ef_iso2022jp_parser.h>
 
 namespace {
 
@@ -149,6 +159,76 @@ void row(const char *script, const char *what, double t, double i, const char *s
   printf("%-9s %-24s %10.1f %10.1f %7.2f  %s\n", script, what, t, i, t / i, same);
 }
 
+// The ISO 2022 family: each encoding on the corpus of its script, reduced
+// to what the encoding holds (through iconv), decoded and converted both
+// ways beside iconv.
+struct legacy_codec {
+  const char *script;
+  codec c;
+};
+
+const legacy_codec legacy_codecs[] = {
+    {"japanese", {"EUC-JP", "EUC-JP", 0, ef_eucjp_parser_new, ef_eucjp_conv_new}},
+    {"japanese", {"ISO-2022-JP", "ISO-2022-JP", 0, ef_iso2022jp_7_parser_new, ef_iso2022jp_7_conv_new}},
+    {"korean", {"EUC-KR", "EUC-KR", 0, ef_euckr_parser_new, ef_euckr_conv_new}},
+    {"chinese", {"EUC-CN", "EUC-CN", 0, ef_euccn_parser_new, ef_euccn_conv_new}},
+    {"chinese", {"EUC-TW", "EUC-TW", 0, ef_euctw_parser_new, ef_euctw_conv_new}},
+};
+
+// The text with only the characters that both iconv and tessel write, and
+// write alike, in the encoding (each distinct character tried once).
+bytes reduce_to(const codec &enc, const bytes &utf8) {
+  std::vector<signed char> verdict(0x110000, -1);
+  bytes out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned b = utf8[i];
+    size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + n > utf8.size()) break;
+    bytes one(utf8.begin() + i, utf8.begin() + i + n);
+    uint32_t cp = n == 1 ? b : n == 2 ? ((b & 0x1F) << 6) | (one[1] & 0x3F)
+                 : n == 3 ? ((b & 0x0F) << 12) | ((one[1] & 0x3F) << 6) | (one[2] & 0x3F)
+                          : ((b & 0x07) << 18) | ((one[1] & 0x3F) << 12) | ((one[2] & 0x3F) << 6) | (one[3] & 0x3F);
+    if (cp < 0x110000 && verdict[cp] < 0) {
+      bytes a, c;
+      iconv_convert("UTF-8", enc.iconv_name, one, &a);
+      tessel_convert(codecs[0], enc, one, &c);
+      verdict[cp] = !a.empty() && a == c;
+    }
+    if (cp < 0x110000 && verdict[cp] > 0) out.insert(out.end(), one.begin(), one.end());
+    i += n;
+  }
+  return out;
+}
+
+void legacy_rows(const std::string &script, const bytes &utf8, int repeat) {
+  for (const legacy_codec &lc : legacy_codecs) {
+    if (script != lc.script) continue;
+    const codec &enc = lc.c;
+    bytes reduced = reduce_to(enc, utf8), text;
+    iconv_convert("UTF-8", enc.iconv_name, reduced, &text);
+
+    double t = best_mbps(text.size(), repeat, [&] { tessel_decode(enc, text); });
+    double i = best_mbps(text.size(), repeat, [&] { iconv_convert(enc.iconv_name, "WCHAR_T", text, nullptr); });
+    row(script.c_str(), (std::string("decode ") + enc.name).c_str(), t, i, "(iconv: to WCHAR_T)");
+
+    const codec &u8 = codecs[0];
+    const struct {
+      const codec *from, *to;
+      const bytes *in;
+    } dirs[] = {{&enc, &u8, &text}, {&u8, &enc, &reduced}};
+    for (const auto &d : dirs) {
+      bytes a, b;
+      tessel_convert(*d.from, *d.to, *d.in, &a);
+      iconv_convert(d.from->iconv_name, d.to->iconv_name, *d.in, &b);
+      t = best_mbps(d.in->size(), repeat, [&] { tessel_convert(*d.from, *d.to, *d.in, nullptr); });
+      i = best_mbps(d.in->size(), repeat, [&] { iconv_convert(d.from->iconv_name, d.to->iconv_name, *d.in, nullptr); });
+      std::string what = std::string(d.from->name) + " > " + d.to->name;
+      row(script.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -228,6 +308,7 @@ int main(int argc, char **argv) {
       std::string what = std::string(from.name) + " > " + to.name;
       row(s.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
     }
+    legacy_rows(s, utf8, repeat);
     fflush(stdout);
   }
   return 0;

@@ -70,13 +70,13 @@ void choose_set(ef_char *ch, chinese_codeset codeset) {
   }
 }
 
-template <bool Big5Duplicated>
-size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <bool Big5Duplicated, typename Next>
+size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   chinese_codeset codeset = locale_chinese_codeset();
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     choose_set(&ch, codeset);
     int cs = ch.cs;
     int low = cs & 0xFF;
@@ -126,6 +126,11 @@ size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
     }
   }
   return out.filled;
+}
+
+template <bool Big5Duplicated>
+size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return xct_convert_with<Big5Duplicated>(conv, dst, dst_size, parser, next); });
 }
 
 constexpr iso2022_conv_initial kInitial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1};

@@ -6,10 +6,11 @@
 namespace tessel {
 namespace {
 
-size_t euccn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <typename Next>
+size_t euccn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
     map_to_iso2022(&ch);
     if (ch.cs == US_ASCII) {
@@ -23,6 +24,10 @@ size_t euccn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
     }
   }
   return out.filled;
+}
+
+size_t euccn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return euccn_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

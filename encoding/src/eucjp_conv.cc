@@ -7,11 +7,12 @@
 namespace tessel {
 namespace {
 
-size_t eucjp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <typename Next>
+size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::japanese);
     map_to_iso2022(&ch);
 
@@ -49,6 +50,10 @@ size_t eucjp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
     }
   }
   return out.filled;
+}
+
+size_t eucjp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return eucjp_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

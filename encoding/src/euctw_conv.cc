@@ -7,11 +7,24 @@
 namespace tessel {
 namespace {
 
-size_t euctw_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <typename Next>
+size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    map_ucs4_by_list(&ch, pref_list::traditional_chinese);
+  while (next(parser, &ch)) {
+    if (ch.cs == ISO10646_UCS4) {
+      // The traditional list (Big5, CNS planes 1, 2, 3) followed by the
+      // remapping of Big5 to plane 1 or 2 amounts to: plane 1, plane 2,
+      // then Big5 (which stays unwritable) or plane 3. Big5 gives back the
+      // code point it was given, so the result is the same, with fewer
+      // lookups.
+      uint32_t code = ucs4_of(ch);
+      ef_char mapped;
+      if (ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_1) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_2) ||
+          ef_map_ucs4_to_cs(&mapped, code, BIG5) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_3)) {
+        ch = mapped;
+      }
+    }
     map_to_iso2022(&ch);
     if (ch.cs == US_ASCII) {
       if (!out.fits(1)) return stop(out, parser);
@@ -29,6 +42,10 @@ size_t euctw_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
     }
   }
   return out.filled;
+}
+
+size_t euctw_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return euctw_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

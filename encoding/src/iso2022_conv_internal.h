@@ -11,6 +11,7 @@
 
 #include "parser_base.h"
 #include "ucs4_map_internal.h"
+#include "utf_decode.h"
 
 namespace tessel {
 
@@ -54,6 +55,27 @@ ef_conv *iso2022_conv_new_as() {
   conv->illegal_char = nullptr;
   InitFn(conv);
   return conv;
+}
+
+// Readers of the next character, with ef_parser_next_char's skipping: the
+// general one through the parser's next_char, and one for this library's
+// UTF-8 parser that decodes inline (same characters, property included).
+struct next_general {
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return parser_next_char_skipping(p, ch, [](ef_parser *q, ef_char *c) { return q->next_char(q, c); });
+  }
+};
+struct next_from_utf8 {
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return parser_next_char_skipping(p, ch, [](ef_parser *q, ef_char *c) { return utf8_decode<true>(q, c); });
+  }
+};
+
+// Runs body(next) with the reader that suits the parser.
+template <typename Body>
+TESSEL_INLINE size_t with_reader(ef_parser *parser, Body body) {
+  if (parser->next_char == utf8_next_char) return body(next_from_utf8{});
+  return body(next_general{});
 }
 
 // The caller's output buffer.

@@ -52,7 +52,10 @@ inline void append(ef_char *ch, unsigned char b) {
 
 inline bool is_xct(const ef_iso2022_parser *p) { return p->non_iso2022_start == xct_parser_start; }
 
-inline void mark(ef_iso2022_parser *p) { iso2022_parser_mark(p); }
+inline void mark(ef_iso2022_parser *p) {
+  parser_mark(&p->parser);
+  if (is_xct(p)) xct_parser_save(p);
+}
 inline void reset(ef_iso2022_parser *p) { iso2022_parser_reset_to_mark(p); }
 
 // Results of the control-function reader.
@@ -299,7 +302,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
   }
 }
 
-unsigned char property_of(const ef_char *ch) {
+inline __attribute__((always_inline)) unsigned char property_of(const ef_char *ch) {
   if (ch->cs == JISX0213_2000_1) {
     if (ch->ch[0] != 0x2B) return 0;
     unsigned char c = ch->ch[1];
@@ -340,9 +343,62 @@ void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init) {
 
 void iso2022_parser_destroy(ef_parser *parser) { free(parser); }
 
+// The common case without a control function: a C0/C1 control, or a whole
+// character of the set invoked into the half its first byte is in. Gives
+// exactly what the general path gives; 0 leaves everything to it.
+inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p, ef_char *ch) {
+  ef_parser *bp = &p->parser;
+  if (bp->at_end || p->non_iso2022_cs != -1) return 0;
+  const unsigned char *s = bp->cur;
+  unsigned b = s[0];
+  const int32_t *slot;
+  if (b >= 0x21 && b <= 0x7E) {
+    slot = p->gl;
+  } else if (b >= 0xA1 && b <= 0xFE) {
+    slot = p->gr;
+  } else if (((b & 0x7F) <= 0x1F) && b != kESC && b != kSO && b != kSI && b != kSS2 && b != kSS3) {
+    mark(p);
+    p->single_shifted = 0;
+    ch->ch[0] = static_cast<unsigned char>(b);
+    ch->ch[1] = ch->ch[2] = ch->ch[3] = 0;
+    ch->size = 1;
+    ch->property = 0;
+    ch->cs = US_ASCII;
+    parser_increment(bp);
+    return 1;
+  } else {
+    return 0;
+  }
+  if (!slot) return 0;
+  int16_t cs = unit_cs(*slot);
+  int low = cs & 0xFF;
+  unsigned n;
+  if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) {
+    n = 1;
+  } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
+    if (bp->remaining < 2) return 0;
+    unsigned b2 = s[1];
+    if (((b2 ^ b) & 0x80) || (b2 & 0x7F) < 0x21 || (b2 & 0x7F) > 0x7E) return 0;
+    n = 2;
+  } else {
+    return 0;
+  }
+  mark(p);
+  p->single_shifted = 0;
+  ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
+  ch->ch[1] = n == 2 ? static_cast<unsigned char>(s[1] & 0x7F) : 0;
+  ch->ch[2] = ch->ch[3] = 0;
+  ch->size = static_cast<unsigned char>(n);
+  ch->cs = cs;
+  ch->property = (cs == JISX0213_2000_1 || cs == TIS620_2533) ? property_of(ch) : 0;
+  parser_n_increment(bp, n);
+  return 1;
+}
+
 int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
   auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
   if (parser->remaining == 0) return 0;
+  if (next_char_direct(p, ch)) return 1;
   for (;;) {
     p->single_shifted = 0;
     memset(ch, 0, sizeof(*ch));

@@ -7,11 +7,12 @@
 namespace tessel {
 namespace {
 
-size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <typename Next>
+size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     if (ch.cs == ISO10646_UCS4) {
       // GB 2312 first, then the traditional sets. The simplified list also
       // holds GBK, which has nearly every ideograph but cannot be written
@@ -67,6 +68,10 @@ size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     }
   }
   return out.filled;
+}
+
+size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return cn_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

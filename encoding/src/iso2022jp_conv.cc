@@ -31,12 +31,12 @@ size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
   return n;
 }
 
-template <int Form, bool EightBit>
-size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <int Form, bool EightBit, typename Next>
+size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::japanese);
     map_to_iso2022(&ch);
 
@@ -93,6 +93,11 @@ size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     if (!pass_illegal(conv, out, ch, parser)) return out.filled;
   }
   return out.filled;
+}
+
+template <int Form, bool EightBit>
+size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return jp_convert_with<Form, EightBit>(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

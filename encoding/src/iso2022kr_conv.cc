@@ -20,7 +20,8 @@ void kr_init(ef_conv *conv) {
   c->kr_designated = 0;
 }
 
-size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+template <typename Next>
+size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *k = reinterpret_cast<iso2022kr_conv *>(conv);
   ef_iso2022_conv *c = &k->iso2022;
   out_buffer out{dst, dst_size};
@@ -32,7 +33,7 @@ size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     c->g1 = KSC5601_1987;
   }
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::korean);
     map_to_iso2022(&ch);
     bool shifted = c->gl == &c->g1;
@@ -51,6 +52,10 @@ size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     }
   }
   return out.filled;
+}
+
+size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return with_reader(parser, [&](auto next) { return kr_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace
