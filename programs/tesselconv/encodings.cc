@@ -29,6 +29,30 @@
 #include <tessel/ef_iso2022kr_parser.h>
 #include <tessel/ef_xct_conv.h>
 #include <tessel/ef_xct_parser.h>
+#include <tessel/ef_sjis_conv.h>
+#include <tessel/ef_sjis_parser.h>
+#include <tessel/ef_big5_conv.h>
+#include <tessel/ef_big5_parser.h>
+#include <tessel/ef_gbk_conv.h>
+#include <tessel/ef_gbk_parser.h>
+#include <tessel/ef_gb18030_2000_conv.h>
+#include <tessel/ef_gb18030_2000_parser.h>
+#include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_uhc_parser.h>
+#include <tessel/ef_johab_conv.h>
+#include <tessel/ef_johab_parser.h>
+#include <tessel/ef_hz_conv.h>
+#include <tessel/ef_hz_parser.h>
+#include <tessel/ef_8bit_conv.h>
+#include <tessel/ef_8bit_parser.h>
+#include <tessel/ef_iscii_conv.h>
+#include <tessel/ef_iscii_parser.h>
+#include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_iso8859_parser.h>
+#include <tessel/ef_tis620_conv.h>
+#include <tessel/ef_tis620_parser.h>
+#include <tessel/ef_tcvn5712_conv.h>
+#include <tessel/ef_tcvn5712_parser.h>
 
 namespace tesselconv {
 namespace {
@@ -110,6 +134,109 @@ const encoding table[] = {
     {"COMPOUND_TEXT-BIG5", "CTEXT-BIG5", ef_xct_parser_new, ef_xct_big5_buggy_conv_new,
      "compound text writing Big5 segments with the duplicated header"},
     {"ISO-2022", "ISO2022", ef_iso2022_parser_new, nullptr, "any ISO 2022 stream, nothing designated at the start"},
+    // CJK multi-byte encodings outside ISO 2022.
+    {"SHIFT_JIS", "SJIS SHIFT-JIS MS_KANJI CSSHIFTJIS", ef_sjis_parser_new, ef_sjis_conv_new,
+     "JIS X 0208 with the NEC row 13, the NEC-selected IBM rows and the IBM rows FA..FC (elsewhere SHIFT_JIS is often plain JIS X 0208)"},
+    {"SHIFT_JISX0213", "SJISX0213 SHIFT_JIS-2004", ef_sjisx0213_parser_new, ef_sjisx0213_conv_new,
+     "JIS X 0213 planes 1 and 2; leads FD..FF read as nothing"},
+    {"BIG5", "BIG-5 BIG-FIVE CN-BIG5 CSBIG5", ef_big5_parser_new, ef_big5_conv_new,
+     "reads Big5; writes with the Big5-HKSCS converter, so Hong Kong characters are written too (elsewhere BIG5 writes none)"},
+    {"BIG5-HKSCS", "BIG5HKSCS", ef_big5hkscs_parser_new, ef_big5hkscs_conv_new,
+     "Big5 with the HKSCS areas; Unicode prefers HKSCS in a zh_HK locale"},
+    {"GBK", "CP936 WINDOWS-936", ef_gbk_parser_new, ef_gbk_conv_new,
+     "GB 2312 extended; the byte 0x80 reads as itself"},
+    {"GB18030", "GB18030-2000", ef_gb18030_2000_parser_new, ef_gb18030_2000_conv_new,
+     "the 2000 edition: GBK plus four-byte forms for the rest of Unicode (A8 BC is U+E7C7, unlike the 2005 edition)"},
+    {"UHC", "CP949 WINDOWS-949", ef_uhc_parser_new, ef_uhc_conv_new,
+     "Unified Hangul Code: KS C 5601 plus every Hangul syllable"},
+    {"JOHAB", "CP1361", ef_johab_parser_new, ef_johab_conv_new,
+     "Hangul by combination, symbols and hanja by the KS C 5601-1992 annex 3 rule"},
+    {"HZ", "HZ-GB-2312", ef_hz_parser_new, ef_hz_conv_new,
+     "GB 2312 between ~{ and ~}, ~~ for a tilde"},
+    // 8-bit code pages and ISCII.
+    {"KOI8-R", "KOI8R CSKOI8R", ef_koi8_r_parser_new, ef_koi8_r_conv_new,
+     "Russian"},
+    {"KOI8-U", "KOI8U", ef_koi8_u_parser_new, ef_koi8_u_conv_new,
+     "Ukrainian"},
+    {"KOI8-T", "KOI8T", ef_koi8_t_parser_new, ef_koi8_t_conv_new,
+     "Tajik"},
+    {"GEORGIAN-PS", "GEORGIANPS", ef_georgian_ps_parser_new, ef_georgian_ps_conv_new,
+     "Georgian"},
+    {"CP1250", "WINDOWS-1250", ef_cp1250_parser_new, ef_cp1250_conv_new,
+     "Windows code page, Central European"},
+    {"CP1251", "WINDOWS-1251", ef_cp1251_parser_new, ef_cp1251_conv_new,
+     "Windows code page, Cyrillic"},
+    {"CP1252", "WINDOWS-1252", ef_cp1252_parser_new, ef_cp1252_conv_new,
+     "Windows code page, Western European"},
+    {"CP1253", "WINDOWS-1253", ef_cp1253_parser_new, ef_cp1253_conv_new,
+     "Windows code page, Greek"},
+    {"CP1254", "WINDOWS-1254", ef_cp1254_parser_new, ef_cp1254_conv_new,
+     "Windows code page, Turkish"},
+    {"CP1255", "WINDOWS-1255", ef_cp1255_parser_new, ef_cp1255_conv_new,
+     "Windows code page, Hebrew"},
+    {"CP1256", "WINDOWS-1256", ef_cp1256_parser_new, ef_cp1256_conv_new,
+     "Windows code page, Arabic"},
+    {"CP1257", "WINDOWS-1257", ef_cp1257_parser_new, ef_cp1257_conv_new,
+     "Windows code page, Baltic"},
+    {"CP1258", "WINDOWS-1258", ef_cp1258_parser_new, ef_cp1258_conv_new,
+     "Windows code page, Vietnamese (combining accents as separate bytes)"},
+    {"CP874", "WINDOWS-874", ef_cp874_parser_new, ef_cp874_conv_new,
+     "Windows Thai; the Thai marks read as combining"},
+    {"VISCII", "CSVISCII", ef_viscii_parser_new, ef_viscii_conv_new,
+     "Vietnamese; six capitals on the bytes 02 05 06 14 19 1E"},
+    {"ISCII-ASM", "ISCII-ASSAMESE", ef_iscii_assamese_parser_new, ef_iscii_assamese_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-BNG", "ISCII-BENGALI", ef_iscii_bengali_parser_new, ef_iscii_bengali_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-GJR", "ISCII-GUJARATI", ef_iscii_gujarati_parser_new, ef_iscii_gujarati_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-DEV", "ISCII-HINDI ISCII-DEVANAGARI ISCII", ef_iscii_hindi_parser_new, ef_iscii_hindi_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-KND", "ISCII-KANNADA", ef_iscii_kannada_parser_new, ef_iscii_kannada_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-MLM", "ISCII-MALAYALAM", ef_iscii_malayalam_parser_new, ef_iscii_malayalam_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-ORI", "ISCII-ORIYA", ef_iscii_oriya_parser_new, ef_iscii_oriya_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-PNJ", "ISCII-PUNJABI ISCII-GURMUKHI", ef_iscii_punjabi_parser_new, ef_iscii_punjabi_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-TML", "ISCII-TAMIL", ef_iscii_tamil_parser_new, ef_iscii_tamil_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    {"ISCII-TLG", "ISCII-TELUGU", ef_iscii_telugu_parser_new, ef_iscii_telugu_conv_new,
+     "ISCII for one script, one byte a character (no ATR or EXT switching)"},
+    // Single-byte ISO 2022 structures: ASCII and a 96-set in GR.
+    {"ISO-8859-1", "LATIN1 L1 ISO8859-1 ISO_8859-1", ef_iso8859_1_parser_new, ef_iso8859_1_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-2", "LATIN2 L2 ISO8859-2", ef_iso8859_2_parser_new, ef_iso8859_2_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-3", "LATIN3 L3 ISO8859-3", ef_iso8859_3_parser_new, ef_iso8859_3_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-4", "LATIN4 L4 ISO8859-4", ef_iso8859_4_parser_new, ef_iso8859_4_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-5", "CYRILLIC ISO8859-5", ef_iso8859_5_parser_new, ef_iso8859_5_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-6", "ARABIC ISO8859-6", ef_iso8859_6_parser_new, ef_iso8859_6_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-7", "GREEK ISO8859-7", ef_iso8859_7_parser_new, ef_iso8859_7_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-8", "HEBREW ISO8859-8", ef_iso8859_8_parser_new, ef_iso8859_8_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-9", "LATIN5 L5 ISO8859-9", ef_iso8859_9_parser_new, ef_iso8859_9_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-10", "LATIN6 L6 ISO8859-10", ef_iso8859_10_parser_new, ef_iso8859_10_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-13", "LATIN7 L7 ISO8859-13", ef_iso8859_13_parser_new, ef_iso8859_13_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-14", "LATIN8 L8 ISO8859-14", ef_iso8859_14_parser_new, ef_iso8859_14_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-15", "LATIN-9 LATIN9 ISO8859-15", ef_iso8859_15_parser_new, ef_iso8859_15_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"ISO-8859-16", "LATIN10 L10 ISO8859-16", ef_iso8859_16_parser_new, ef_iso8859_16_conv_new,
+     "read as ISO 2022: escape sequences switch sets; 80..9F are control characters"},
+    {"TIS-620", "TIS620 TIS620-0 TIS620.2533-1", ef_tis620_2533_parser_new, ef_tis620_2533_conv_new,
+     "Thai as ISO 2022: escape sequences switch sets"},
+    {"TCVN5712-1", "TCVN TCVN-5712 TCVN5712-1:1993", ef_tcvn5712_3_1993_parser_new, ef_tcvn5712_3_1993_conv_new,
+     "ASCII and the TCVN 5712 96-set in GR as ISO 2022 (elsewhere TCVN5712-1 also puts capitals and accents on control bytes)"},
 };
 
 }  // namespace
