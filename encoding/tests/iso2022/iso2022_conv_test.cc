@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <ombu/bl_locale.h>
 #include <tessel/ef_euccn_conv.h>
 #include <tessel/ef_eucjp_conv.h>
 #include <tessel/ef_eucjp_parser.h>
@@ -18,6 +19,7 @@
 #include <tessel/ef_iso2022kr_conv.h>
 #include <tessel/ef_utf8_parser.h>
 #include <tessel/ef_xct_conv.h>
+#include <tessel/ef_xct_parser.h>
 
 #include "iso2022_test_util.h"
 #include "streaming_check.h"
@@ -282,6 +284,35 @@ TEST(Iso2022Conv, ThroughUtf8Parser) {
           return conv;
         },
         text, 16);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Compound text in a Big5 locale (a process of its own: the locale's
+// preference list is chosen once per process).
+TEST(Big5Locale, CompoundTextWritesBig5Segments) {
+  if (!bl_locale_init("zh_TW.BIG5")) GTEST_SKIP() << "locale zh_TW.BIG5 not installed";
+  ASSERT_STREQ(bl_get_codeset(), "BIG5");
+  const bytes header = cat({{0x1B, '%', '/', '2', 0x80, 0x89}, to_bytes("big5-0"), {0x02}});
+  const bytes duplicated = cat({{0x1B, '%', '/', '2', 0x80, 0x89}, to_bytes("BIG5-0"), {0x02, 0x80, 0x89},
+                                to_bytes("BIG5-0"), {0x02}});
+  const ef_char big5 = make_char(BIG5, {0xA4, 0x40});
+  EXPECT_EQ(hex(convert_chars(ef_xct_conv_new, {big5})), hex(cat({header, {0xA4, 0x40}})));
+  // CNS 11643 and Unicode come out as Big5 too.
+  EXPECT_EQ(hex(convert_chars(ef_xct_conv_new, {make_char(CNS11643_1992_1, {0x44, 0x21}), ucs4(0x4E00)})),
+            hex(cat({header, {0xA4, 0x40}, header, {0xA4, 0x40}})));
+  // The duplicated header, after which ASCII and Latin-1 are designated again.
+  EXPECT_EQ(hex(convert_chars(ef_xct_big5_buggy_conv_new, {big5, A, E_ACUTE, B})),
+            hex(cat({duplicated, {0xA4, 0x40, 0x1B, '(', 'B', 0x41, 0x1B, '-', 'A', 0xE9, 0x42}})));
+  // And the compound-text parser reads both forms back.
+  for (conv_maker make : {ef_xct_conv_new, ef_xct_big5_buggy_conv_new}) {
+    bytes ct = convert_chars(make, {big5, big5, A, E_ACUTE});
+    auto d = tessel_test::decode_whole(ef_xct_parser_new, ct);
+    EXPECT_EQ(d.chars, (std::vector<std::string>{C(BIG5, "A4 40"), C(BIG5, "A4 40"), C(US_ASCII, "41"),
+                                                 C(ISO8859_1_R, "69")}));
   }
 }
 
