@@ -14,7 +14,7 @@ size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   ef_char ch;
   while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::japanese);
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
 
     if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
       if (!map_via(&ch, JISX0208_1983)) map_via(&ch, JISX0212_1990);

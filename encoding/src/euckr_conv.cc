@@ -12,7 +12,7 @@ size_t euckr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   ef_char ch;
   while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::korean);
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
     if (ch.cs == US_ASCII) {
       if (!out.fits(1)) return stop(out, parser);
       out.put(ch.ch[0]);

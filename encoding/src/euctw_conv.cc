@@ -25,7 +25,7 @@ size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
         ch = mapped;
       }
     }
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
     if (ch.cs == US_ASCII) {
       if (!out.fits(1)) return stop(out, parser);
       out.put(ch.ch[0]);

@@ -146,6 +146,12 @@ inline bool map_via(ef_char *ch, ef_charset cs) {
 
 inline bool is_iso2022_cs(int cs) { return (cs & 0xFF) <= 0x9F; }
 
+// The ISO 2022 remapping, skipped for characters already in an ISO 2022 set
+// (which it leaves as they are).
+TESSEL_INLINE void remap_to_iso2022(ef_char *ch) {
+  if (!is_iso2022_cs(ch->cs)) map_to_iso2022(ch);
+}
+
 // Bytes of the escape sequence designating cs into G0 (94-type) or G1
 // (96-set), or 0 when cs cannot be designated.
 size_t designation_escape(int32_t cs, int slot, unsigned char *esc);

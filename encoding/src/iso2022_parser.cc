@@ -356,6 +356,17 @@ inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p,
     slot = p->gl;
   } else if (b >= 0xA1 && b <= 0xFE) {
     slot = p->gr;
+  } else if ((b == 0x20 || b == 0x7F) && p->gl && is_94_type(*p->gl) && *p->gl != CS_UNKNOWN) {
+    // SP and DEL are ASCII under a 94-type set.
+    mark(p);
+    p->single_shifted = 0;
+    ch->ch[0] = static_cast<unsigned char>(b);
+    ch->ch[1] = ch->ch[2] = ch->ch[3] = 0;
+    ch->size = 1;
+    ch->property = 0;
+    ch->cs = US_ASCII;
+    parser_increment(bp);
+    return 1;
   } else if (((b & 0x7F) <= 0x1F) && b != kESC && b != kSO && b != kSI && b != kSS2 && b != kSS3) {
     mark(p);
     p->single_shifted = 0;

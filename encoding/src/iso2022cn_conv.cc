@@ -27,7 +27,7 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
         ch = simplified;
       }
     }
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
 
     bool g1_in = c->gl == &c->g1;
     if (ch.cs == US_ASCII) {

@@ -38,7 +38,7 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   ef_char ch;
   while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::japanese);
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
 
     if (ch.cs == SJIS_IBM_EXT) {
       if (!map_via(&ch, JISX0208_1983)) map_via(&ch, JISX0212_1990);

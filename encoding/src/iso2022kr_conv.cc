@@ -35,7 +35,7 @@ size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   ef_char ch;
   while (next(parser, &ch)) {
     map_ucs4_by_list(&ch, pref_list::korean);
-    map_to_iso2022(&ch);
+    remap_to_iso2022(&ch);
     bool shifted = c->gl == &c->g1;
     if (ch.cs == KSC5601_1987) {
       if (!out.fits(shifted ? 2 : 3)) return stop(out, parser);
