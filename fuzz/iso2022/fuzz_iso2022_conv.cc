@@ -58,6 +58,13 @@ void list_start(list_parser *lp, const std::vector<ef_char> *chars, const unsign
 
 std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &chars, const uint8_t *caps,
                                    size_t ncaps) {
+  // The mapping functions try the set they found last before searching,
+  // so a code point held by several sets may come out in either; mapping
+  // one that only TIS-620 holds puts both runs in the same state.
+  ef_char scratch;
+  ef_map_ucs4_to_iso2022cs(&scratch, 0x0E01);
+  ef_map_ucs4_to(&scratch, 0x0E01);
+
   std::vector<unsigned char> dummy(chars.size() + 1);
   list_parser lp;
   list_start(&lp, &chars, dummy.data());
