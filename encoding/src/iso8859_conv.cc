@@ -25,6 +25,11 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       ef_char mapped;
       if (ch.cs == ISO10646_UCS4 && ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
         ch = mapped;
+      } else if (!is_iso2022_cs(ch.cs) && ch.cs != ISO10646_UCS4 && ef_map_via_ucs(&mapped, &ch, static_cast<ef_charset>(g1))) {
+        // A code-page character the part holds (CP1251 no-break space to
+        // ISO 8859-5): the ISO 2022 remapping would pick the first set
+        // holding it, often another part, and lose it.
+        ch = mapped;
       } else {
         map_to_iso2022(&ch);
       }

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Compares tesselconv's CJK multi-byte and single-byte encodings with
+converters written elsewhere: glibc's iconv, Python's codecs and ICU's uconv.
+
+For every encoding and peer, the test text holds one character per line
+(the BMP, a sample of the supplementary planes for GB 18030, one script's
+block for ISCII):
+  decode: the peer encodes the text; tesselconv must decode each line to
+          the same character;
+  encode: tesselconv encodes the text; the peer must decode each line back
+          to the same character.
+It prints per encoding the characters tested and the number that differ,
+each prescribed class of difference with its reason and count, and fails on
+any difference outside those classes. A second part converts between
+encoding pairs with tesselconv and with iconv and compares the bytes.
+
+usage: peer_compare.py TESSELCONV
+"""
+import shutil
+import unicodedata
+import subprocess
+import sys
+
+TESSELCONV = sys.argv[1] if len(sys.argv) > 1 else "tesselconv"
+failures = []
+import os
+LIMIT = int(os.environ.get("PEER_LIMIT", "8"))
+
+
+def run(cmd, data):
+    r = subprocess.run(cmd, input=data, capture_output=True)
+    return r.stdout
+
+
+class Iconv:
+    name = "iconv"
+
+    def __init__(self, enc):
+        self.enc = enc
+
+    def available(self):
+        return shutil.which("iconv") and subprocess.run(
+            ["iconv", "-f", "UTF-8", "-t", self.enc], input=b"a", capture_output=True).returncode == 0
+
+    def encode(self, data):
+        return run(["iconv", "-c", "-f", "UTF-8", "-t", self.enc], data)
+
+    def decode(self, data):
+        return run(["iconv", "-c", "-f", self.enc, "-t", "UTF-8"], data)
+
+
+class Uconv:
+    name = "uconv"
+
+    def __init__(self, enc):
+        self.enc = enc
+
+    def strip_atr(self, data):
+        # The peer's ISCII starts every line with an ATR script switch
+        # (EF 40..4B); tesselconv's ISCII is one script per stream.
+        if not self.enc.startswith("ISCII"):
+            return data
+        out = []
+        for l in data.split(b"\n"):
+            while len(l) >= 2 and l[0] == 0xEF and 0x40 <= l[1] <= 0x4B:
+                l = l[2:]
+            out.append(l)
+        return b"\n".join(out)
+
+    def available(self):
+        return shutil.which("uconv") is not None
+
+    def encode(self, data):
+        return self.strip_atr(run(["uconv", "-c", "-f", "UTF-8", "-t", self.enc], data))
+
+    def decode(self, data):
+        return run(["uconv", "-c", "-f", self.enc, "-t", "UTF-8"], data)
+
+
+class Python:
+    name = "python"
+
+    def __init__(self, codec):
+        self.codec = codec
+
+    def available(self):
+        return True
+
+    def encode(self, data):
+        out = []
+        for line in data.decode("utf-8").split("\n"):
+            try:
+                out.append(line.encode(self.codec))
+            except UnicodeEncodeError:
+                out.append(b"")
+        return b"\n".join(out)
+
+    def decode(self, data):
+        # Line by line, so that a code the codec rejects cannot take the
+        # line end with it.
+        return b"\n".join(l.decode(self.codec, "ignore").encode("utf-8") for l in data.split(b"\n"))
+
+
+def ours(frm, to, data):
+    return run([TESSELCONV, "-c", "-f", frm, "-t", to], data)
+
+
+def bmp(lo=0x20, hi=0xFFFF):
+    return [chr(c) for c in range(lo, hi + 1) if not (0xD800 <= c <= 0xDFFF) and not (0x7F <= c <= 0x9F)]
+
+
+def split(data):
+    return data.split(b"\n")
+
+
+# Prescribed classes of difference: (name, test, reason). A test gets the
+# encoding, the direction ("decode" or "encode"), the character, what
+# tesselconv gave and what the peer gave, and returns True when the
+# difference belongs to the class.
+def ch_in(*ranges):
+    def test(enc, d, c, o, p):
+        return any(lo <= ord(c) <= hi for lo, hi in ranges)
+    return test
+
+
+CLASSES = {}
+# Bytes in the peer's output that tesselconv reads as controls taking the
+# following line end with them: such lines are counted in the given class
+# without being decoded.
+HAZARDS = {}
+
+
+def prescribe(encodings, name, test, reason):
+    for e in encodings:
+        CLASSES.setdefault(e, []).append((name, test, reason))
+
+
+def dec(test):
+    return lambda enc, d, c, o, p: d == "decode" and test(c, o, p)
+
+
+def enc_(test):
+    return lambda enc, d, c, o, p: d == "encode" and test(c, o, p)
+
+
+def same_text(a, b):
+    # Equal after decomposition, marks in any order (the peer may put a
+    # second mark of the same class first).
+    da, db = unicodedata.normalize("NFD", a), unicodedata.normalize("NFD", b)
+    return da[:1] == db[:1] and sorted(da[1:]) == sorted(db[1:])
+
+
+SJIS_ASCII = (0x5C, 0x7E, 0xA5, 0x203E)
+# JIS X 0208 as mapped by EUC-JP, and JIS X 0213 plane 1 (tables of
+# tessel_jajp), beside the peers' Shift_JIS mappings.
+JIS_VARIANTS = {(0xFFE0, 0xA2), (0xFFE1, 0xA3), (0xFFE2, 0xAC), (0xA5, 0xFFE5), (0x203E, 0xFFE3),
+                (0x2014, 0x2015), (0x2015, 0x2014), (0xFF3C, 0x5C), (0x2016, 0x2225), (0x301C, 0xFF5E),
+                (0x2212, 0xFF0D), (0xA6, 0xFFE4)}
+
+
+def jis_variant(c, other):
+    return (ord(c), ord(other[0]) if other else -1) in JIS_VARIANTS or \
+        (ord(other[0]) if other else -1, ord(c)) in JIS_VARIANTS
+
+
+X0213_READING = {}  # Shift_JIS bytes tesselconv wrote -> iconv's SHIFT_JISX0213 reading
+
+
+def sjis_x0213_decodes(c, o):
+    return X0213_READING.get(o) == c
+
+
+prescribe(["SHIFT_JIS", "SHIFT_JISX0213"], "ascii 5C 7E",
+          lambda e, d, c, o, p: ord(c) in SJIS_ASCII,
+          "bytes 5C and 7E are ASCII backslash and tilde; the peer reads them as JIS X 0201 Roman (yen sign, overline)")
+prescribe(["SHIFT_JIS", "SHIFT_JISX0213"], "JIS mapping variants",
+          lambda e, d, c, o, p: jis_variant(c, o if d == "decode" else p),
+          "JIS X 0208 is mapped as EUC-JP maps it and JIS X 0213 plane 1 as its table does (81 91 U+00A2, "
+          "81 5C U+2015 / U+2014, 81 8F U+00A5 ...), the peer uses other code points for these codes")
+prescribe(["SHIFT_JIS"], "NEC and IBM rows",
+          enc_(lambda c, o, p: o[:1] in (b"\x87", b"\xed", b"\xee", b"\xfa", b"\xfb", b"\xfc")),
+          "Shift_JIS here carries the NEC row 13, the NEC-selected IBM rows (ED, EE) and the IBM rows (FA..FC), "
+          "which the peer's Shift_JIS does not have")
+prescribe(["SHIFT_JIS"], "JIS X 0213 plane 1 as JIS X 0208",
+          enc_(lambda c, o, p: sjis_x0213_decodes(c, o)),
+          "a character only JIS X 0213 plane 1 holds is written with its plane-1 row and cell as if it were "
+          "JIS X 0208; plain Shift_JIS has no such code")
+prescribe(["SHIFT_JISX0213"], "plane 2 not read",
+          dec(lambda c, o, p: 0xF0 <= p[0] <= 0xFC),
+          "the Shift_JISX0213 parser fails at leads F0..FC (plane 2 is written, not read)")
+prescribe(["SHIFT_JISX0213"], "plane-1 codes without a BMP mapping",
+          dec(lambda c, o, p: o == "" and len(p) == 2),
+          "the JIS X 0213 plane-1 table maps each code to one BMP code point and leaves out the codes that need "
+          "two code points or a supplementary one, and 163 others")
+prescribe(["BIG5-HKSCS"], "HKSCS table variant",
+          lambda e, d, c, o, p: len(p if d == "decode" else o) == 2,
+          "tessel_zh's Big5-HKSCS table assigns these codes other code points than the peer (private-use code "
+          "points for Hong Kong characters the peer maps to standard ones, full-width forms, and the "
+          "C6 A1..C8 FE symbols)")
+prescribe(["GBK"], "byte 80 is ASCII",
+          dec(lambda c, o, p: p == b"\x80"),
+          "GBK reads 0x80 as a single byte (U+0080); the peer reads it as the euro sign")
+prescribe(["GB18030", "HZ"], "private use",
+          lambda e, d, c, o, p: 0xE000 <= ord(c) <= 0xF8FF,
+          "tessel_zh's GBK table assigns no private-use code points (the user-defined areas)")
+prescribe(["GB18030"], "two-byte codes outside the GBK table",
+          dec(lambda c, o, p: o == "" and len(p) == 2),
+          "GB 18030's two-byte characters are GBK characters; the codes GB 18030 adds to the two-byte area "
+          "(A2 E3 euro, A8 BF, FE 50.., A9 8A..) are not in the GBK table")
+prescribe(["HZ"], "GB 2312 as the GR area of GBK",
+          lambda e, d, c, o, p: 0x21 <= (p if d == "decode" else o)[2] <= 0x29,
+          "GB 2312 characters are GBK's A1..FE area: GBK's additions in the symbol rows (small roman numerals, "
+          "vertical forms, pinyin letters) are written, and A1 A4, A1 AA map as in GBK (U+00B7, U+2014)")
+prescribe(["UHC", "JOHAB"], "1998 additions",
+          dec(lambda c, o, p: ord(c) in (0xAE, 0x20AC, 0x327E)),
+          "the euro sign, registered sign and U+327E added to KS X 1001 later are not in tessel_kokr's UHC table")
+prescribe(["JOHAB"], "won sign",
+          lambda e, d, c, o, p: ord(c) in (0x5C, 0x20A9),
+          "byte 5C is ASCII backslash; the peer reads it as the won sign")
+prescribe(["JOHAB"], "Hangul letters",
+          lambda e, d, c, o, p: 0x3131 <= ord(c) <= 0x318E,
+          "the built-in Johab mapping covers the 11172 syllables; single Hangul letters go to KS C 5601 row 4, "
+          "which the symbol-area rule writes as DA A1.., where the peer uses Johab letter codes")
+prescribe(["CP1255", "CP1258", "TCVN5712-1"], "precomposed as base and mark",
+          lambda e, d, c, o, p: same_text(c, o if d == "decode" else p),
+          "the peer writes a precomposed letter as a base byte and a combining-mark byte; every byte is one "
+          "character here, so the text differs only by composition")
+prescribe(["CP874", "TIS-620"], "empty Thai positions",
+          enc_(lambda c, o, p: ord(c) in (0xA0, 0x0E3B, 0x0E3C, 0x0E3D, 0x0E3E, 0x0E5C, 0x0E5D, 0x0E5E, 0x0E5F)),
+          "the Thai table maps its range whole, including positions the standard leaves empty (DB..DE, FC..FF) "
+          "and no-break space at A0")
+prescribe(["TCVN5712-1"], "C0 capitals",
+          lambda e, d, c, o, p: (p if d == "decode" else b"")[:1] < b"\x20" or (d == "encode" and o[:1] >= b"\xa0"),
+          "TCVN 5712 is read and written as ISO 2022 (ASCII and a 96-set in GR): the capitals the peer puts on "
+          "C0 bytes are controls here, and the 96-set's characters are written in GR")
+prescribe(["TCVN5712-1"], "C1 and A0",
+          dec(lambda c, o, p: 0x80 <= p[0] <= 0xA0),
+          "read as ISO 2022, bytes 80..9F are C1 controls (the peer has capitals there) and A0 has no mapping")
+HAZARDS["TCVN5712-1"] = (b"\x8e\x8f", "C1 bytes", "TCVN 5712 read as ISO 2022: 8E and 8F are single shifts, "
+                         "where the peer has the capitals I with tilde and hook")
+prescribe(["ISO-8859-%d" % n for n in (2, 3, 4, 10, 13, 14, 16)], "A0 not mapped",
+          dec(lambda c, o, p: p == b"\xa0"),
+          "the direct-array parts have no mapping for A0 (no-break space)")
+prescribe(["ISO-8859-%d" % n for n in (5, 6, 7, 8, 9, 15)], "Latin-1 rule",
+          lambda e, d, c, o, p: (d == "encode" and 0xA0 <= ord(c) <= 0xFF and o == bytes([ord(c)])) or
+          (d == "decode" and len(p) == 1 and o == chr(p[0])),
+          "the algorithmic parts map every code their rules do not name to its Latin-1 code point and back")
+prescribe(["ISO-8859-6", "ISO-8859-7"], "whole ranges",
+          enc_(lambda c, o, p: p == ""),
+          "ISO 8859-6 and -7 map their letter ranges whole, including positions the standard leaves empty "
+          "(U+061C..U+063E and U+03A2 are written)")
+ISCII = ["ISCII-" + s for s in ("DEV", "BNG", "ASM", "PNJ", "GJR", "ORI", "TML", "TLG", "KND", "MLM")]
+prescribe(ISCII, "two-byte forms",
+          dec(lambda c, o, p: len(p) == 2 and (len(o) == 2 or p[1] == 0xE9)),
+          "no two-byte ISCII combination (nukta forms with E9, vowel sign combinations) is treated specially: "
+          "each byte is one character")
+prescribe(ISCII, "EXT",
+          dec(lambda c, o, p: p[:1] == b"\xf0"),
+          "the EXT code F0 is not interpreted (its row is empty)")
+prescribe(ISCII, "lone nukta",
+          enc_(lambda c, o, p: o == b"\xe9"),
+          "E9 (nukta) alone on a line, which the peer only reads after a consonant")
+prescribe(ISCII, "codes the peer does not read",
+          lambda e, d, c, o, p: d == "encode" and p == "" and (e, o) in {("ISCII-TLG", b"\xa1"), ("ISCII-KND", b"\xd0")},
+          "the table has Telugu A1 (candrabindu) and Kannada D0 (RRA), which the peer does not read")
+prescribe(ISCII, "ATR only",
+          dec(lambda c, o, p: o == ""),
+          "the peer writes only its script switch for a code point its script has no code for")
+
+
+def main():
+    # Encoding (tesselconv name), peers, the test text.
+    plan = []
+    full = bmp()
+    for enc, peers in [
+        ("SHIFT_JIS", [Iconv("SHIFT_JIS")]),
+        ("SHIFT_JISX0213", [Iconv("SHIFT_JISX0213")]),
+        ("BIG5", [Iconv("BIG5")]),
+        ("BIG5-HKSCS", [Iconv("BIG5-HKSCS")]),
+        ("GBK", [Iconv("GBK")]),
+        ("GB18030", [Python("gb18030")]),
+        ("UHC", [Iconv("CP949")]),
+        ("JOHAB", [Iconv("JOHAB"), Python("johab")]),
+        ("HZ", [Python("hz"), Uconv("HZ")]),
+    ]:
+        text = full + ([chr(c) for c in range(0x10000, 0x110000, 97)] if enc == "GB18030" else [])
+        plan.append((enc, peers, text))
+    sb = ["KOI8-R", "KOI8-U", "KOI8-T", "GEORGIAN-PS"] + ["CP%d" % n for n in range(1250, 1259)] + [
+        "CP874", "VISCII", "TIS-620", "TCVN5712-1"] + ["ISO-8859-%d" % n for n in list(range(1, 11)) + list(range(13, 17))]
+    for enc in sb:
+        plan.append((enc, [Iconv(enc)], full))
+    for enc, version, block in [("ISCII-DEV", 0, 0x900), ("ISCII-BNG", 1, 0x980), ("ISCII-ASM", 1, 0x980),
+                                ("ISCII-PNJ", 2, 0xA00), ("ISCII-GJR", 3, 0xA80), ("ISCII-ORI", 4, 0xB00),
+                                ("ISCII-TML", 5, 0xB80), ("ISCII-TLG", 6, 0xC00), ("ISCII-KND", 7, 0xC80),
+                                ("ISCII-MLM", 8, 0xD00)]:
+        plan.append((enc, [Uconv("ISCII,version=%d" % version)],
+                     [chr(c) for c in range(0x20, 0x7F)] + [chr(c) for c in range(block, block + 0x80)]))
+
+    for enc, peers, text in plan:
+        for peer in peers:
+            if not peer.available():
+                print("%-14s (%s): peer not available, skipped" % (enc, peer.name))
+                continue
+            compare(enc, peer, text)
+
+    pairs()
+
+    if failures:
+        print("\n%d unprescribed difference group(s)" % len(failures))
+        return 1
+    print("\nall differences prescribed")
+    return 0
+
+
+def compare(enc, peer, text):
+    data = "\n".join(text).encode("utf-8")
+    classes = CLASSES.get(enc, [])
+    counts = {}
+    other = []
+    tested = 0
+    differ = 0
+
+    # decode: peer-encoded lines through tesselconv
+    peer_lines = split(peer.encode(data))
+    hazard = HAZARDS.get(enc)
+    if hazard:
+        kept = []
+        for pb in peer_lines:
+            if any(b in hazard[0] for b in pb):
+                counts[hazard[1]] = counts.get(hazard[1], 0) + 1
+                tested += 1
+                differ += 1
+                pb = b""
+            kept.append(pb)
+        peer_lines = kept
+        classes = classes + [(hazard[1], None, hazard[2])]
+    ours_lines = split(ours(enc, "UTF-8", b"\n".join(peer_lines)))
+    if len(peer_lines) != len(text) or len(ours_lines) != len(text):
+        failures.append(enc)
+        print("FAIL %s (%s): line structure lost in decode (%d/%d/%d lines)" %
+              (enc, peer.name, len(text), len(peer_lines), len(ours_lines)))
+        return
+    for c, pb, ob in zip(text, peer_lines, ours_lines):
+        if not pb:
+            continue
+        tested += 1
+        o = ob.decode("utf-8", "replace")
+        if o != c:
+            differ += 1
+            if not classify(enc, "decode", c, o, pb, classes, counts, other):
+                if peer.decode(pb).decode("utf-8", "replace") != c:
+                    # The peer writes several code points on one code.
+                    other.pop()
+                    counts[SELF[0]] = counts.get(SELF[0], 0) + 1
+
+    # encode: tesselconv-encoded lines through the peer
+    our_enc = split(ours("UTF-8", enc, data))
+    if enc == "SHIFT_JIS":
+        read = split(Iconv("SHIFT_JISX0213").decode(b"\n".join(our_enc)))
+        if len(read) == len(our_enc):
+            X0213_READING.update((b, r.decode("utf-8")) for b, r in zip(our_enc, read))
+    back = split(peer.decode(b"\n".join(our_enc)))
+    if len(back) != len(text):
+        # A code the peer rejects took a line end with it: line by line.
+        back = [peer.decode(l) if l else b"" for l in our_enc]
+    if len(our_enc) != len(text) or len(back) != len(text):
+        failures.append(enc)
+        print("FAIL %s (%s): line structure lost in encode (%d/%d/%d lines)" %
+              (enc, peer.name, len(text), len(our_enc), len(back)))
+        return
+    for c, ob, pb in zip(text, our_enc, back):
+        if not ob:
+            continue
+        tested += 1
+        p = pb.decode("utf-8", "replace")
+        if p != c:
+            differ += 1
+            classify(enc, "encode", c, ob, p, classes, counts, other)
+
+    print("%-14s (%s): %d characters tested, %d differ" % (enc, peer.name, tested, differ))
+    for name, _, reason in classes + [SELF]:
+        if counts.get(name):
+            print("    %5d  %s: %s" % (counts[name], name, reason))
+    if other:
+        failures.append(enc)
+        print("    FAIL: %d unprescribed differences, first ones:" % len(other))
+        for d, c, o, p in other[:LIMIT]:
+            print("        %s U+%04X: tesselconv %r, %s %r" % (d, ord(c), o, peer.name, p))
+
+
+SELF = ("peer many-to-one", None, "the peer writes this character on a code that it reads back as another "
+        "character (for example Gurmukhi tippi as A2); tesselconv reads the code as the peer does")
+
+
+def classify(enc, d, c, o, p, classes, counts, other):
+    for name, test, _ in classes:
+        if test and test(enc, d, c, o, p):
+            counts[name] = counts.get(name, 0) + 1
+            return True
+    other.append((d, c, o, p))
+    return False
+
+
+def latin1_rule(src, mine, theirs, ifrm):
+    text = Iconv(ifrm).decode(src).decode("utf-8")
+    return len(text) == 1 and 0xA0 <= ord(text) <= 0xFF and mine == bytes([ord(text)])
+
+
+PAIRS = [
+    # tesselconv names, iconv names, prescribed classes (name, test(src, mine, theirs, iconv from), reason)
+    ("SHIFT_JIS", "EUC-JP", "SHIFT_JIS", "EUC-JP", []),
+    ("GBK", "UTF-8", "GBK", "UTF-8",
+     [("byte 80 is ASCII", lambda s, m, t, f: s == b"\x80", "GBK reads 0x80 as U+0080")]),
+    ("UHC", "EUC-KR", "CP949", "EUC-KR", []),
+    ("BIG5", "UTF-16LE", "BIG5", "UTF-16LE", []),
+    ("KOI8-R", "CP1251", "KOI8-R", "CP1251", []),
+    ("KOI8-U", "UTF-16LE", "KOI8-U", "UTF-16LE", []),
+    ("CP1251", "KOI8-R", "CP1251", "KOI8-R", []),
+    ("VISCII", "UTF-8", "VISCII", "UTF-8", []),
+    ("CP1251", "ISO-8859-5", "CP1251", "ISO-8859-5",
+     [("Latin-1 rule", latin1_rule, "ISO 8859-5 writes U+00A0..U+00FF its rules do not name at the Latin-1 byte")]),
+    ("CP1252", "ISO-8859-15", "CP1252", "ISO-8859-15",
+     [("Latin-1 rule", latin1_rule, "ISO 8859-15 writes U+00A0..U+00FF its rules do not name at the Latin-1 byte")]),
+    ("ISO-8859-2", "CP1250", "ISO-8859-2", "CP1250",
+     [("A0 not mapped", lambda s, m, t, f: s == b"\xa0", "ISO 8859-2 has no mapping for A0")]),
+]
+
+
+def pairs():
+    # tesselconv and iconv on the same files: everything iconv writes in
+    # FROM, one character a line.
+    print("\nencoding pairs, tesselconv beside iconv:")
+    for frm, to, ifrm, ito, classes in PAIRS:
+        src = Iconv(ifrm).encode("\n".join(bmp()).encode("utf-8"))
+        mine = ours(frm, to, src)
+        theirs = run(["iconv", "-c", "-f", ifrm, "-t", ito], src)
+        sep = "\n".encode("utf-16le") if ito == "UTF-16LE" else b"\n"
+        a, b, lines = mine.split(sep), theirs.split(sep), split(src)
+        counts, other = {}, []
+        if not (len(a) == len(b) == len(lines)):
+            other.append(("line structure", len(a), len(b)))
+        else:
+            for s_, x, y in zip(lines, a, b):
+                if x == y:
+                    continue
+                for name, test, _ in classes:
+                    if test(s_, x, y, ifrm):
+                        counts[name] = counts.get(name, 0) + 1
+                        break
+                else:
+                    other.append((s_, x, y))
+        print("    %-10s -> %-10s %6d lines: %s" % (frm, to, len(lines), "identical" if mine == theirs else
+                                                    "%d lines differ" % (sum(counts.values()) + len(other))))
+        for name, _, reason in classes:
+            if counts.get(name):
+                print("        %5d  %s: %s" % (counts[name], name, reason))
+        if other:
+            failures.append(frm + "->" + to)
+            for item in other[:5]:
+                print("        FAIL: %r" % (item,))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
