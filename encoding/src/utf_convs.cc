@@ -124,7 +124,7 @@ TESSEL_INLINE size_t write_ascii_run(ef_parser *p, unsigned char *dst, size_t ro
 // next_char must handle (long or malformed forms, byte-order marks,
 // surrogates, the end of the buffer). Where this accepts, next_char gives
 // the same code and consumes the same bytes.
-TESSEL_INLINE unsigned simple_utf8(const ef_parser *, const unsigned char *s, uint32_t rem, uint32_t *code) {
+TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, uint32_t *code) {
   unsigned b0 = s[0];
   if (b0 < 0x80) {
     *code = b0;
@@ -146,16 +146,16 @@ TESSEL_INLINE unsigned simple_utf8(const ef_parser *, const unsigned char *s, ui
   }
   return 0;
 }
-TESSEL_INLINE unsigned simple_utf16(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
+TESSEL_INLINE unsigned simple_utf16(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 2) return 0;
-  unsigned u = read16(s, reinterpret_cast<const utf_parser *>(p)->big_endian);
+  unsigned u = read16(s, be);
   if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF || u == 0xFFFE) return 0;
   *code = u;
   return 2;
 }
-TESSEL_INLINE unsigned simple_utf32(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
+TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
-  uint32_t v = reinterpret_cast<const utf_parser *>(p)->big_endian
+  uint32_t v = be
                    ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
                    : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
   if (v == 0xFEFF || v == 0xFFFE0000u) return 0;
@@ -163,25 +163,25 @@ TESSEL_INLINE unsigned simple_utf32(const ef_parser *p, const unsigned char *s, 
   return 4;
 }
 
-TESSEL_INLINE unsigned simple_ucs4(const ef_parser *, const unsigned char *s, uint32_t rem, uint32_t *code) {
+TESSEL_INLINE unsigned simple_ucs4(int, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
   *code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
   return 4;
 }
 
 template <typename Next>
-TESSEL_INLINE unsigned simple_char(const ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t *code) {
-  if constexpr (std::is_same_v<Next, next_utf8>) return simple_utf8(p, s, rem, code);
-  if constexpr (std::is_same_v<Next, next_utf16>) return simple_utf16(p, s, rem, code);
-  if constexpr (std::is_same_v<Next, next_utf32>) return simple_utf32(p, s, rem, code);
-  if constexpr (std::is_same_v<Next, next_codepoint_ucs4>) return simple_ucs4(p, s, rem, code);
+TESSEL_INLINE unsigned simple_char(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
+  if constexpr (std::is_same_v<Next, next_utf8>) return simple_utf8(be, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_utf16>) return simple_utf16(be, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_utf32>) return simple_utf32(be, s, rem, code);
+  if constexpr (std::is_same_v<Next, next_codepoint_ucs4>) return simple_ucs4(be, s, rem, code);
   return 0;
 }
 
 // Converts the run of simple characters at the parser's position with
 // `write(code, dst, room)` (bytes written, or 0 to leave the character to
 // the general path); the parser ends where next_char would have left it.
-template <typename Next, typename Write>
+template <typename Next, bool Utf8Out = false, typename Write>
 TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Write write) {
   if constexpr (Next::unit == 0) {
     return 0;
@@ -190,9 +190,36 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
     const unsigned char *s = p->cur;
     uint32_t rem = p->remaining, last = 0;
     size_t filled = 0;
+    // Read once: the stores into dst may alias the parser as far as the
+    // compiler knows.
+    int be = 0;
+    if constexpr (std::is_same_v<Next, next_utf16> || std::is_same_v<Next, next_utf32>) {
+      be = reinterpret_cast<const utf_parser *>(p)->big_endian;
+    }
+    bool after_ascii = true;
     while (rem > 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // UTF-16 to UTF-8: four ASCII units at a time, tried after ASCII.
+      if constexpr (Utf8Out && std::is_same_v<Next, next_utf16>) {
+        const uint64_t mask = be ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+        const unsigned lo = be ? 1 : 0;
+        while (after_ascii && rem >= 8 && room - filled >= 4) {
+          uint64_t w;
+          memcpy(&w, s, 8);
+          if (w & mask) break;
+          unsigned char *d = dst + filled;
+          d[0] = s[lo], d[1] = s[2 + lo], d[2] = s[4 + lo], d[3] = s[6 + lo];
+          filled += 4;
+          s += 8;
+          rem -= 8;
+          last = rem + 2;
+        }
+        if (rem == 0) break;
+      }
+#endif
       uint32_t code;
-      unsigned len = simple_char<Next>(p, s, rem, &code);
+      unsigned len = simple_char<Next>(be, s, rem, &code);
+      after_ascii = code < 0x80;
       if (len == 0) break;
       size_t n = write(code, dst + filled, room - filled);
       if (n == 0) break;
@@ -282,8 +309,26 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
   ef_char ch;
   for (;;) {
     filled += write_ascii_run<Next, 1, 0>(parser, dst + filled, size - filled);
-    filled += fused_run<Next>(parser, dst + filled, size - filled,
+    filled += fused_run<Next, true>(parser, dst + filled, size - filled,
                               [](uint32_t v, unsigned char *d, size_t room) -> size_t {
+                                if (v < 0x80) {
+                                  if (room < 1) return 0;
+                                  d[0] = static_cast<unsigned char>(v);
+                                  return 1;
+                                }
+                                if (v < 0x800) {
+                                  if (room < 2) return 0;
+                                  d[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
+                                  d[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+                                  return 2;
+                                }
+                                if (v < 0x10000) {
+                                  if (room < 3) return 0;
+                                  d[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
+                                  d[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+                                  d[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+                                  return 3;
+                                }
                                 if (v > 0x7FFFFFFF) return 0;
                                 unsigned n = utf8_len(v);
                                 if (n > room) return 0;
