@@ -448,20 +448,26 @@ void Plotter::draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     if (c == 0) mark_box(std::min(x, ex), std::min(y, ey), std::max(x, ex), std::max(y, ey));
     int idx = static_cast<int>(dx), idy = static_cast<int>(dy), e = static_cast<int>(err);
     int isx = static_cast<int>(sx), isy = static_cast<int>(sy) * kWidth;
-    uint32_t *p = pix_ + y * kWidth + x;
-    int ysx = static_cast<int>(sy);
-    // The same steps without branches: slopes vary from line to line, so
-    // the branches would be mispredicted.
-    for (int n = 0; n < kMaxLinePixels; n++) {
-      *p = c;
-      if (x == ex && y == ey) break;
-      int e2 = 2 * e;
-      int mx = -static_cast<int>(e2 > -idy);
-      int my = -static_cast<int>(e2 < idx);
-      e += (-idy & mx) + (idx & my);
-      x += isx & mx;
-      y += ysx & my;
-      p += (isx & mx) + (isy & my);
+    uint32_t *const pix = pix_;
+    int at = y * kWidth + x;
+    // Along the major axis every step moves one pixel, so the loop runs
+    // max(dx, dy) + 1 times (at most the line limit) and only the minor
+    // axis needs a decision, taken without a branch.
+    int n = std::min(std::max(idx, idy) + 1, kMaxLinePixels);
+    if (idx >= idy) {
+      for (int i = 0; i < n; i++) {
+        pix[at] = c;
+        int m = -static_cast<int>(2 * e < idx);
+        e += (idx & m) - idy;
+        at += isx + (isy & m);
+      }
+    } else {
+      for (int i = 0; i < n; i++) {
+        pix[at] = c;
+        int m = -static_cast<int>(2 * e > -idy);
+        e += idx - (idy & m);
+        at += isy + (isx & m);
+      }
     }
     return;
   }
@@ -502,7 +508,9 @@ void Plotter::draw_circle(int64_t cx, int64_t cy, int64_t r, int windowed) {
       cy + r + 1 < kHeight) {
     // Wholly on the canvas (points stay within r + 1 of the centre).
     if (c == 0) {
-      int ix = static_cast<int>(cx), iy = static_cast<int>(cy), ir = static_cast<int>(r) + 1;
+      // Points stay within r of the centre, within 1 for r = 0.
+      int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
+      int ir = std::max(static_cast<int>(r), 1);
       mark_box(ix - ir, iy - ir, ix + ir, iy + ir);
     }
     uint32_t *o = pix_ + cy * kWidth + cx;
@@ -651,9 +659,10 @@ void Plotter::fill_marked_region() {
   const uint32_t c = writing_;
   if (c == 0) return;  // inside another fill: the marks stay marks
   const int px0 = zx0_, py0 = zy0_, px1 = zx1_, py1 = zy1_;
+  const size_t w = static_cast<size_t>(px1 - px0 + 1);
   for (int y = py0; y <= py1; y++) {
-    uint32_t *row = pix_ + y * kWidth;
-    for (int x = px0; x <= px1; x++) row[x] = row[x] ? row[x] : c;
+    uint32_t *row = pix_ + y * kWidth + px0;
+    for (size_t i = 0; i < w; i++) row[i] = row[i] ? row[i] : c;
   }
   zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
 }
