@@ -1,6 +1,6 @@
-// The ReGIS dispatcher and the drawing primitives. Every pixel write goes
-// through put(), which clips to the canvas, so no coordinate can reach
-// memory outside it.
+// The ReGIS dispatcher and the drawing primitives. A pixel write either goes
+// through put(), which clips to the canvas, or belongs to a figure already
+// shown to lie wholly on it, so no coordinate can reach memory outside.
 #include "plotter.h"
 
 #include <SDL.h>
@@ -506,7 +506,7 @@ void Plotter::draw_circle(int64_t cx, int64_t cy, int64_t r, int windowed) {
   if (windowed < 0) windowed = r > 2048;
   if (!windowed && cx - r - 1 >= 0 && cy - r - 1 >= 0 && cx + r + 1 < kWidth &&
       cy + r + 1 < kHeight) {
-    // Wholly on the canvas (points stay within r + 1 of the centre).
+    // Wholly on the canvas.
     if (c == 0) {
       // Points stay within r of the centre, within 1 for r = 0.
       int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
