@@ -134,6 +134,48 @@ TEST(VisualOrder, PlainAsciiRowStaysBidirectionalWithEmptyState) {
   EXPECT_EQ(vt_line_convert_logical_char_index_to_visual(row.line(), 3, nullptr), 3);
 }
 
+TEST(VisualOrder, WideRowBeyondStackScratch) {
+  // 700 cells: Latin words and a long Hebrew run, laid out on heap scratch.
+  std::vector<uint32_t> codes;
+  for (int i = 0; i < 300; i++) codes.push_back('a' + i % 26);
+  for (int i = 0; i < 400; i++) codes.push_back(i % 50 == 25 ? '(' : 0x05D0 + i % 27);
+  test_row row(codes, false);
+  ASSERT_EQ(vt_line_ctl_render(row.line(), 1, nullptr, nullptr), 1);
+  std::vector<int> expect;
+  for (int i = 0; i < 300; i++) expect.push_back(i);
+  for (int i = 300; i < 700; i++) expect.push_back(999 - i);
+  EXPECT_EQ(row.order(), expect);
+  vt_line_ctl_visual(row.line());
+  EXPECT_EQ(vt_char_code(vt_char_at(row.line(), 999 - 325)), static_cast<uint32_t>(')'));
+  vt_line_ctl_logical(row.line());
+  EXPECT_EQ(row.codes(), codes);
+}
+
+TEST(VisualOrder, UnicodeAreaAndCombiningCellsAreReadThroughTheCore) {
+  // Cells of a registered Unicode area and cells with combining marks are
+  // not plain single cells; their charset and code still decide the order,
+  // and their combining marks travel with them.
+  ASSERT_GT(vt_char_get_unicode_area_font(0x05D0, 0x05D1), 0);
+  std::vector<vt_char> cells(4);
+  set_cell(&cells[0], 'x', US_ASCII);
+  set_cell(&cells[1], 0x05D0, ISO10646_UCS4);
+  set_cell(&cells[2], 0x05D1, ISO10646_UCS4);
+  set_cell(&cells[3], 0x05D2, ISO10646_UCS4);
+  vt_char_combine(&cells[3], 0x05B8, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0, 0,
+                  0);
+  test_row row(cells);
+  ASSERT_EQ(vt_line_ctl_render(row.line(), 0, nullptr, nullptr), 1);
+  EXPECT_EQ(row.order(), (std::vector<int>{0, 3, 2, 1}));
+  vt_line_ctl_visual(row.line());
+  unsigned n = 0;
+  vt_char* comb = vt_get_combining_chars(vt_char_at(row.line(), 1), &n);
+  ASSERT_EQ(n, 1u);
+  EXPECT_EQ(vt_char_code(comb), 0x05B8u);
+  EXPECT_EQ(vt_char_code(vt_char_at(row.line(), 1)), 0x05D2u);
+  vt_line_ctl_logical(row.line());
+  EXPECT_EQ(row.codes(), (std::vector<uint32_t>{'x', 0x05D0, 0x05D1, 0x05D2}));
+}
+
 TEST(Mirroring, BracketsMirroredInVisualOrderAndRestored) {
   // alef ( bet ) gimel [ x ]: the Hebrew run with its brackets is reversed
   // and its brackets mirrored; the Latin bracket pair keeps its shape.
