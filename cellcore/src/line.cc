@@ -164,7 +164,8 @@ VT_EXPORT unsigned int vt_line_get_num_of_redrawn_chars(const vt_line* line, int
   if (filled(line) == 0) return 0;
   int beg = vt_line_get_beg_of_modified(line);
   if (to_end) return static_cast<unsigned int>(filled(line) - beg);
-  return static_cast<unsigned int>(vt_line_get_end_of_modified(line) - beg + 1);
+  int end = vt_line_get_end_of_modified(line);
+  return end < beg ? 0 : static_cast<unsigned int>(end - beg + 1);
 }
 
 VT_EXPORT int vt_line_is_cleared_to_end(const vt_line* line) {
