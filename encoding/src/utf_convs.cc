@@ -144,14 +144,28 @@ TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, ui
     *code = c;
     return 3;
   }
+  if ((b0 & 0xF8) == 0xF0) {
+    if (rem < 4 || !(s[1] & s[2] & s[3] & 0x80)) return 0;
+    uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+    if (c <= 0xFFFF) return 0;
+    *code = c;
+    return 4;
+  }
   return 0;
 }
 TESSEL_INLINE unsigned simple_utf16(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 2) return 0;
   unsigned u = read16(s, be);
-  if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFEFF || u == 0xFFFE) return 0;
-  *code = u;
-  return 2;
+  if (__builtin_expect(u - 0xD800 >= 0x800, 1)) {  // not a surrogate
+    if (u == 0xFEFF || u == 0xFFFE) return 0;
+    *code = u;
+    return 2;
+  }
+  if (u >= 0xDC00 || rem < 4) return 0;  // a lone low surrogate, or a pair cut short
+  unsigned low = read16(s + 2, be);
+  if (low < 0xDC00 || low > 0xDFFF) return 0;
+  *code = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+  return 4;
 }
 TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
