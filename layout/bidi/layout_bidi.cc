@@ -61,7 +61,7 @@ class scratch {
 constexpr uint32_t kSingleBit = 1u << 0;
 constexpr uint32_t kAreaBit = 1u << 17;
 
-inline void read_cell(const vt_char* ch, int* cs, uint32_t* code) {
+[[gnu::always_inline]] inline void read_cell(const vt_char* ch, int* cs, uint32_t* code) {
   uint32_t attr = ch->ch.attr;
   if ((attr & kSingleBit) && !(attr & kAreaBit)) {
     *cs = static_cast<int>((attr >> 5) & 0x1FF);
@@ -176,15 +176,17 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
     bool forced = false;
 
     if (cs == kUsAscii) {
-      if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) {
-        r.codes[i] = code;
-      } else if (!(ch->ch.attr & kSingleBit) && vt_get_picture_char(ch)) {
-        r.codes[i] = 'a';
-      } else if (separators && code != 0 && std::strchr(separators, static_cast<int>(code))) {
-        r.codes[i] = code;
-        is_break = true;
-      } else {
-        r.codes[i] = code;
+      // Letters keep their code; other characters too unless they carry a
+      // picture (only a cell with combining elements can) or are separators.
+      r.codes[i] = code;
+      bool letter = ((code | 0x20) - 'a') < 26;
+      if (!letter && (!(ch->ch.attr & kSingleBit) || separators)) {
+        if (!(ch->ch.attr & kSingleBit) && vt_get_picture_char(ch)) {
+          r.codes[i] = 'a';
+        } else if (separators && code != 0 &&
+                   std::strchr(separators, static_cast<int>(code))) {
+          is_break = true;
+        }
       }
     } else if (cs == kUcs4) {
       r.codes[i] = code;
@@ -253,7 +255,7 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
 
 // A vt_char lies inside a reversed run when its logical neighbours sit on the
 // visual positions next to it in the other direction.
-inline bool in_reversed_run(const vt_bidi_state* st, int i) {
+[[gnu::always_inline]] inline bool in_reversed_run(const vt_bidi_state* st, int i) {
   const uint16_t* v = st->visual_order;
   if (i > 0 && v[i - 1] == v[i] + 1) return true;
   if (i + 1 < st->size && v[i + 1] + 1 == v[i]) return true;
@@ -274,7 +276,7 @@ inline bool may_mirror(uint32_t code) {
 // Mirrors dst, a copy of logical cell i (src), when the cell lies inside a
 // reversed run and FriBidi knows a mirror for its code. The code is read
 // from src, which is not being written.
-inline void mirror_copy(const vt_bidi_state* st, int i, vt_char* dst, const vt_char* src) {
+[[gnu::always_inline]] inline void mirror_copy(const vt_bidi_state* st, int i, vt_char* dst, const vt_char* src) {
   if (!in_reversed_run(st, i)) return;
   int cs;
   uint32_t code;
