@@ -23,6 +23,12 @@ size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
     ucs4_ascii_to_us_ascii(&ch);
+    if (ch.cs == ISO10646_UCS4) {
+      // Every set of the Korean list ends up in UHC, whose table holds them
+      // all: one lookup gives what the list and the relabelling would.
+      ef_char mapped;
+      if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), UHC)) ch = mapped;
+    }
     map_ucs4_by_list(&ch, pref_list::korean);
     if (ch.cs == JOHAB) {
       ef_char mapped;
