@@ -86,8 +86,7 @@ void build(rows& rs, int n, void (*gen)(rng&, uint32_t*)) {
 }
 
 double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The host's cycle for a row whose cells changed: render, visual, logical
@@ -129,9 +128,10 @@ void measure(const char* name, rows& rs) {
     bare = std::min(bare, run_fribidi(rs));
   }
   double n = rs.lines.size();
-  std::printf("%-5s rows: render+visual+logical %7.1f ns/row (render alone %7.1f), "
-              "fribidi_log2vis %7.1f ns/row; ratio cycle/fribidi %.2f\n",
-              name, core / n * 1e9, render / n * 1e9, bare / n * 1e9, core / bare);
+  std::printf(
+      "%-5s rows: render+visual+logical %7.1f ns/row (render alone %7.1f), "
+      "fribidi_log2vis %7.1f ns/row; ratio cycle/fribidi %.2f\n",
+      name, core / n * 1e9, render / n * 1e9, bare / n * 1e9, core / bare);
 }
 
 }  // namespace

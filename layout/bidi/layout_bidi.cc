@@ -2,15 +2,15 @@
 // mirroring inside reversed runs, and Arabic contextual shaping for the host.
 // The core loads this module by name and reaches it through
 // vt_layout_bidi_func_table only.
+#include <cellcore/vt_layout.h>
+#include <cellcore/vt_line.h>
 #include <fribidi.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include <cellcore/vt_layout.h>
-#include <cellcore/vt_line.h>
-#include "bidi_state.h"
 #include "arabic_shaping_table.h"
+#include "bidi_state.h"
 
 #define VT_LAYOUT_BIDI_EXPORT __attribute__((visibility("default")))
 
@@ -37,7 +37,8 @@ inline FriBidiCharType legacy_type(FriBidiChar c) {
 template <typename T, size_t N = 512>
 class scratch {
  public:
-  explicit scratch(size_t n) : ptr_(n <= N ? local_ : static_cast<T*>(std::malloc(n * sizeof(T)))) {}
+  explicit scratch(size_t n)
+      : ptr_(n <= N ? local_ : static_cast<T*>(std::malloc(n * sizeof(T)))) {}
   ~scratch() {
     if (ptr_ != local_) std::free(ptr_);
   }
@@ -73,15 +74,17 @@ constexpr uint32_t kAreaBit = 1u << 17;
 }
 
 inline vt_bidi_state* state_of(vt_line* l) {
-  return l && l->layout_type == 1 ? static_cast<vt_bidi_state*>(l->layout_state)
-                                               : nullptr;
+  return l && l->layout_type == 1 ? static_cast<vt_bidi_state*>(l->layout_state) : nullptr;
 }
 
 FriBidiParType par_type_of_mode(int mode) {
   switch (mode) {
-    case 1: return FRIBIDI_PAR_LTR;
-    case 2: return FRIBIDI_PAR_RTL;
-    default: return FRIBIDI_PAR_ON;
+    case 1:
+      return FRIBIDI_PAR_LTR;
+    case 2:
+      return FRIBIDI_PAR_RTL;
+    default:
+      return FRIBIDI_PAR_ON;
   }
 }
 
@@ -95,7 +98,7 @@ struct layout_run {
 };
 
 // Lays out codes[start..end-1] and places the segment in the row; when
-// sep_follows, the vt_char at end is the separator that closes it.
+// sep_follows, the cell at end is the separator that closes it.
 bool layout_segment(layout_run& r, int start, int end, bool sep_follows) {
   FriBidiParType t;
   int len = end - start;
@@ -183,8 +186,7 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
       if (!letter && (!(ch->ch.attr & kSingleBit) || separators)) {
         if (!(ch->ch.attr & kSingleBit) && vt_get_picture_char(ch)) {
           r.codes[i] = 'a';
-        } else if (separators && code != 0 &&
-                   std::strchr(separators, static_cast<int>(code))) {
+        } else if (separators && code != 0 && std::strchr(separators, static_cast<int>(code))) {
           is_break = true;
         }
       }
@@ -253,7 +255,7 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
 
 // --- Mirroring --------------------------------------------------------------
 
-// A vt_char lies inside a reversed run when its logical neighbours sit on the
+// A cell lies inside a reversed run when its logical neighbours sit on the
 // visual positions next to it in the other direction.
 [[gnu::always_inline]] inline bool in_reversed_run(const vt_bidi_state* st, int i) {
   const uint16_t* v = st->visual_order;
@@ -266,17 +268,18 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
 // the right-to-left script blocks (U+0590..U+08FF: letters, marks, digits
 // and punctuation without mirrored forms) are skipped without a lookup.
 inline bool may_mirror(uint32_t code) {
-  if (code < 0x80) return code == '(' || code == ')' || code == '<' || code == '>' ||
-                          code == '[' || code == ']' || code == '{' || code == '}';
+  if (code < 0x80)
+    return code == '(' || code == ')' || code == '<' || code == '>' || code == '[' || code == ']' ||
+           code == '{' || code == '}';
   return code < 0x0590 || code > 0x08FF;
 }
 
-// Mirrors a paired character. Only cells that hold Unicode (or ASCII) codes
-// are looked up: other charsets' codes are not code points.
 // Mirrors dst, a copy of logical cell i (src), when the cell lies inside a
-// reversed run and FriBidi knows a mirror for its code. The code is read
-// from src, which is not being written.
-[[gnu::always_inline]] inline void mirror_copy(const vt_bidi_state* st, int i, vt_char* dst, const vt_char* src) {
+// reversed run and FriBidi knows a mirror for its code. Only cells holding
+// Unicode or ASCII codes are looked up: other charsets' codes are not code
+// points. The code is read from src, which is not being written.
+[[gnu::always_inline]] inline void mirror_copy(const vt_bidi_state* st, int i, vt_char* dst,
+                                               const vt_char* src) {
   if (!in_reversed_run(st, i)) return;
   int cs;
   uint32_t code;
@@ -326,11 +329,11 @@ const uint16_t* ucs4_entry(vt_char* ch) {
   return ch && vt_char_cs(ch) == kUcs4 ? shaping_entry(vt_char_code(ch)) : nullptr;
 }
 
-// The lam-alef ligature of lam and alef, given the vt_char logically before
+// The lam-alef ligature of lam and alef, given the cell logically before
 // them; 0 when they form none.
 uint32_t lam_alef(vt_char* prev, vt_char* lam, vt_char* alef);
 
-// Whether the vt_char is a lam with an alef combined that forms a ligature with
+// Whether the cell is a lam with an alef combined that forms a ligature with
 // its own predecessor.
 bool is_lam_alef_cell(vt_char* ch, vt_char* prev) {
   if (!ch) return false;

@@ -75,21 +75,19 @@ const row_spec kRows[] = {
     {"קובץ (ישן) < 3", 0, nullptr,
      "Hebrew with brackets: right-to-left base, brackets and '<' mirrored"},
     {"مرحبا 2024 بالعالم", 0, nullptr, "Arabic with digits: the number keeps its order"},
-    {"user: אורח | שרת: خادم 1", 0, "|",
-     "separator '|': each segment is laid out on its own"},
+    {"user: אורח | שרת: خادم 1", 0, "|", "separator '|': each segment is laid out on its own"},
     {"│ עברית │ abc │", 2, nullptr, "box drawing: left-to-right segments even in RTL mode"},
 };
 
 const char* mode_name(int mode) { return mode == 1 ? "ltr" : mode == 2 ? "rtl" : "auto"; }
 
-void show(const std::vector<uint32_t>& codes, int mode, const char* separators,
-          const char* about) {
+void show(const std::vector<uint32_t>& codes, int mode, const char* separators, const char* about) {
   if (codes.empty()) return;
   std::vector<vt_char> cells(codes.size());
   vt_str_init(cells.data(), cells.size());
   for (size_t i = 0; i < codes.size(); i++) {
-    vt_char_set(&cells[i], codes[i], codes[i] < 0x80 ? US_ASCII : ISO10646_UCS4, 0, 0,
-                VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0, 0, 0);
+    vt_char_set(&cells[i], codes[i], codes[i] < 0x80 ? US_ASCII : ISO10646_UCS4, 0, 0, VT_FG_COLOR,
+                VT_BG_COLOR, 0, 0, 0, 0, 0);
   }
   vt_line line{};
   vt_line_init(&line, cells.size());
@@ -122,7 +120,8 @@ void show(const std::vector<uint32_t>& codes, int mode, const char* separators,
 
   // The host's Arabic shaping over the visual cells.
   std::string shaped;
-  auto shape = reinterpret_cast<vt_bidi_shape_func_t>(vt_load_layout_bidi_func(VT_BIDI_SHAPE_ARABIC));
+  auto shape =
+      reinterpret_cast<vt_bidi_shape_func_t>(vt_load_layout_bidi_func(VT_BIDI_SHAPE_ARABIC));
   bool has_arabic = false;
   for (auto c : codes) has_arabic |= c >= 0x0600 && c <= 0x06FF;
   if (shape && has_arabic) {
@@ -138,8 +137,8 @@ void show(const std::vector<uint32_t>& codes, int mode, const char* separators,
               vt_line_is_rtl(&line) ? "right-to-left" : "left-to-right");
   std::printf("  logical: %s\n  visual:  %s\n", logical.c_str(), visual.c_str());
   if (!shaped.empty()) std::printf("  shaped:  %s\n", shaped.c_str());
-  std::printf("  logical (transliterated): %s\n  visual  (transliterated): %s\n",
-              logical_t.c_str(), visual_t.c_str());
+  std::printf("  logical (transliterated): %s\n  visual  (transliterated): %s\n", logical_t.c_str(),
+              visual_t.c_str());
   std::printf("  logical cell shown at each visual position:");
   for (int i : logical_at) std::printf(" %d", i);
   std::printf("\n  back in logical order: %s\n\n", text_of(false) == logical ? "yes" : "NO");

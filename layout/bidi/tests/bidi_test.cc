@@ -53,33 +53,65 @@ TEST_P(VisualOrder, RenderComputesOrderAndDrawingCycleRestoresRow) {
 
 const order_case kOrderCases[] = {
     {"latin_auto_needs_no_order", hebrew_row("abc"), 0, nullptr, {}, 0},
-    {"latin_forced_rtl_keeps_letters", hebrew_row("abc"), 2, nullptr, {0, 1, 2},
+    {"latin_forced_rtl_keeps_letters",
+     hebrew_row("abc"),
+     2,
+     nullptr,
+     {0, 1, 2},
      RTL_TEXT | RTL_BASE},
     {"hebrew_reversed", hebrew_row("ABC"), 0, nullptr, {2, 1, 0}, RTL_TEXT | RTL_BASE},
     {"hebrew_in_ltr_mode", hebrew_row("ab AB"), 1, nullptr, {0, 1, 2, 4, 3}, RTL_TEXT},
-    {"arabic_with_digits", cat({kSeen, kLam, kAlef, kMeem}, hebrew_row(" 123")), 0, nullptr,
-     {7, 6, 5, 4, 3, 0, 1, 2}, RTL_TEXT | RTL_BASE},
-    {"arabic_digits_inside_latin", cat(hebrew_row("id "), {kSeen, kAlef, ' ', '4', '2'}), 0,
-     nullptr, {0, 1, 2, 7, 6, 5, 3, 4}, RTL_TEXT},
+    {"arabic_with_digits",
+     cat({kSeen, kLam, kAlef, kMeem}, hebrew_row(" 123")),
+     0,
+     nullptr,
+     {7, 6, 5, 4, 3, 0, 1, 2},
+     RTL_TEXT | RTL_BASE},
+    {"arabic_digits_inside_latin",
+     cat(hebrew_row("id "), {kSeen, kAlef, ' ', '4', '2'}),
+     0,
+     nullptr,
+     {0, 1, 2, 7, 6, 5, 3, 4},
+     RTL_TEXT},
     // The first segment fixes a left-to-right base; the Hebrew segment is
     // reversed and its trailing space stays at its right end.
-    {"separator_ltr_base_trailing_space", hebrew_row("ab|AB "), 0, "|", {0, 1, 2, 4, 3, 5},
+    {"separator_ltr_base_trailing_space",
+     hebrew_row("ab|AB "),
+     0,
+     "|",
+     {0, 1, 2, 4, 3, 5},
      RTL_TEXT},
     // Each segment reversed, the separator between them, the first on the right.
     {"separator_rtl_segments", hebrew_row("AB|CD"), 0, "|", {4, 3, 2, 1, 0}, RTL_TEXT | RTL_BASE},
     // A left-to-right segment in a right-to-left row: its trailing spaces
     // go to the far left.
-    {"separator_ltr_segment_in_rtl_row", hebrew_row("AB|cd  "), 0, "|", {6, 5, 4, 2, 3, 1, 0},
+    {"separator_ltr_segment_in_rtl_row",
+     hebrew_row("AB|cd  "),
+     0,
+     "|",
+     {6, 5, 4, 2, 3, 1, 0},
      RTL_TEXT | RTL_BASE},
-    {"separator_not_listed_is_plain", hebrew_row("AB|CD"), 0, ":", {4, 3, 2, 1, 0},
+    {"separator_not_listed_is_plain",
+     hebrew_row("AB|CD"),
+     0,
+     ":",
+     {4, 3, 2, 1, 0},
      RTL_TEXT | RTL_BASE},
     {"latin_before_separator_is_kept", hebrew_row("ab:CD"), 0, ":", {0, 1, 2, 4, 3}, RTL_TEXT},
     // Box drawing breaks the row into left-to-right ordered segments even
     // in right-to-left mode.
-    {"box_drawing_forces_ltr_order", {0x05D0, 0x05D1, 0x2502, 0x05D2, 0x05D3}, 2, nullptr,
-     {1, 0, 2, 4, 3}, RTL_TEXT},
-    {"box_drawing_between_latin_words", {'a', 0x2500, 0x05D0, 0x05D1, 0x2588}, 0, nullptr,
-     {0, 1, 3, 2, 4}, RTL_TEXT},
+    {"box_drawing_forces_ltr_order",
+     {0x05D0, 0x05D1, 0x2502, 0x05D2, 0x05D3},
+     2,
+     nullptr,
+     {1, 0, 2, 4, 3},
+     RTL_TEXT},
+    {"box_drawing_between_latin_words",
+     {'a', 0x2500, 0x05D0, 0x05D1, 0x2588},
+     0,
+     nullptr,
+     {0, 1, 3, 2, 4},
+     RTL_TEXT},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, VisualOrder, ::testing::ValuesIn(kOrderCases),
@@ -161,8 +193,7 @@ TEST(VisualOrder, UnicodeAreaAndCombiningCellsAreReadThroughTheCore) {
   set_cell(&cells[1], 0x05D0, ISO10646_UCS4);
   set_cell(&cells[2], 0x05D1, ISO10646_UCS4);
   set_cell(&cells[3], 0x05D2, ISO10646_UCS4);
-  vt_char_combine(&cells[3], 0x05B8, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0, 0,
-                  0);
+  vt_char_combine(&cells[3], 0x05B8, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0, 0, 0);
   test_row row(cells);
   ASSERT_EQ(vt_line_ctl_render(row.line(), 0, nullptr, nullptr), 1);
   EXPECT_EQ(row.order(), (std::vector<int>{0, 3, 2, 1}));
@@ -191,8 +222,8 @@ TEST(Mirroring, UnicodeBracketsInsideRightToLeftRun) {
   test_row row({0x05D0, 0x00AB, 0x05D1, 0x00BB, 0x05D2, 0x2264, 0x05D3}, true);
   vt_line_ctl_render(row.line(), 0, nullptr, nullptr);
   vt_line_ctl_visual(row.line());
-  EXPECT_EQ(row.codes(), (std::vector<uint32_t>{0x05D3, 0x2265, 0x05D2, 0x00AB, 0x05D1, 0x00BB,
-                                                0x05D0}));
+  EXPECT_EQ(row.codes(),
+            (std::vector<uint32_t>{0x05D3, 0x2265, 0x05D2, 0x00AB, 0x05D1, 0x00BB, 0x05D0}));
   vt_line_ctl_logical(row.line());
   EXPECT_TRUE(row.is_logical_original());
 }
@@ -340,8 +371,7 @@ TEST(State, CopyCloneResetAndSwitch) {
   auto* st = static_cast<layout_bidi::vt_bidi_state*>(dst.layout_state);
   ASSERT_EQ(st->size, 3);
   EXPECT_NE(st->visual_order, rtl.state()->visual_order);
-  EXPECT_EQ(std::vector<int>(st->visual_order, st->visual_order + 3),
-            (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(std::vector<int>(st->visual_order, st->visual_order + 3), (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(st->rtl_state, RTL_TEXT | RTL_BASE);
 
   // Copying a row without right-to-left text keeps an empty state ...
@@ -405,8 +435,8 @@ std::vector<uint32_t> shape(const std::vector<shaping_cell>& visual, unsigned ds
   for (size_t j = 0; j < visual.size(); j++) {
     set_cell(&src[j], visual[j].code, charset_of(visual[j].code));
     if (visual[j].combined) {
-      vt_char_combine(&src[j], visual[j].combined, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR,
-                      0, 0, 0, 0, 0);
+      vt_char_combine(&src[j], visual[j].combined, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0,
+                      0, 0, 0, 0);
     }
   }
   vt_str_init(dst.data(), dst.size());
@@ -431,19 +461,22 @@ struct shaping_case {
 const shaping_case kShapingCases[] = {
     {"beh_alone_isolated", {{kBeh, 0}}, {0xFE8F}},
     {"two_behs_final_then_initial", {{kBeh, 0}, {kBeh, 0}}, {0xFE90, 0xFE91}},
-    {"three_behs_medial_in_the_middle", {{kBeh, 0}, {kBeh, 0}, {kBeh, 0}},
+    {"three_behs_medial_in_the_middle",
+     {{kBeh, 0}, {kBeh, 0}, {kBeh, 0}},
      {0xFE90, 0xFE92, 0xFE91}},
     // Alef joins its predecessor only; the beh before it takes its initial form.
     {"beh_alef", {{kAlef, 0}, {kBeh, 0}}, {0xFE8E, 0xFE91}},
     {"alef_beh_does_not_join", {{kBeh, 0}, {kAlef, 0}}, {0xFE8F, 0xFE8D}},
-    {"alef_maksura_initial_and_medial", {{kBeh, 0}, {0x0649, 0}, {kBeh, 0}},
+    {"alef_maksura_initial_and_medial",
+     {{kBeh, 0}, {0x0649, 0}, {kBeh, 0}},
      {0xFE90, 0xFBE9, 0xFE91}},
     {"lam_alef_alone", {{kLam, kAlef}}, {0xFEFB}},
     {"lam_alef_after_beh_is_final", {{kLam, kAlef}, {kBeh, 0}}, {0xFEFC, 0xFE91}},
     {"lam_hamza_above_alef", {{kLam, 0x0623}}, {0xFEF7}},
     // A letter after a lam-alef does not join it.
     {"beh_after_lam_alef_isolated", {{kBeh, 0}, {kLam, kAlef}}, {0xFE8F, 0xFEFB}},
-    {"beh_between_lam_alef_and_beh", {{kBeh, 0}, {kBeh, 0}, {kLam, kAlef}},
+    {"beh_between_lam_alef_and_beh",
+     {{kBeh, 0}, {kBeh, 0}, {kLam, kAlef}},
      {0xFE90, 0xFE91, 0xFEFB}},
     {"tatweel_keeps_its_code", {{kBeh, 0}, {0x0640, 0}, {kBeh, 0}}, {0xFE90, 0x0640, 0xFE91}},
     {"latin_untouched", {{'a', 0}, {kBeh, 0}}, {'a', 0xFE8F}},

@@ -206,9 +206,10 @@ TEST(Conformance, BidiCharacterTestThroughCoreCycle) {
   }
 
   double rate = 100.0 * agreed / lines.size();
-  std::printf("BidiCharacterTest.txt: %d test lines; left out: %d with characters newer than "
-              "Unicode 10.0, %d with more than one paragraph, %d with box drawing\n",
-              total, too_new, multi_par, box);
+  std::printf(
+      "BidiCharacterTest.txt: %d test lines; left out: %d with characters newer than "
+      "Unicode 10.0, %d with more than one paragraph, %d with box drawing\n",
+      total, too_new, multi_par, box);
   std::printf("agreement: %d of %zu (%.2f%%)\n", agreed, lines.size(), rate);
   for (const auto& [cls, d] : diffs) {
     std::printf("  %6d  %s\n          first: %s\n", d.count, cls.c_str(), d.example.c_str());
