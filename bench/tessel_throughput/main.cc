@@ -24,6 +24,22 @@
 #include <tessel/ef_utf32_parser.h>
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
+#include <tessel/ef_8bit_conv.h>
+#include <tessel/ef_8bit_parser.h>
+#include <tessel/ef_big5_conv.h>
+#include <tessel/ef_big5_parser.h>
+#include <tessel/ef_gb18030_2000_conv.h>
+#include <tessel/ef_gb18030_2000_parser.h>
+#include <tessel/ef_gbk_conv.h>
+#include <tessel/ef_gbk_parser.h>
+#include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_iso8859_parser.h>
+#include <tessel/ef_johab_conv.h>
+#include <tessel/ef_johab_parser.h>
+#include <tessel/ef_sjis_conv.h>
+#include <tessel/ef_sjis_parser.h>
+#include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_uhc_parser.h>
 #include <tessel/ef_euccn_conv.h>
 #include <tessel/ef_euccn_parser.h>
 #include <tessel/ef_eucjp_conv.h>
@@ -173,6 +189,21 @@ const legacy_codec legacy_codecs[] = {
     {"korean", {"EUC-KR", "EUC-KR", 0, ef_euckr_parser_new, ef_euckr_conv_new}},
     {"chinese", {"EUC-CN", "EUC-CN", 0, ef_euccn_parser_new, ef_euccn_conv_new}},
     {"chinese", {"EUC-TW", "EUC-TW", 0, ef_euctw_parser_new, ef_euctw_conv_new}},
+    // CJK multi-byte encodings outside ISO 2022, and single-byte code pages.
+    {"japanese", {"SHIFT_JIS", "SHIFT_JIS", 0, ef_sjis_parser_new, ef_sjis_conv_new}},
+    {"chinese", {"GBK", "GBK", 0, ef_gbk_parser_new, ef_gbk_conv_new}},
+    {"chinese", {"GB18030", "GB18030", 0, ef_gb18030_2000_parser_new, ef_gb18030_2000_conv_new}},
+    {"chinese", {"BIG5", "BIG5", 0, ef_big5_parser_new, ef_big5_conv_new}},
+    {"korean", {"UHC", "CP949", 0, ef_uhc_parser_new, ef_uhc_conv_new}},
+    {"korean", {"JOHAB", "JOHAB", 0, ef_johab_parser_new, ef_johab_conv_new}},
+    {"russian", {"KOI8-R", "KOI8-R", 0, ef_koi8_r_parser_new, ef_koi8_r_conv_new}},
+    {"russian", {"CP1251", "CP1251", 0, ef_cp1251_parser_new, ef_cp1251_conv_new}},
+    {"russian", {"ISO-8859-5", "ISO-8859-5", 0, ef_iso8859_5_parser_new, ef_iso8859_5_conv_new}},
+    {"greek", {"CP1253", "CP1253", 0, ef_cp1253_parser_new, ef_cp1253_conv_new}},
+    {"greek", {"ISO-8859-7", "ISO-8859-7", 0, ef_iso8859_7_parser_new, ef_iso8859_7_conv_new}},
+    {"german", {"CP1252", "CP1252", 0, ef_cp1252_parser_new, ef_cp1252_conv_new}},
+    {"german", {"ISO-8859-1", "ISO-8859-1", 0, ef_iso8859_1_parser_new, ef_iso8859_1_conv_new}},
+    {"arabic", {"CP1256", "CP1256", 0, ef_cp1256_parser_new, ef_cp1256_conv_new}},
 };
 
 // The text with only the characters that both iconv and tessel write, and
