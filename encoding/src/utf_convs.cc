@@ -231,10 +231,10 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
         if (rem == 0) break;
       }
 #endif
-      uint32_t code;
+      uint32_t code = 0;
       unsigned len = simple_char<Next>(be, s, rem, &code);
-      after_ascii = code < 0x80;
       if (len == 0) break;
+      after_ascii = code < 0x80;
       size_t n = write(code, dst + filled, room - filled);
       if (n == 0) break;
       filled += n;
