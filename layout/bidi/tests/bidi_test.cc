@@ -3,6 +3,7 @@
 // host's Arabic shaping slots.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,12 @@ TEST(VisualOrder, PlainAsciiRowStaysBidirectionalWithEmptyState) {
   EXPECT_EQ(vt_line_ctl_visual(row.line()), 1);
   EXPECT_EQ(row.codes(), before);
   EXPECT_EQ(vt_line_convert_logical_char_index_to_visual(row.line(), 3, nullptr), 3);
+  // The plug-in itself answers -1 (no right-to-left text); the core keeps
+  // the row bidirectional with the empty state.
+  auto render = bidi_slot<vt_bidi_render_func_t>(VT_BIDI_RENDER);
+  row.line()->is_modified = VT_LINE_MODIFIED_RELAYOUT;
+  EXPECT_EQ(render(row.line(), 0, nullptr), -1);
+  EXPECT_EQ(row.state()->size, 0);
 }
 
 TEST(VisualOrder, WideRowBeyondStackScratch) {
@@ -205,6 +212,47 @@ TEST(VisualOrder, UnicodeAreaAndCombiningCellsAreReadThroughTheCore) {
   EXPECT_EQ(vt_char_code(vt_char_at(row.line(), 1)), 0x05D2u);
   vt_line_ctl_logical(row.line());
   EXPECT_EQ(row.codes(), (std::vector<uint32_t>{'x', 0x05D0, 0x05D1, 0x05D2}));
+}
+
+TEST(VisualOrder, RandomRowsGiveAPermutationAndComeBack) {
+  // Rows mixing every kind of cell the layout treats differently: letters of
+  // both directions, spaces (trailing ones move), separators, box drawing,
+  // brackets, digits, explicit embeddings and wide spaces.
+  const uint32_t alphabet[] = {'a', 'b', ' ', ' ', '(', ')', '1', '|', 0x05D0, 0x05D1, 0x0627,
+                               0x0661, 0x2502, 0x2003, 0x202E, 0x202C, 0x200F};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 3000; round++) {
+    std::vector<uint32_t> codes(1 + next(30));
+    for (auto& c : codes) c = alphabet[next(std::size(alphabet))];
+    int mode = next(3);
+    const char* seps = next(2) ? "|" : nullptr;
+    test_row row(codes, true);
+    ASSERT_EQ(vt_line_ctl_render(row.line(), mode, seps, nullptr), 1);
+    std::vector<int> order = row.order();
+    std::string where = "round " + std::to_string(round);
+    if (!order.empty()) {
+      ASSERT_EQ(order.size(), codes.size()) << where;
+      std::vector<bool> seen(order.size());
+      for (int p : order) {
+        ASSERT_TRUE(p >= 0 && p < static_cast<int>(order.size()) && !seen[p]) << where;
+        seen[p] = true;
+      }
+      for (size_t i = 0; i < order.size(); i++) {
+        ASSERT_EQ(vt_line_convert_visual_char_index_to_logical(row.line(), order[i]),
+                  static_cast<int>(i))
+            << where;
+      }
+    }
+    vt_line_ctl_visual(row.line());
+    std::vector<int> tags = row.tags();
+    for (size_t i = 0; i < order.size(); i++) ASSERT_EQ(tags[order[i]], static_cast<int>(i));
+    vt_line_ctl_logical(row.line());
+    ASSERT_TRUE(row.is_logical_original()) << where;
+  }
 }
 
 TEST(Mirroring, BracketsMirroredInVisualOrderAndRestored) {
