@@ -206,27 +206,31 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
     size_t filled = 0;
     // Read once: the stores into dst may alias the parser as far as the
     // compiler knows.
-    int be = 0;
+    int be = 1;  // code points are big-endian
     if constexpr (std::is_same_v<Next, next_utf16> || std::is_same_v<Next, next_utf32>) {
       be = reinterpret_cast<const utf_parser *>(p)->big_endian;
     }
     bool after_ascii = true;
     while (rem > 0) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      // UTF-16 to UTF-8: four ASCII units at a time, tried after ASCII.
-      if constexpr (Utf8Out && std::is_same_v<Next, next_utf16>) {
-        const uint64_t mask = be ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
-        const unsigned lo = be ? 1 : 0;
-        while (after_ascii && rem >= 8 && room - filled >= 4) {
-          uint64_t w;
-          memcpy(&w, s, 8);
-          if (w & mask) break;
+      // Wide units to UTF-8: four ASCII units at a time, tried after ASCII.
+      if constexpr (Utf8Out && Next::unit >= 2) {
+        constexpr unsigned U = Next::unit;
+        const uint64_t mask = U == 2 ? (be ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull)
+                                     : (be ? 0x80FFFFFF80FFFFFFull : 0xFFFFFF80FFFFFF80ull);
+        const unsigned lo = be ? U - 1 : 0;
+        while (after_ascii && rem >= 4 * U && room - filled >= 4) {
+          uint64_t w[U / 2];
+          memcpy(w, s, 4 * U);
+          uint64_t any = w[0];
+          if constexpr (U == 4) any |= w[1];
+          if (any & mask) break;
           unsigned char *d = dst + filled;
-          d[0] = s[lo], d[1] = s[2 + lo], d[2] = s[4 + lo], d[3] = s[6 + lo];
+          d[0] = s[lo], d[1] = s[U + lo], d[2] = s[2 * U + lo], d[3] = s[3 * U + lo];
           filled += 4;
-          s += 8;
-          rem -= 8;
-          last = rem + 2;
+          s += 4 * U;
+          rem -= 4 * U;
+          last = rem + U;
         }
         if (rem == 0) break;
       }
@@ -342,6 +346,14 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
                                   d[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
                                   d[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
                                   return 3;
+                                }
+                                if (v < 0x200000) {
+                                  if (room < 4) return 0;
+                                  d[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
+                                  d[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
+                                  d[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+                                  d[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+                                  return 4;
                                 }
                                 if (v > 0x7FFFFFFF) return 0;
                                 unsigned n = utf8_len(v);
