@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <tessel/ef_ucs4_map.h>
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<unsigned char> pieces = convert(make, with_hook, chars, caps, ncaps);
   // Pieces stop early only when some character needs more than the caps
   // allow; what they wrote is then a prefix.
-  if (pieces.size() > whole.size() || memcmp(pieces.data(), whole.data(), pieces.size()) != 0) abort();
+  if (pieces.size() > whole.size() || !std::equal(pieces.begin(), pieces.end(), whole.begin())) abort();
   bool caps_big = true;
   for (size_t i = 0; i < ncaps; i++)
     if ((caps[i] % 8) + 1 < 4) caps_big = false;
