@@ -42,26 +42,19 @@ int list_next(ef_parser *p, ef_char *ch) {
   return 1;
 }
 
-size_t hook(ef_conv *conv, unsigned char *dst, size_t size, int *is_full, const ef_char *ch) {
-  // Either the ISO 2022 hook (meaningful for converters of that layout
-  // only) or a one-byte placeholder.
-  if (ch->cs & 1) {
-    *is_full = 0;
-    if (size < 1) {
-      *is_full = 1;
-      return 0;
-    }
-    dst[0] = '?';
-    return 1;
-  }
+// Placeholders of one or two bytes, the same for every character: which
+// ISO 2022 set a character is remapped to before it reaches the hook
+// depends on the process-wide mapping caches, so the hook must not.
+size_t hook_size = 1;
+
+size_t hook(ef_conv *, unsigned char *dst, size_t size, int *is_full, const ef_char *) {
   *is_full = 0;
-  if (size < 2) {
+  if (size < hook_size) {
     *is_full = 1;
     return 0;
   }
-  dst[0] = '[';
-  dst[1] = ']';
-  return 2;
+  for (size_t i = 0; i < hook_size; i++) dst[i] = '?';
+  return hook_size;
 }
 
 std::vector<unsigned char> convert(ef_conv *(*make)(void), bool with_hook, const std::vector<ef_char> &chars,
@@ -97,7 +90,8 @@ std::vector<unsigned char> convert(ef_conv *(*make)(void), bool with_hook, const
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
   auto make = fuzz_cjk::convs[data[0] % fuzz_cjk::conv_count];
-  bool with_hook = data[1] & 1;
+  bool with_hook = data[1] % 3 != 0;
+  hook_size = data[1] % 3;
   size_t ncaps = (data[2] % 8) + 1;
   const uint8_t *caps = data + 3;
   if (size < 3 + ncaps) return 0;
