@@ -368,8 +368,8 @@ const bytes &sample_text() {
   return text;
 }
 
-bytes encode_with(ef_conv *(*make_conv)(void)) {
-  return tessel_test::convert_all(ef_utf8_parser_new, make_conv, sample_text(), 4096);
+bytes encode_with(ef_conv *(*make_conv)(void), const bytes &text = sample_text()) {
+  return tessel_test::convert_all(ef_utf8_parser_new, make_conv, text, 4096);
 }
 
 TEST(Streaming, ParsersKeepSplitInvariance) {
@@ -508,7 +508,15 @@ TEST(FusedPaths, SameBytesAsTheGeneralPath) {
   broken.insert(broken.end(), {0x41, 0xE0, 0x9F, 0xBF, 0x41, 0xC1, 0x81, 0x42, 0xDF, 0x41});
   broken.push_back(0xE2);
   inputs.push_back(broken);
-  for (auto conv : convs) inputs.push_back(encode_with(conv));
+  // Long ASCII runs, broken by other characters at every alignment.
+  bytes ascii = tessel_test::to_bytes(
+      "The quick brown fox jumps over 13 lazy dogs.\n\xC3\xA9 plain words again, "
+      "and \xE2\x82\xAC then ascii x\xF0\x9F\x98\x80yz0123456789 abcdefgh end");
+  inputs.push_back(ascii);
+  for (auto conv : convs) {
+    inputs.push_back(encode_with(conv));
+    inputs.push_back(encode_with(conv, ascii));
+  }
   bytes wide = encode_with(ef_utf16_conv_new);
   wide.insert(wide.begin() + 10, {0xDC, 0x00, 0xD8, 0x00, 0x00, 0x41, 0xFF, 0xFE});
   inputs.push_back(wide);
