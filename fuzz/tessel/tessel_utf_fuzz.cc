@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_utf16_conv.h>
 #include <tessel/ef_utf16_parser.h>
 #include <tessel/ef_utf32_conv.h>
@@ -18,8 +19,20 @@
 
 namespace {
 
-ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new, ef_utf16_parser_new, ef_utf16le_parser_new,
-                                       ef_utf32_parser_new, ef_utf32le_parser_new};
+// The code-point parser over UCS-4 values, with a plain length.
+void (*codepoint_set_input)(ef_parser *, const unsigned char *, size_t);
+void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t n) {
+  codepoint_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
+}
+ef_parser *ucs4_parser_new(void) {
+  ef_parser *p = ef_codepoint_parser_new();
+  codepoint_set_input = p->set_input;
+  p->set_input = ucs4_set_input;
+  return p;
+}
+
+ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
+                                       ef_utf32_parser_new, ef_utf32le_parser_new, ucs4_parser_new};
 ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new, ef_utf32_conv_new};
 
 void check(bool ok) {
@@ -77,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
   unsigned pick = data[0], cap = 1 + data[1] % 16;
   data += 2, size -= 2;
-  auto mp = parsers[pick % 5];
-  auto mc = convs[(pick / 5) % 4];
-  size_t chunk = 1 + (pick >> 4) % 7;
+  auto mp = parsers[pick % 6];
+  auto mc = convs[(pick / 6) % 4];
+  size_t chunk = 1 + (pick >> 5) % 7;
   check(decode(mp, data, size, chunk) == decode(mp, data, size, size + 1));
   std::vector<uint8_t> big = convert(mp, mc, data, size, size * 8 + 16);
   std::vector<uint8_t> small = convert(mp, mc, data, size, cap);
