@@ -45,6 +45,36 @@ inline unsigned int num_of_elements(const vt_char* arr) {
   return n;
 }
 
+// Whether double-width cells take two columns (vt_set_use_multi_col_char).
+extern bool use_multi_col_char;
+
+// Columns of a cell whose (base) first word is attr: 0, 1 or 2.
+inline unsigned int cols_of_attr(uint32_t attr) {
+  if (attr & ZERO_WIDTH) return 0;
+  return (use_multi_col_char && (attr & FULLWIDTH)) ? 2 : 1;
+}
+inline unsigned int cols_of(const vt_char* ch) { return cols_of_attr(base_of(ch)->ch.attr); }
+
+// Sum of the columns of len cells. Row layout and redraw tracking add up
+// the widths of whole rows several times per drawn row, so the common case
+// (single-form cells only) is summed without a branch per cell; a string
+// holding a multi-form cell is summed again cell by cell.
+inline unsigned int str_cols(const vt_char* str, unsigned int len) {
+  const uint32_t wide = use_multi_col_char ? FULLWIDTH : 0;
+  unsigned int cols = 0;
+  uint32_t all_single = SINGLE;
+  for (unsigned int i = 0; i < len; i++) {
+    uint32_t attr = str[i].ch.attr;
+    all_single &= attr;
+    unsigned int w = 1 + ((attr & wide) != 0);
+    cols += (attr & ZERO_WIDTH) ? 0 : w;
+  }
+  if (all_single) return cols;
+  cols = 0;
+  for (unsigned int i = 0; i < len; i++) cols += cols_of(&str[i]);
+  return cols;
+}
+
 inline uint32_t cs_field(const vt_char* e) { return (e->ch.attr & CS_MASK) >> CS_SHIFT; }
 
 inline ef_charset charset_of(const vt_char* e) {

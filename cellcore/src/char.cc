@@ -10,9 +10,11 @@
 
 using namespace cellcore;
 
-namespace {
-
+namespace cellcore {
 bool use_multi_col_char = true;
+}  // namespace cellcore
+
+namespace {
 
 struct unicode_area {
   uint32_t first;
@@ -228,12 +230,7 @@ VT_EXPORT vt_font_t vt_char_font(const vt_char* ch) {
   return font;
 }
 
-VT_EXPORT unsigned int vt_char_cols(const vt_char* ch) {
-  uint32_t attr = base_of(ch)->ch.attr;
-  if (attr & ZERO_WIDTH) return 0;
-  if (!use_multi_col_char) return 1;
-  return (attr & FULLWIDTH) ? 2 : 1;
-}
+VT_EXPORT unsigned int vt_char_cols(const vt_char* ch) { return cols_of(ch); }
 
 VT_EXPORT unsigned int vt_char_is_fullwidth(const vt_char* ch) {
   return base_of(ch)->ch.attr & FULLWIDTH;

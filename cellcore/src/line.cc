@@ -15,18 +15,46 @@ namespace {
 
 inline int filled(const vt_line* line) { return line->num_of_filled_chars; }
 
+// Walks cells 0 .. n-2 subtracting their widths from col and returns the
+// first cell whose width exceeds what remains (col then holds the offset
+// inside it); without one, the last filled cell (0 for an empty row) with
+// what remains. Blocks of single-form cells that lie wholly before the
+// column are skipped with one branchless sum: the render of every redrawn
+// row in bidirectional layout converts its modified columns this way.
+int walk_cols(const vt_char* chars, int n, int& col) {
+  constexpr int kBlock = 8;
+  const int last = n > 0 ? n - 1 : 0;
+  const uint32_t wide = use_multi_col_char ? FULLWIDTH : 0;
+  int i = 0;
+  while (i < last) {
+    if (i + kBlock <= last) {
+      uint32_t all_single = SINGLE;
+      int sum = 0;
+      for (int k = 0; k < kBlock; k++) {
+        uint32_t attr = chars[i + k].ch.attr;
+        all_single &= attr;
+        int w = 1 + ((attr & wide) != 0);
+        sum += (attr & ZERO_WIDTH) ? 0 : w;
+      }
+      if (all_single && sum <= col) {
+        col -= sum;
+        i += kBlock;
+        continue;
+      }
+    }
+    int stop = i + kBlock < last ? i + kBlock : last;
+    for (; i < stop; i++) {
+      int w = static_cast<int>(cols_of(&chars[i]));
+      if (w > col) return i;
+      col -= w;
+    }
+  }
+  return last;
+}
+
 // Cell holding the column col: the first whose width exceeds what remains,
 // else the last filled cell.
-int col_to_cell(const vt_line* line, int col) {
-  int n = filled(line);
-  if (n == 0) return 0;
-  for (int i = 0; i + 1 < n; i++) {
-    int w = static_cast<int>(vt_char_cols(&line->chars[i]));
-    if (w > col) return i;
-    col -= w;
-  }
-  return n - 1;
-}
+int col_to_cell(const vt_line* line, int col) { return walk_cols(line->chars, filled(line), col); }
 
 void put_spaces(vt_line* line, int at, int count) {
   for (int i = 0; i < count; i++) vt_char_copy(&line->chars[at + i], vt_sp_ch());
@@ -107,7 +135,7 @@ VT_EXPORT int vt_line_end_char_index(const vt_line* line) {
 }
 
 VT_EXPORT unsigned int vt_line_get_num_of_filled_cols(const vt_line* line) {
-  return vt_str_cols(line->chars, line->num_of_filled_chars);
+  return str_cols(line->chars, line->num_of_filled_chars);
 }
 
 VT_EXPORT int vt_line_set_modified(vt_line* line, int beg, int end) {
@@ -115,14 +143,14 @@ VT_EXPORT int vt_line_set_modified(vt_line* line, int beg, int end) {
   int n = filled(line);
   if (beg < 0) beg = 0;
   if (beg >= n) beg = n > 0 ? n - 1 : 0;
-  int beg_col = static_cast<int>(vt_str_cols(line->chars, static_cast<unsigned int>(beg)));
+  int beg_col = static_cast<int>(str_cols(line->chars, static_cast<unsigned int>(beg)));
   int end_col;
   if (end >= n) {
     end_col = 2 * line->num_of_chars;
   } else if (end < beg) {
     end_col = beg_col;
   } else {
-    int w = static_cast<int>(vt_str_cols(line->chars + beg, static_cast<unsigned int>(end - beg + 1)));
+    int w = static_cast<int>(str_cols(line->chars + beg, static_cast<unsigned int>(end - beg + 1)));
     end_col = beg_col + w - (w > 0 ? 1 : 0);
   }
   if (line->is_modified) {
@@ -230,11 +258,11 @@ VT_EXPORT int vt_line_fill(vt_line* line, const vt_char* ch, int beg, unsigned i
   if (num > static_cast<unsigned int>(cap - beg)) num = static_cast<unsigned int>(cap - beg);
   int count = static_cast<int>(num);
 
-  int left = count * static_cast<int>(vt_char_cols(ch));
+  int left = count * static_cast<int>(cols_of(ch));
   int i = beg;
   int n = filled(line);
   while (i < n) {
-    int w = static_cast<int>(vt_char_cols(&line->chars[i]));
+    int w = static_cast<int>(cols_of(&line->chars[i]));
     if (w > left) break;
     left -= w;
     i++;
@@ -271,8 +299,8 @@ VT_EXPORT int vt_line_fill(vt_line* line, const vt_char* ch, int beg, unsigned i
 VT_EXPORT int vt_line_clear_with(vt_line* line, int char_index, const vt_char* ch) {
   line->is_continued_to_next = 0;
   if (char_index < 0 || char_index > line->num_of_chars) return 0;
-  unsigned int used = vt_str_cols(line->chars, static_cast<unsigned int>(char_index));
-  unsigned int w = vt_char_cols(ch);
+  unsigned int used = str_cols(line->chars, static_cast<unsigned int>(char_index));
+  unsigned int w = cols_of(ch);
   if (w == 0) return 0;  // a fill character must take a column
   if (used >= line->num_of_chars) return 1;
   unsigned int count = (line->num_of_chars - used) / w;
@@ -291,7 +319,7 @@ VT_EXPORT int vt_line_overwrite(vt_line* line, int beg, const vt_char* chars, un
   if (beg > 0) vt_line_assure_boundary(line, beg - 1);
 
   int n = filled(line);
-  int start = static_cast<int>(vt_str_cols(line->chars, static_cast<unsigned int>(beg)));
+  int start = static_cast<int>(str_cols(line->chars, static_cast<unsigned int>(beg)));
   int stop = start + static_cast<int>(cols);
   int p = 0;
   int first_kept = n;  // nothing kept
@@ -301,7 +329,7 @@ VT_EXPORT int vt_line_overwrite(vt_line* line, int beg, const vt_char* chars, un
     if (rest == 0) {
       first_kept = k;
     } else {
-      int w = static_cast<int>(vt_char_cols(&line->chars[k]));
+      int w = static_cast<int>(cols_of(&line->chars[k]));
       if (w > rest) p = w - rest;  // k straddles stop: spaces keep its other columns
       first_kept = k + 1;
     }
@@ -367,19 +395,15 @@ VT_EXPORT int vt_convert_char_index_to_col(const vt_line* line, int char_index, 
   }
   if (n == 0) return 0;
   int upto = char_index < n - 1 ? char_index : n - 1;
-  return static_cast<int>(vt_str_cols(line->chars, static_cast<unsigned int>(upto)));
+  return static_cast<int>(str_cols(line->chars, static_cast<unsigned int>(upto)));
 }
 
 VT_EXPORT int vt_convert_col_to_char_index(const vt_line* line, int* rest, int col, int flags) {
   int n = filled(line);
-  int i = 0;
-  for (; i + 1 < n; i++) {
-    int w = static_cast<int>(vt_char_cols(&line->chars[i]));
-    if (w > col) {
-      if (rest) *rest = col;
-      return i;
-    }
-    col -= w;
+  int i = walk_cols(line->chars, n, col);
+  if (i + 1 < n) {
+    if (rest) *rest = col;
+    return i;
   }
   if (flags & VT_BREAK_BOUNDARY) {
     i += col;

@@ -57,9 +57,7 @@ VT_EXPORT int vt_str_copy(vt_char* dst, const vt_char* src, unsigned int len) {
 }
 
 VT_EXPORT unsigned int vt_str_cols(const vt_char* str, unsigned int len) {
-  unsigned int cols = 0;
-  for (unsigned int i = 0; i < len; i++) cols += vt_char_cols(&str[i]);
-  return cols;
+  return str_cols(str, len);
 }
 
 VT_EXPORT int vt_str_equal(const vt_char* a, const vt_char* b, unsigned int len) {

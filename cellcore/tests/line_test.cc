@@ -189,6 +189,65 @@ TEST(Line, IndexConversion) {
   EXPECT_EQ(vt_convert_char_index_to_col(empty.get(), 4, 2), 4);
 }
 
+TEST(Line, ColumnWalksAgreeWithCellWidthsOnRandomRows) {
+  // Column sums and column-to-cell walks skip whole blocks of single-form
+  // cells; rows mixing narrow, wide, zero-width and combining cells at
+  // every offset must give what adding up vt_char_cols cell by cell gives,
+  // with double-width cells counted as two columns or as one.
+  const char pieces[] = {'a', 'b', 'A', 'B', '~', '_'};
+  uint32_t seed = 2024;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int multi_col = 1; multi_col >= 0; multi_col--) {
+    vt_set_use_multi_col_char(multi_col);
+    for (int round = 0; round < 400; round++) {
+      std::string spec;
+      int len = static_cast<int>(next(40));
+      for (int i = 0; i < len; i++) {
+        spec += pieces[next(round % 4 == 0 ? 6 : 3)];  // some rows without zero-width cells
+        if (next(round % 3 == 0 ? 8 : 100) == 0 && spec.back() != '~') spec += '^';
+      }
+      row r(spec, 80);
+      const int n = r->num_of_filled_chars;
+      std::vector<int> widths(n);
+      for (int i = 0; i < n; i++) widths[i] = static_cast<int>(vt_char_cols(&r->chars[i]));
+      std::string where = spec + (multi_col ? "" : " (one column each)");
+
+      int sum = 0;
+      for (int i = 0; i <= n; i++) {
+        ASSERT_EQ(static_cast<int>(vt_str_cols(r->chars, i)), sum) << where << " prefix " << i;
+        if (i < n) sum += widths[i];
+      }
+      ASSERT_EQ(static_cast<int>(vt_line_get_num_of_filled_cols(r.get())), sum) << where;
+
+      for (int col = 0; col <= 2 * 80 + 1; col++) {
+        int expect = n > 0 ? n - 1 : 0, left = col;
+        for (int i = 0; i + 1 < n; i++) {
+          if (widths[i] > left) {
+            expect = i;
+            break;
+          }
+          left -= widths[i];
+        }
+        bool found = expect + 1 < n;
+        int rest = -1;
+        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 0), expect) << where << " col " << col;
+        ASSERT_EQ(rest, left) << where << " col " << col;
+        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 2), found ? expect : expect + left)
+            << where << " col " << col;
+        ASSERT_EQ(rest, found ? left : 0) << where << " col " << col;
+        r->beg_of_modified_col = static_cast<uint16_t>(col);
+        r->end_of_modified_col = static_cast<uint16_t>(col);
+        ASSERT_EQ(vt_line_get_beg_of_modified(r.get()), expect) << where << " col " << col;
+        ASSERT_EQ(vt_line_get_end_of_modified(r.get()), expect) << where << " col " << col;
+      }
+    }
+  }
+  vt_set_use_multi_col_char(1);
+}
+
 TEST(Line, ClearResetAndBoundaries) {
   {
     row r("abcd", 10);

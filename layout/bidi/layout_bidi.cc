@@ -6,6 +6,7 @@
 #include <cellcore/vt_line.h>
 #include <fribidi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,6 +151,35 @@ bool layout_segment(layout_run& r, int start, int end, bool sep_follows) {
   return true;
 }
 
+// Most cells of a row are plain single-form ASCII or Unicode characters that
+// only pass their code on to FriBidi: an ASCII letter, any ASCII character
+// when there are no separators, and, once the row is known to hold
+// right-to-left text, a Unicode character outside box drawing. Stores the
+// codes of such cells from i on and returns the index of the first other
+// cell (n when there is none), which takes the full path of compute_order.
+// The test is one branch per cell whatever the mix of scripts.
+constexpr uint32_t kPlainKeyMask = (0x1FFu << 5) | kSingleBit | kAreaBit;
+constexpr uint32_t kAsciiKey = (static_cast<uint32_t>(kUsAscii) << 5) | kSingleBit;
+constexpr uint32_t kUcs4Key = (static_cast<uint32_t>(kUcs4) << 5) | kSingleBit;
+
+template <bool RtlKnown, bool Separators>
+[[gnu::always_inline]] inline int pass_plain(const vt_char* chars, int i, int n,
+                                             FriBidiChar* codes) {
+  for (; i < n; i++) {
+    uint32_t key = chars[i].ch.attr & kPlainKeyMask;
+    uint32_t code = chars[i].ch.attr2 >> 9;
+    codes[i] = code;
+    // Zero when the cell passes as ASCII, resp. as Unicode; the minimum of
+    // the two is one conditional move rather than a branch per kind.
+    uint32_t not_ascii = key ^ kAsciiKey;
+    if (Separators) not_ascii |= ((code | 0x20) - 'a') >= 26;
+    uint32_t not_ucs4 = ~0u;
+    if (RtlKnown) not_ucs4 = (key ^ kUcs4Key) | ((code - 0x2500) <= (0x259Fu - 0x2500));
+    if (std::min(not_ascii, not_ucs4) != 0) break;
+  }
+  return i;
+}
+
 // Result: 2 new order stored, 1 order unchanged, 0 failure, -1 no
 // right-to-left text, -2 ISCII text found.
 int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char* separators) {
@@ -170,7 +200,13 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
   uint8_t rtl = mode == 2 ? RTL_TEXT : 0;
 
   int seg_start = 0;
+  const bool seps = separators != nullptr;
   for (int i = 0; i < n; i++) {
+    i = rtl ? (seps ? pass_plain<true, true>(chars, i, n, r.codes)
+                    : pass_plain<true, false>(chars, i, n, r.codes))
+            : (seps ? pass_plain<false, true>(chars, i, n, r.codes)
+                    : pass_plain<false, false>(chars, i, n, r.codes));
+    if (i == n) break;
     vt_char* ch = &chars[i];
     int cs;
     uint32_t code;
@@ -233,14 +269,9 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
   st->rtl_state = rtl;
 
   if (st->size == n && st->visual_order) {
-    bool same = true;
-    for (int i = 0; i < n; i++) {
-      if (st->visual_order[i] != r.pos[i]) {
-        same = false;
-        break;
-      }
-    }
-    if (same) return 1;
+    uint32_t diff = 0;  // all entries, without a branch per entry
+    for (int i = 0; i < n; i++) diff |= st->visual_order[i] ^ static_cast<uint32_t>(r.pos[i]);
+    if (diff == 0) return 1;
   }
   auto* order = static_cast<uint16_t*>(std::realloc(st->visual_order, sizeof(uint16_t) * n));
   if (!order) {
@@ -267,7 +298,7 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
 // Whether FriBidi may know a mirror for the code: ASCII letters, digits and
 // the right-to-left script blocks (U+0590..U+08FF: letters, marks, digits
 // and punctuation without mirrored forms) are skipped without a lookup.
-inline bool may_mirror(uint32_t code) {
+constexpr bool may_mirror(uint32_t code) {
   if (code < 0x80)
     return code == '(' || code == ')' || code == '<' || code == '>' || code == '[' || code == ']' ||
            code == '{' || code == '}';
@@ -296,21 +327,54 @@ void copy_cell(const vt_bidi_state* st, vt_char* dst, vt_char* src, int logical_
   mirror_copy(st, logical_index, dst, src);
 }
 
+// Codes below 0x900 that may have a mirror (the same test as may_mirror):
+// the ASCII brackets and U+0080..U+058F; every code from 0x900 on may.
+struct mirror_bits {
+  uint64_t w[0x900 / 64 + 1] = {};
+  constexpr mirror_bits() {
+    for (uint32_t c = 0; c <= 0x900; c++) {
+      if (may_mirror(c)) w[c >> 6] |= 1ull << (c & 63);
+    }
+  }
+};
+constexpr mirror_bits kMirrorBits;
+
+[[gnu::always_inline]] inline bool may_mirror_fast(uint32_t code) {
+  uint32_t k = code < 0x900 ? code : 0x900;
+  return (kMirrorBits.w[k >> 6] >> (k & 63)) & 1;
+}
+
 // Rearranges the first size cells of the row in place. The cells are
 // permuted, not duplicated: every cell (and the combining array a cell may
 // own) ends up in exactly one position, so the scratch copy is a plain
 // byte copy that is dropped afterwards without finalising anything.
-bool permute(vt_bidi_state* st, vt_char* chars, bool to_visual) {
-  int n = st->size;
-  scratch<vt_char> tmp(n);
-  if (!tmp.get()) return false;
-  std::memcpy(static_cast<void*>(tmp.get()), chars, sizeof(vt_char) * n);
+// Plain single-form cells, nearly all of them, are tested for mirroring
+// from their two words; the others go through mirror_copy.
+template <bool ToVisual>
+bool permute(vt_bidi_state* st, vt_char* chars) {
+  const int n = st->size;
+  scratch<vt_char> tmp_mem(n);
+  vt_char* tmp = tmp_mem.get();
+  if (!tmp) return false;
+  std::memcpy(static_cast<void*>(tmp), chars, sizeof(vt_char) * n);
   const uint16_t* v = st->visual_order;
   for (int i = 0; i < n; i++) {
-    vt_char* dst = to_visual ? &chars[v[i]] : &chars[i];
-    const vt_char* src = to_visual ? &tmp[i] : &tmp[v[i]];
-    *dst = *src;
-    mirror_copy(st, i, dst, src);
+    vt_char* dst = ToVisual ? &chars[v[i]] : &chars[i];
+    const vt_char* src = ToVisual ? &tmp[i] : &tmp[v[i]];
+    const vt_char cell = *src;
+    *dst = cell;
+    uint32_t attr = cell.ch.attr;
+    uint32_t code = cell.ch.attr2 >> 9;
+    if ((attr & (kSingleBit | kAreaBit)) != kSingleBit) {
+      mirror_copy(st, i, dst, src);
+      continue;
+    }
+    if (!may_mirror_fast(code)) continue;
+    int cs = static_cast<int>((attr >> 5) & 0x1FF);
+    if (cs != kUcs4 && cs != kUsAscii) continue;
+    if (!in_reversed_run(st, i)) continue;
+    FriBidiChar m;
+    if (fribidi_get_mirror_char(code, &m)) vt_char_set_code(dst, m);
   }
   return true;
 }
@@ -588,13 +652,13 @@ static int bidi_render(vt_line* l, int bidi_mode, const char* separators) {
 static int bidi_visual(vt_line* l) {
   vt_bidi_state* st = state_of(l);
   if (!st || st->size == 0 || !(st->rtl_state & RTL_TEXT)) return 1;
-  return permute(st, l->chars, true) ? 1 : 0;
+  return permute<true>(st, l->chars) ? 1 : 0;
 }
 
 static int bidi_logical(vt_line* l) {
   vt_bidi_state* st = state_of(l);
   if (!st || st->size == 0 || !(st->rtl_state & RTL_TEXT)) return 0;
-  return permute(st, l->chars, false) ? 1 : 0;
+  return permute<false>(st, l->chars) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -255,6 +255,75 @@ TEST(VisualOrder, RandomRowsGiveAPermutationAndComeBack) {
   }
 }
 
+TEST(VisualOrder, PlainCellsAndCellsReadThroughTheCoreAgree) {
+  // Plain single-form cells are read from their two words by the row scan
+  // and the visual/logical moves; a cell carrying a combining mark goes
+  // through the core's readers instead. The same random rows built both
+  // ways must get the same order, the same mirrored codes in visual order
+  // and the same row back. Charsets other than ASCII and Unicode are
+  // included (line drawing breaks, others count as spaces).
+  struct piece {
+    uint32_t code;
+    ef_charset cs;
+  };
+  const piece alphabet[] = {
+      {'a', US_ASCII},         {'Z', US_ASCII},         {' ', US_ASCII},
+      {'(', US_ASCII},         {']', US_ASCII},         {'<', US_ASCII},
+      {'1', US_ASCII},         {'|', US_ASCII},         {':', US_ASCII},
+      {0x05D0, ISO10646_UCS4}, {0x05E9, ISO10646_UCS4}, {0x0627, ISO10646_UCS4},
+      {0x0661, ISO10646_UCS4}, {0x2502, ISO10646_UCS4}, {0x259F, ISO10646_UCS4},
+      {0x25A0, ISO10646_UCS4}, {0x00AB, ISO10646_UCS4}, {0x2039, ISO10646_UCS4},
+      {0x300C, ISO10646_UCS4}, {0x4E00, ISO10646_UCS4}, {0x0028, ISO10646_UCS4},
+      {'q', DEC_SPECIAL},      {0xE0, ISO8859_8_R},     {0xAB, ISO8859_8_R},
+  };
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto build = [](const std::vector<piece>& pieces, bool with_marks) {
+    std::vector<vt_char> cells(pieces.size());
+    for (size_t i = 0; i < pieces.size(); i++) {
+      set_cell(&cells[i], pieces[i].code, pieces[i].cs, static_cast<vt_color_t>(i));
+      if (with_marks) {
+        vt_char_combine(&cells[i], 0x0301, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0,
+                        0, 0);
+      }
+    }
+    return cells;
+  };
+  const char* separators[] = {nullptr, "|", ":|"};
+  int reordered = 0;
+  for (int round = 0; round < 2000; round++) {
+    std::vector<piece> pieces(1 + next(60));
+    // Mostly text, now and then a cell of every other kind.
+    for (auto& p : pieces) p = alphabet[next(round % 2 ? 13 : std::size(alphabet))];
+    int mode = next(3);
+    const char* seps = separators[next(3)];
+    std::string where = "round " + std::to_string(round);
+
+    std::vector<vt_char> plain_cells = build(pieces, false);
+    std::vector<vt_char> marked_cells = build(pieces, true);
+    test_row plain(plain_cells), marked(marked_cells);
+    ASSERT_EQ(vt_line_ctl_render(plain.line(), mode, seps, nullptr), 1) << where;
+    ASSERT_EQ(vt_line_ctl_render(marked.line(), mode, seps, nullptr), 1) << where;
+    ASSERT_EQ(plain.order(), marked.order()) << where;
+    ASSERT_EQ(vt_line_is_rtl(plain.line()), vt_line_is_rtl(marked.line())) << where;
+    if (!plain.order().empty()) reordered++;
+
+    std::vector<uint32_t> logical = plain.codes();
+    vt_line_ctl_visual(plain.line());
+    vt_line_ctl_visual(marked.line());
+    ASSERT_EQ(plain.codes(), marked.codes()) << where;
+    ASSERT_EQ(plain.tags(), marked.tags()) << where;
+    vt_line_ctl_logical(plain.line());
+    vt_line_ctl_logical(marked.line());
+    ASSERT_EQ(plain.codes(), logical) << where;
+    ASSERT_EQ(marked.codes(), logical) << where;
+  }
+  EXPECT_GT(reordered, 1000);  // the rows did exercise reordering
+}
+
 TEST(Mirroring, BracketsMirroredInVisualOrderAndRestored) {
   // alef ( bet ) gimel [ x ]: the Hebrew run with its brackets is reversed
   // and its brackets mirrored; the Latin bracket pair keeps its shape.
