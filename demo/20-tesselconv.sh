@@ -22,6 +22,28 @@ for enc in UTF-16LE UTF-16BE UTF-32 UTF-32LE; do
 done
 
 echo
+echo "-- each script's line through the legacy encodings that hold it:"
+roundtrip() {  # LABEL LINE-PREFIX ENCODING...
+  label=$1; prefix=$2; shift 2
+  grep "^$prefix" "$sample" > "$out/line.txt"
+  for enc in "$@"; do
+    tesselconv -f UTF-8 -t "$enc" -o "$out/line.$enc" "$out/line.txt"
+    tesselconv -f "$enc" -t UTF-8 "$out/line.$enc" > "$out/line.back"
+    if cmp -s "$out/line.txt" "$out/line.back"; then verdict="identical"; else verdict="DIFFERENT"; fi
+    printf '   %-8s UTF-8 -> %-13s (%3d bytes) -> UTF-8: %s\n' "$label" "$enc" "$(wc -c < "$out/line.$enc")" "$verdict"
+  done
+}
+roundtrip German "Deutsch" ISO-8859-1 ISO-8859-15 CP1252
+roundtrip Greek "Ελληνικά" ISO-8859-7 CP1253
+roundtrip Russian "Русский" KOI8-R CP1251 ISO-8859-5
+roundtrip Japanese "日本語" EUC-JP SHIFT_JIS ISO-2022-JP ISO-2022-JP-2
+roundtrip Chinese "中文" EUC-CN GBK GB18030 HZ ISO-2022-CN
+roundtrip Korean "한국어" EUC-KR UHC JOHAB ISO-2022-KR
+roundtrip Hindi "हिन्दी" ISCII-DEV
+echo "   ISO-2022-JP bytes of the Japanese line:"
+grep "^日本語" "$sample" | tesselconv -f UTF-8 -t ISO-2022-JP | od -An -c | head -n 3
+
+echo
 echo "-- a pipe, read in chunks: first line as UTF-16LE bytes"
 head -n 1 "$sample" | tesselconv -f utf-8 -t utf16le | od -An -tx1 | head -n 2
 
