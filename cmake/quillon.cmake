@@ -27,6 +27,11 @@ if(QUILLON_SANITIZE)
   add_compile_options(-fsanitize=${QUILLON_SANITIZE} -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${QUILLON_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The function-type check needs the C++ runtime, which C programs
+    # linking our libraries do not pull in.
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 # In a fuzz build, every library gets coverage instrumentation too.
 if(QUILLON_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

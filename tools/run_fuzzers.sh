@@ -5,7 +5,7 @@ build=$1; seconds=${2:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LD_LIBRARY_PATH="$build/lib"
 for f in "$build"/fuzz/*; do
-  [ -x "$f" ] || continue
+  [ -f "$f" ] && [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus="$root/fuzz/corpus/$name"
   work=$(mktemp -d)
