@@ -6,6 +6,7 @@
 #include <tessel/ef_big5_conv.h>
 #include <tessel/ef_big5_parser.h>
 
+#include "fused_parsers.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -52,6 +53,10 @@ size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 }
 
 }  // namespace
+
+const fused_next_fn fused_big5_next = big5_next_char<false>;
+const fused_next_fn fused_big5hkscs_next = big5_next_char<true>;
+
 }  // namespace tessel
 
 using namespace tessel;

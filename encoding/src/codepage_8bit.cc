@@ -7,15 +7,12 @@
 #include <tessel/ef_iscii_conv.h>
 #include <tessel/ef_iscii_parser.h>
 
+#include "fused_parsers.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
 namespace {
 
-struct iscii_parser {
-  ef_parser base;
-  int32_t iscii_cs;
-};
 
 struct iscii_conv {
   ef_conv base;
@@ -49,13 +46,9 @@ inline int single_byte_next(ef_parser *p, ef_char *ch, int cs) {
   return 1;
 }
 
-template <int Cs>
-int cp_next_char(ef_parser *p, ef_char *ch) {
-  return single_byte_next(p, ch, Cs);
-}
-
-int iscii_next_char(ef_parser *p, ef_char *ch) {
-  return single_byte_next(p, ch, reinterpret_cast<iscii_parser *>(p)->iscii_cs);
+// The code pages and ISCII share one parser object holding the set.
+int sbcs_next_char(ef_parser *p, ef_char *ch) {
+  return single_byte_next(p, ch, reinterpret_cast<sbcs_parser *>(p)->cs);
 }
 
 // The bytes where KOI8-R and KOI8-U differ.
@@ -103,9 +96,9 @@ size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 }
 
 template <int Cs>
-ef_parser *iscii_parser_new() {
-  ef_parser *p = mbcs_parser_new<iscii_parser, iscii_next_char>();
-  if (p) reinterpret_cast<iscii_parser *>(p)->iscii_cs = Cs;
+ef_parser *sbcs_parser_new() {
+  ef_parser *p = mbcs_parser_new<sbcs_parser, sbcs_next_char>();
+  if (p) reinterpret_cast<sbcs_parser *>(p)->cs = Cs;
   return p;
 }
 
@@ -117,12 +110,15 @@ ef_conv *iscii_conv_new() {
 }
 
 }  // namespace
+
+const fused_next_fn fused_sbcs_next = sbcs_next_char;
+
 }  // namespace tessel
 
 using namespace tessel;
 
 #define CODEPAGE(name, cs)                                                                                    \
-  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return mbcs_parser_new<ef_parser, cp_next_char<cs>>(); } \
+  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }    \
   EF_EXPORT ef_conv *ef_##name##_conv_new(void) { return mbcs_conv_new<ef_conv, cp_convert<cs>>(); }
 
 CODEPAGE(koi8_r, KOI8_R)
@@ -142,7 +138,7 @@ CODEPAGE(cp874, CP874)
 CODEPAGE(viscii, VISCII)
 
 #define ISCII(name, cs)                                                                            \
-  EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return iscii_parser_new<cs>(); } \
+  EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }   \
   EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) { return iscii_conv_new<cs>(); }
 
 ISCII(assamese, ISCII_ASSAMESE)

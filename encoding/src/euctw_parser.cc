@@ -2,6 +2,7 @@
 // two GR bytes for planes 2 to 7.
 #include <tessel/ef_euctw_parser.h>
 
+#include "fused_parsers.h"
 #include "iso2022_parser_internal.h"
 
 namespace {
@@ -27,6 +28,8 @@ int euctw_next_char(ef_parser *parser, ef_char *ch) {
 }
 
 }  // namespace
+
+const tessel::fused_next_fn tessel::fused_euctw_next = euctw_next_char;
 
 EF_EXPORT ef_parser *ef_euctw_parser_new(void) {
   return tessel::iso2022_parser_new_as<

@@ -6,6 +6,7 @@
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_gbk_parser.h>
 
+#include "fused_parsers.h"
 #include "gb18030_ranges.h"
 #include "iso2022_parser_internal.h"
 #include "mbcs_internal.h"
@@ -134,6 +135,10 @@ constexpr iso2022_initial gbk_parser_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNO
 constexpr iso2022_conv_initial gbk_conv_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
 
 }  // namespace
+
+const fused_next_fn fused_gbk_next = gbk_next_char;
+const fused_next_fn fused_gb18030_next = gb18030_next_char;
+
 }  // namespace tessel
 
 using namespace tessel;

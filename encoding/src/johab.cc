@@ -4,6 +4,7 @@
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_johab_parser.h>
 
+#include "fused_parsers.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -96,6 +97,9 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 }
 
 }  // namespace
+
+const fused_next_fn fused_johab_next = johab_next_char;
+
 }  // namespace tessel
 
 using namespace tessel;

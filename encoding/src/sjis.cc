@@ -3,6 +3,7 @@
 #include <tessel/ef_sjis_conv.h>
 #include <tessel/ef_sjis_parser.h>
 
+#include "fused_parsers.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -185,6 +186,10 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 }
 
 }  // namespace
+
+const fused_next_fn fused_sjis_next = sjis_next_char<false>;
+const fused_next_fn fused_sjisx0213_next = sjis_next_char<true>;
+
 }  // namespace tessel
 
 using namespace tessel;

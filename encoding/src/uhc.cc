@@ -4,6 +4,7 @@
 #include <tessel/ef_uhc_conv.h>
 #include <tessel/ef_uhc_parser.h>
 
+#include "fused_parsers.h"
 #include "iso2022_parser_internal.h"
 #include "mbcs_internal.h"
 
@@ -57,6 +58,9 @@ size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
 }
 
 }  // namespace
+
+const fused_next_fn fused_uhc_next = uhc_next_char;
+
 }  // namespace tessel
 
 using namespace tessel;

@@ -12,6 +12,8 @@
 #include <tessel/ef_utf32_conv.h>
 #include <tessel/ef_utf8_conv.h>
 
+#include "fused_legacy.h"
+#include "fused_map.h"
 #include "utf_decode.h"
 
 namespace tessel {
@@ -87,6 +89,48 @@ struct next_codepoint_ucs4 {
   }
   static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) { return p->cur[4 * i + 3]; }
 };
+
+// The legacy parsers of fused_legacy.h: characters come through next_char
+// except for the runs the fused decoder reads straight from the buffer.
+template <typename Src>
+struct next_legacy {
+  using src = Src;
+  static constexpr unsigned unit = 0;
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return p->next_char(p, ch); }
+};
+template <typename T>
+struct is_legacy : std::false_type {};
+template <typename Src>
+struct is_legacy<next_legacy<Src>> : std::true_type {};
+
+// Runs of the legacy parsers, converted by write.
+template <typename Next, unsigned OutUnit, unsigned At, typename Write>
+TESSEL_INLINE size_t legacy_run(ef_parser *p, unsigned char *dst, size_t room, Write write) {
+  if constexpr (is_legacy<Next>::value) {
+    return fused::run<typename Next::src, OutUnit, At>(p, dst, room, write);
+  } else {
+    return 0;
+  }
+}
+
+// A mapped character of the general path: the direct table where it has
+// the code, ef_map_to_ucs4 otherwise. Same result and return value.
+TESSEL_INLINE int map_to_ucs4_cached(ef_char *u, const ef_char &ch) {
+  if (ch.size == 1 || ch.size == 2) {
+    if (fused_map_dir *d = fused_map_dir_of(ch.cs)) {
+      uint32_t v = fused_map(d, char_code(ch));
+      if (v != kNoFastMap) {
+        if (v < 0x80) {
+          set_ascii(u, static_cast<unsigned char>(v));
+        } else {
+          set_ucs4<false>(u, v);
+        }
+        return 1;
+      }
+    }
+  }
+  return ef_map_to_ucs4(u, &ch);
+}
 
 // Moves the parser past n ASCII units as n calls of its next_char would.
 TESSEL_INLINE void skip_units(ef_parser *p, size_t n, unsigned unit) {
@@ -267,6 +311,17 @@ inline size_t dispatch(ef_parser *parser, Body body) {
       reinterpret_cast<codepoint_parser *>(parser)->cp_cs == ISO10646_UCS4) {
     return body(next_codepoint_ucs4{});
   }
+  next_char_fn n = parser->next_char;
+  if (n == iso2022_parser_next_char || n == fused_euctw_next) return body(next_legacy<fused::iso2022_src>{});
+  if (n == fused_sjis_next) return body(next_legacy<fused::sjis_src<false>>{});
+  if (n == fused_sjisx0213_next) return body(next_legacy<fused::sjis_src<true>>{});
+  if (n == fused_gbk_next) return body(next_legacy<fused::gbk_src<false>>{});
+  if (n == fused_gb18030_next) return body(next_legacy<fused::gbk_src<true>>{});
+  if (n == fused_uhc_next) return body(next_legacy<fused::uhc_src>{});
+  if (n == fused_big5_next) return body(next_legacy<fused::big5_src<false>>{});
+  if (n == fused_big5hkscs_next) return body(next_legacy<fused::big5_src<true>>{});
+  if (n == fused_johab_next) return body(next_legacy<fused::johab_src>{});
+  if (n == fused_sbcs_next) return body(next_legacy<fused::sbcs_src>{});
   return body(next_indirect{});
 }
 
@@ -327,8 +382,7 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
   ef_char ch;
   for (;;) {
     filled += write_ascii_run<Next, 1, 0>(parser, dst + filled, size - filled);
-    filled += fused_run<Next, true>(parser, dst + filled, size - filled,
-                              [](uint32_t v, unsigned char *d, size_t room) -> size_t {
+    auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
                                 if (v < 0x80) {
                                   if (room < 1) return 0;
                                   d[0] = static_cast<unsigned char>(v);
@@ -360,11 +414,13 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
                                 if (n > room) return 0;
                                 utf8_write(d, v, n);
                                 return n;
-                              });
+                              };
+    filled += fused_run<Next, true>(parser, dst + filled, size - filled, put);
+    filled += legacy_run<Next, 1, 0>(parser, dst + filled, size - filled, put);
     if (!parser_next_char_skipping(parser, &ch, next)) return filled;
     if (ch.cs != US_ASCII && ch.cs != ISO10646_UCS4) {
       ef_char u;
-      if (!ef_map_to_ucs4(&u, &ch)) {
+      if (!map_to_ucs4_cached(&u, ch)) {
         if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
         continue;
       }
@@ -402,8 +458,7 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   ef_char ch;
   for (;;) {
     filled += write_ascii_run<Next, 2, BigEndian ? 1 : 0>(parser, dst + filled, size - filled);
-    filled += fused_run<Next>(parser, dst + filled, size - filled,
-                              [](uint32_t c, unsigned char *d, size_t room) -> size_t {
+    auto put = [](uint32_t c, unsigned char *d, size_t room) -> size_t {
                                 if (c < 0x10000) {
                                   if (room < 2) return 0;
                                   put16<BigEndian>(d, c);
@@ -413,7 +468,9 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
                                 put16<BigEndian>(d, 0xD800 + ((c - 0x10000) >> 10));
                                 put16<BigEndian>(d + 2, 0xDC00 + (c & 0x3FF));
                                 return 4;
-                              });
+                              };
+    filled += fused_run<Next>(parser, dst + filled, size - filled, put);
+    filled += legacy_run<Next, 2, BigEndian ? 1 : 0>(parser, dst + filled, size - filled, put);
     if (!parser_next_char_skipping(parser, &ch, next)) break;
     uint32_t c;
     if (ch.cs == US_ASCII) {
@@ -422,7 +479,7 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
       if (ch.cs != ISO10646_UCS4) {
         ef_char u;
         // A mapping may give US_ASCII (JIS X 0201 Roman): written as such.
-        if (!ef_map_to_ucs4(&u, &ch) || (u.cs != ISO10646_UCS4 && u.cs != US_ASCII)) {
+        if (!map_to_ucs4_cached(&u, ch) || (u.cs != ISO10646_UCS4 && u.cs != US_ASCII)) {
           if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
           continue;
         }
@@ -488,12 +545,13 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   ef_char ch;
   while (size - filled >= 4) {
     filled += write_ascii_run<Next, 4, 3>(parser, dst + filled, size - filled);
-    filled += fused_run<Next>(parser, dst + filled, size - filled,
-                              [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-                                if (room < 4) return 0;
-                                put32(d, v);
-                                return 4;
-                              });
+    auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
+      if (room < 4) return 0;
+      put32(d, v);
+      return 4;
+    };
+    filled += fused_run<Next>(parser, dst + filled, size - filled, put);
+    filled += legacy_run<Next, 4, 3>(parser, dst + filled, size - filled, put);
     if (size - filled < 4 || !parser_next_char_skipping(parser, &ch, next)) break;
     uint32_t v;
     if (ch.cs == US_ASCII) {
@@ -502,7 +560,7 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
       v = char_code(ch);
     } else {
       ef_char u;
-      if (!ef_map_to_ucs4(&u, &ch)) {
+      if (!map_to_ucs4_cached(&u, ch)) {
         if (!call_illegal(conv, dst, size, filled, parser, &ch)) return filled;
         continue;
       }

@@ -1,0 +1,387 @@
+// Fused decoding of the legacy parsers for the UTF converters: a converter
+// that recognises its parser (the ISO 2022 engine in a plain state, GBK,
+// GB 18030, UHC, Big5, Shift_JIS, Johab, the code pages and ISCII) reads the
+// common characters straight from the buffer and maps them through the
+// direct tables of fused_map.h. Each decode_* accepts only what the
+// parser's next_char would return at that position with the same bytes
+// consumed, and gives the UCS-4 code the general path would write; anything
+// else (control functions, single shifts, malformed or cut bytes, codes
+// without a direct mapping) returns 0 and is left to the general path.
+#ifndef TESSEL_FUSED_LEGACY_H
+#define TESSEL_FUSED_LEGACY_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <tessel/ef_char.h>
+#include <tessel/ef_iso2022_parser.h>
+#include <tessel/ef_parser.h>
+
+#include "fused_map.h"
+#include "fused_parsers.h"
+#include "iso2022_parser_internal.h"
+
+#define TESSEL_FUSED_INLINE inline __attribute__((always_inline))
+
+namespace tessel {
+namespace fused {
+
+// ---- the ISO 2022 engine (EUC-JP, EUC-KR, EUC-CN, EUC-TW, ISO-2022-*,
+// ISO 8859, TIS-620, TCVN 5712) without a control function ----
+
+struct iso2022_half {
+  enum : unsigned char { none, ascii, single, twice } kind = none;
+  fused_map_dir *dir = nullptr;
+};
+
+struct iso2022_src {
+  iso2022_half gl, gr;
+  bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
+  bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
+
+  static iso2022_half half_of(const int32_t *slot) {
+    iso2022_half h;
+    if (!slot) return h;
+    int16_t cs = static_cast<int16_t>(*slot & 0xFFFF);
+    int low = cs & 0xFF;
+    if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) {
+      if (cs == US_ASCII) {
+        h.kind = iso2022_half::ascii;
+      } else if ((h.dir = fused_map_dir_of(cs)) != nullptr) {
+        h.kind = iso2022_half::single;
+      }
+    } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
+      if ((h.dir = fused_map_dir_of(cs)) != nullptr) h.kind = iso2022_half::twice;
+    }
+    return h;
+  }
+
+  // False when the parser is not in a state the fused path covers.
+  bool make(ef_parser *parser) {
+    auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
+    if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
+    gl = half_of(p->gl);
+    gr = half_of(p->gr);
+    int32_t gls = p->gl ? *p->gl : CS_UNKNOWN;
+    int lowl = gls & 0xFF;
+    sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
+    ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
+    return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
+  }
+
+  static void after(ef_parser *parser) { reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = 0; }
+
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    const iso2022_half *h;
+    if (b - 0x21u < 0x5Eu) {
+      h = &gl;
+    } else if (b - 0xA1u < 0x5Eu) {
+      h = &gr;
+    } else if (b == 0x20 || b == 0x7F) {
+      if (!sp_ascii) return 0;
+      *code = b;
+      return 1;
+    } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E && b != 0x8F) {
+      *code = b;  // a C0 or C1 control, delivered as US_ASCII
+      return 1;
+    } else {
+      return 0;
+    }
+    uint32_t v;
+    switch (h->kind) {
+      case iso2022_half::ascii:
+        *code = b & 0x7F;
+        return 1;
+      case iso2022_half::single:
+        v = fused_map(h->dir, b & 0x7F);
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 1;
+      case iso2022_half::twice: {
+        if (rem < 2) return 0;
+        unsigned b2 = s[1];
+        if (((b2 ^ b) & 0x80) || (b2 & 0x7F) - 0x21u >= 0x5Eu) return 0;
+        v = fused_map(h->dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 2;
+      }
+      default:
+        return 0;
+    }
+  }
+};
+
+// ---- two-byte codes outside ISO 2022 ----
+
+TESSEL_FUSED_INLINE unsigned map2(fused_map_dir *d, unsigned code, uint32_t *out) {
+  uint32_t v = fused_map(d, code);
+  if (v == kNoFastMap) return 0;
+  *out = v;
+  return 2;
+}
+
+// GBK (Gb18030 false) and the two-byte codes of GB 18030.
+template <bool Gb18030>
+struct gbk_src {
+  fused_map_dir *gbk = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
+  static void after(ef_parser *) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b <= 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (Gb18030 && b == 0xFF) return 0;
+    if (rem < 2 || s[1] < 0x40) return 0;  // GB 18030: digits (four-byte codes) are below 0x40
+    return map2(gbk, (b << 8) | s[1], code);
+  }
+};
+
+struct uhc_src {
+  fused_map_dir *uhc = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
+  static void after(ef_parser *) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b <= 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    return map2(uhc, (b << 8) | s[1], code);
+  }
+};
+
+template <bool Hkscs>
+struct big5_src {
+  fused_map_dir *big5 = nullptr, *hkscs = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    big5 = fused_map_dir_of(BIG5);
+    hkscs = Hkscs ? fused_map_dir_of(HKSCS) : big5;
+    return big5 && hkscs;
+  }
+  static void after(ef_parser *) {}
+  static bool hkscs_area(unsigned code) {
+    return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
+           (code >= 0xF9D6 && code <= 0xFEFE);
+  }
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b < 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (b == 0x80 || b == 0xFF || rem < 2) return 0;
+    unsigned t = s[1];
+    if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return 0;
+    unsigned c = (b << 8) | t;
+    return map2(Hkscs && hkscs_area(c) ? hkscs : big5, c, code);
+  }
+};
+
+// Shift_JIS (X0213 false: JIS X 0208 with the NEC and IBM rows) and
+// Shift_JISX0213 plane 1.
+template <bool X0213>
+struct sjis_src {
+  fused_map_dir *kana = nullptr, *jis = nullptr, *nec = nullptr, *necibm = nullptr, *ibm = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    kana = fused_map_dir_of(JISX0201_KATA);
+    if (X0213) {
+      jis = fused_map_dir_of(JISX0213_2000_1);
+      nec = necibm = ibm = jis;
+    } else {
+      jis = fused_map_dir_of(JISX0208_1983);
+      nec = fused_map_dir_of(JISX0208_NEC_EXT);
+      necibm = fused_map_dir_of(JISX0208_NECIBM_EXT);
+      ibm = fused_map_dir_of(SJIS_IBM_EXT);
+    }
+    return kana && jis && nec && necibm && ibm;
+  }
+  static void after(ef_parser *) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b <= 0x7E) {
+      *code = b;
+      return 1;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
+      uint32_t v = fused_map(kana, b & 0x7F);
+      if (v == kNoFastMap) return 0;
+      *code = v;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    unsigned t = s[1];
+    fused_map_dir *d = jis;
+    if (X0213) {
+      if (b >= 0xF0) return 0;
+    } else {
+      unsigned c = b * 256 + t;
+      if (c >= 0xFA40 && c <= 0xFC4B) return map2(ibm, c, code);
+      if (c >= 0x8740 && c <= 0x879C) {
+        d = nec;
+      } else if (c >= 0xED40 && c <= 0xEEFC) {
+        d = necibm;
+      }
+    }
+    // JIS X 0208 annex 1 arithmetic.
+    unsigned r;
+    if (b >= 0x81 && b <= 0x9F) {
+      r = (b - 0x70) * 2;
+    } else if (b >= 0xE0 && b <= 0xFC) {
+      r = (b - 0xB0) * 2;
+    } else {
+      return 0;
+    }
+    if (t >= 0x80) t--;
+    unsigned row, cell;
+    if (t >= 0x40 && t <= 0x9D) {
+      row = r - 1;
+      cell = t - 0x1F;
+    } else if (t >= 0x9E && t <= 0xFB) {
+      row = r;
+      cell = t - 0x7D;
+    } else {
+      return 0;
+    }
+    return map2(d, (row << 8) | cell, code);
+  }
+};
+
+struct johab_src {
+  fused_map_dir *johab = nullptr, *ksc = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    johab = fused_map_dir_of(JOHAB);
+    ksc = fused_map_dir_of(KSC5601_1987);
+    return johab && ksc;
+  }
+  static void after(ef_parser *) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b < 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    unsigned t = s[1];
+    if ((b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9)) {
+      // The KS C 5601 symbol area.
+      unsigned row;
+      if (b == 0xD8) {
+        row = t > 0xA0 ? 0x7E : 0x49;
+      } else {
+        row = ((b <= 0xDE ? 2 * b + 0x6F : 2 * b - 0x76) & 0xFF) + (t > 0xA0 ? 1 : 0);
+      }
+      unsigned cell = t > 0xA0 ? t - 0x80 : t >= 0x7F ? t - 0x22 : t - 0x10;
+      if (t < 0x31 || cell < 0x21 || cell > 0x7E) return 0;
+      return map2(ksc, ((row & 0xFF) << 8) | cell, code);
+    }
+    return map2(johab, (b << 8) | t, code);
+  }
+};
+
+// ---- code pages and ISCII ----
+
+struct sbcs_src {
+  const uint32_t *page = nullptr;  // page 0 of the set
+  bool viscii = false;
+  static constexpr bool ascii_blocks = true;  // VISCII's letters are below 0x20
+  bool make(ef_parser *parser) {
+    int cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
+    fused_map_dir *d = fused_map_dir_of(cs);
+    if (!d) return false;
+    page = d->page[0].load(std::memory_order_acquire);
+    if (!page) page = fused_map_build(d, 0);
+    viscii = cs == VISCII;
+    return page != nullptr;
+  }
+  static void after(ef_parser *) {}
+  static bool viscii_low(unsigned b) {
+    return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
+  }
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) const {
+    unsigned b = s[0];
+    if (b < 0x80 && !(viscii && viscii_low(b))) {
+      *code = b;
+      return 1;
+    }
+    uint32_t v = page[b];
+    if (v == kNoFastMap) return 0;
+    *code = v;
+    return 1;
+  }
+};
+
+// True when all eight bytes are printable ASCII (0x20..0x7E).
+TESSEL_FUSED_INLINE bool printable8(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  uint64_t below = (w - ones * 0x20) & ~w;
+  uint64_t above = (w + ones * (0x7F - 0x7E)) | w;
+  return ((below | above) & highs) == 0;
+}
+
+// Converts the run of characters Src decodes at the parser's position with
+// `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are
+// written as units of OutUnit bytes with the byte at offset At. The parser
+// ends where its next_char would have left it.
+template <typename Src, unsigned OutUnit, unsigned At, typename Write>
+TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Write write) {
+  if (p->at_end || p->remaining == 0) return 0;
+  Src src;
+  if (!src.make(p)) return 0;
+  const unsigned char *s = p->cur;
+  uint32_t rem = p->remaining, last = 0;
+  size_t filled = 0;
+  const bool blocks = src.ascii_blocks;
+  while (rem > 0) {
+    if (blocks) {
+      while (rem >= 8 && room - filled >= 8 * OutUnit) {
+        uint64_t w;
+        memcpy(&w, s, 8);
+        if (!printable8(w)) break;
+        unsigned char *d = dst + filled;
+        if constexpr (OutUnit == 1) {
+          memcpy(d, s, 8);
+        } else {
+          memset(d, 0, 8 * OutUnit);
+          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+        }
+        filled += 8 * OutUnit;
+        s += 8;
+        rem -= 8;
+        last = rem + 1;
+      }
+      if (rem == 0) break;
+    }
+    uint32_t code = 0;
+    unsigned len = src.decode(s, rem, &code);
+    if (len == 0) break;
+    size_t n = write(code, dst + filled, room - filled);
+    if (n == 0) break;
+    filled += n;
+    last = rem;
+    s += len;
+    rem -= len;
+  }
+  if (last) {
+    p->cur = s;
+    p->mark_remaining = last;
+    p->remaining = rem;
+    if (rem == 0) p->at_end = 1;
+    Src::after(p);
+  }
+  return filled;
+}
+
+}  // namespace fused
+}  // namespace tessel
+
+#endif
