@@ -55,19 +55,27 @@ inline unsigned int cols_of_attr(uint32_t attr) {
 }
 inline unsigned int cols_of(const vt_char* ch) { return cols_of_attr(base_of(ch)->ch.attr); }
 
+// Columns of a single-form cell without a branch: wide_bit is 1 when
+// double-width cells take two columns, else 0.
+inline unsigned int single_cols(uint32_t attr, uint32_t wide_bit) {
+  uint32_t wide = (attr >> 14) & wide_bit;  // FULLWIDTH
+  uint32_t zero = (attr >> 20) & 1;         // ZERO_WIDTH
+  return (1 + wide) & (zero - 1);
+}
+static_assert(FULLWIDTH == 1u << 14 && ZERO_WIDTH == 1u << 20);
+
 // Sum of the columns of len cells. Row layout and redraw tracking add up
 // the widths of whole rows several times per drawn row, so the common case
 // (single-form cells only) is summed without a branch per cell; a string
 // holding a multi-form cell is summed again cell by cell.
 inline unsigned int str_cols(const vt_char* str, unsigned int len) {
-  const uint32_t wide = use_multi_col_char ? FULLWIDTH : 0;
+  const uint32_t wide_bit = use_multi_col_char ? 1 : 0;
   unsigned int cols = 0;
   uint32_t all_single = SINGLE;
   for (unsigned int i = 0; i < len; i++) {
     uint32_t attr = str[i].ch.attr;
     all_single &= attr;
-    unsigned int w = 1 + ((attr & wide) != 0);
-    cols += (attr & ZERO_WIDTH) ? 0 : w;
+    cols += single_cols(attr, wide_bit);
   }
   if (all_single) return cols;
   cols = 0;

@@ -24,7 +24,7 @@ inline int filled(const vt_line* line) { return line->num_of_filled_chars; }
 int walk_cols(const vt_char* chars, int n, int& col) {
   constexpr int kBlock = 8;
   const int last = n > 0 ? n - 1 : 0;
-  const uint32_t wide = use_multi_col_char ? FULLWIDTH : 0;
+  const uint32_t wide_bit = use_multi_col_char ? 1 : 0;
   int i = 0;
   while (i < last) {
     if (i + kBlock <= last) {
@@ -33,8 +33,7 @@ int walk_cols(const vt_char* chars, int n, int& col) {
       for (int k = 0; k < kBlock; k++) {
         uint32_t attr = chars[i + k].ch.attr;
         all_single &= attr;
-        int w = 1 + ((attr & wide) != 0);
-        sum += (attr & ZERO_WIDTH) ? 0 : w;
+        sum += static_cast<int>(single_cols(attr, wide_bit));
       }
       if (all_single && sum <= col) {
         col -= sum;
