@@ -6,6 +6,7 @@
 #include <tessel/ef_big5_conv.h>
 #include <tessel/ef_big5_parser.h>
 
+#include "encode_fast.h"
 #include "fused_parsers.h"
 #include "mbcs_internal.h"
 
@@ -63,5 +64,7 @@ using namespace tessel;
 
 EF_EXPORT ef_parser *ef_big5_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<false>>(); }
 EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<true>>(); }
-EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) { return mbcs_conv_new<ef_conv, big5hkscs_convert>(); }
+EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
+}
 EF_EXPORT ef_conv *ef_big5_conv_new(void) { return ef_big5hkscs_conv_new(); }

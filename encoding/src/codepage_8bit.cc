@@ -8,6 +8,7 @@
 #include <tessel/ef_iscii_parser.h>
 
 #include "fused_parsers.h"
+#include "encode_fast.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -102,9 +103,9 @@ ef_parser *sbcs_parser_new() {
   return p;
 }
 
-template <int Cs>
+template <int Cs, ef_conv *(*Ctor)(void)>
 ef_conv *iscii_conv_new() {
-  ef_conv *c = mbcs_conv_new<iscii_conv, iscii_convert>();
+  ef_conv *c = mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>();
   if (c) reinterpret_cast<iscii_conv *>(c)->iscii_cs = Cs;
   return c;
 }
@@ -119,7 +120,9 @@ using namespace tessel;
 
 #define CODEPAGE(name, cs)                                                                                    \
   EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }    \
-  EF_EXPORT ef_conv *ef_##name##_conv_new(void) { return mbcs_conv_new<ef_conv, cp_convert<cs>>(); }
+  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                           \
+    return mbcs_conv_new<ef_conv, encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
+  }
 
 CODEPAGE(koi8_r, KOI8_R)
 CODEPAGE(koi8_u, KOI8_U)
@@ -139,7 +142,9 @@ CODEPAGE(viscii, VISCII)
 
 #define ISCII(name, cs)                                                                            \
   EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }   \
-  EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) { return iscii_conv_new<cs>(); }
+  EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) {                                 \
+    return iscii_conv_new<cs, ef_iscii_##name##_conv_new>();                              \
+  }
 
 ISCII(assamese, ISCII_ASSAMESE)
 ISCII(bengali, ISCII_BENGALI)

@@ -2,6 +2,7 @@
 // byte and two GR bytes.
 #include <tessel/ef_euctw_conv.h>
 
+#include "encode_fast.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -54,5 +55,5 @@ size_t euctw_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 EF_EXPORT ef_conv *ef_euctw_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, CNS11643_1992_EUCTW_G2, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-      tessel::euctw_convert>();
+      tessel::encode_fused<tessel::euctw_convert, ef_euctw_conv_new, tessel::same_state_iso2022>>();
 }

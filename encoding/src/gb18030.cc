@@ -6,6 +6,7 @@
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_gbk_parser.h>
 
+#include "encode_fast.h"
 #include "fused_parsers.h"
 #include "gb18030_ranges.h"
 #include "iso2022_parser_internal.h"
@@ -149,7 +150,10 @@ EF_EXPORT ef_parser *ef_gbk_parser_new(void) {
 EF_EXPORT ef_parser *ef_gb18030_2000_parser_new(void) {
   return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char>();
 }
-EF_EXPORT ef_conv *ef_gbk_conv_new(void) { return iso2022_conv_new_as<gbk_conv_initial, gb_convert<false>>(); }
+EF_EXPORT ef_conv *ef_gbk_conv_new(void) {
+  return iso2022_conv_new_as<gbk_conv_initial, encode_fused<gb_convert<false>, ef_gbk_conv_new, same_state_iso2022>>();
+}
 EF_EXPORT ef_conv *ef_gb18030_2000_conv_new(void) {
-  return iso2022_conv_new_as<gbk_conv_initial, gb_convert<true>>();
+  return iso2022_conv_new_as<gbk_conv_initial,
+                             encode_fused<gb_convert<true>, ef_gb18030_2000_conv_new, same_state_iso2022>>();
 }

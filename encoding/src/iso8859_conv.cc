@@ -5,6 +5,7 @@
 #include <tessel/ef_tcvn5712_conv.h>
 #include <tessel/ef_tis620_conv.h>
 
+#include "encode_fast.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -45,9 +46,10 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   return out.filled;
 }
 
-template <int G1>
+template <int G1, ef_conv *(*Ctor)(void)>
 ef_conv *iso8859_conv_new() {
-  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, G1, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, iso8859_convert>();
+  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, G1, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+                             encode_fused<iso8859_convert, Ctor, same_state_iso2022>>();
 }
 
 }  // namespace
@@ -56,7 +58,9 @@ ef_conv *iso8859_conv_new() {
 using namespace tessel;
 
 #define ISO8859(n)                                                                                     \
-  EF_EXPORT ef_conv *ef_iso8859_##n##_conv_new(void) { return iso8859_conv_new<ISO8859_##n##_R>(); }
+  EF_EXPORT ef_conv *ef_iso8859_##n##_conv_new(void) {                                              \
+    return iso8859_conv_new<ISO8859_##n##_R, ef_iso8859_##n##_conv_new>();                             \
+  }
 ISO8859(1)
 ISO8859(2)
 ISO8859(3)
@@ -72,5 +76,7 @@ ISO8859(14)
 ISO8859(15)
 ISO8859(16)
 
-EF_EXPORT ef_conv *ef_tis620_2533_conv_new(void) { return iso8859_conv_new<TIS620_2533>(); }
-EF_EXPORT ef_conv *ef_tcvn5712_3_1993_conv_new(void) { return iso8859_conv_new<TCVN5712_3_1993>(); }
+EF_EXPORT ef_conv *ef_tis620_2533_conv_new(void) { return iso8859_conv_new<TIS620_2533, ef_tis620_2533_conv_new>(); }
+EF_EXPORT ef_conv *ef_tcvn5712_3_1993_conv_new(void) {
+  return iso8859_conv_new<TCVN5712_3_1993, ef_tcvn5712_3_1993_conv_new>();
+}

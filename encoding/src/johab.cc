@@ -4,6 +4,7 @@
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_johab_parser.h>
 
+#include "encode_fast.h"
 #include "fused_parsers.h"
 #include "mbcs_internal.h"
 
@@ -105,4 +106,6 @@ const fused_next_fn fused_johab_next = johab_next_char;
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_johab_parser_new(void) { return mbcs_parser_new<ef_parser, johab_next_char>(); }
-EF_EXPORT ef_conv *ef_johab_conv_new(void) { return mbcs_conv_new<ef_conv, johab_convert>(); }
+EF_EXPORT ef_conv *ef_johab_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<johab_convert, ef_johab_conv_new, same_state_none>>();
+}

@@ -3,6 +3,7 @@
 #include <tessel/ef_sjis_conv.h>
 #include <tessel/ef_sjis_parser.h>
 
+#include "encode_fast.h"
 #include "fused_parsers.h"
 #include "mbcs_internal.h"
 
@@ -196,5 +197,9 @@ using namespace tessel;
 
 EF_EXPORT ef_parser *ef_sjis_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<false>>(); }
 EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<true>>(); }
-EF_EXPORT ef_conv *ef_sjis_conv_new(void) { return mbcs_conv_new<ef_conv, sjis_convert>(); }
-EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) { return mbcs_conv_new<ef_conv, sjisx0213_convert>(); }
+EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<sjis_convert, ef_sjis_conv_new, same_state_none>>();
+}
+EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none>>();
+}

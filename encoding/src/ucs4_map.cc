@@ -1,6 +1,7 @@
 // Mapping between charsets through UCS-4: the mapping table, the lookup
 // caches, the preference lists, the built-in algorithmic mappings and the
 // lazy loading of the table modules.
+#include <stdlib.h>
 #include <string.h>
 
 #include <ombu/bl_dl.h>
@@ -327,8 +328,48 @@ inline const map_entry *find_entry(int cs) {
 
 inline bool is_iso2022_cs(int cs) { return (cs & 0xFF) <= 0x9F; }
 
-int last_ucs4_to = -1;           // entry that last succeeded in ef_map_ucs4_to
-int last_ucs4_to_iso2022 = -1;   // ... in ef_map_ucs4_to_iso2022cs
+// ef_map_ucs4_to and ef_map_ucs4_to_iso2022cs answer with the first entry
+// in table order that holds the code point. They remember that answer per
+// BMP code point (pages of 256 allocated on first use; size 0 not yet
+// known, 0xFF held by none), so a repeated character costs one load and
+// the result never depends on what was mapped before.
+struct ucs4_answer_cache {
+  ef_char *pages[256];
+};
+ucs4_answer_cache answers_any;
+ucs4_answer_cache answers_iso2022;
+constexpr unsigned char answer_none = 0xFF;
+
+template <bool Iso2022Only>
+int search_table(ef_char *dst, uint32_t ucs4) {
+  for (int i = 0; i < map_table_size; i++) {
+    if (Iso2022Only && !is_iso2022_cs(map_table[i].cs)) continue;
+    if (map_table[i].from_ucs4(dst, ucs4)) return 1;
+  }
+  return 0;
+}
+
+template <bool Iso2022Only>
+int search_table_cached(ucs4_answer_cache &cache, ef_char *dst, uint32_t ucs4) {
+  if (ucs4 >= 0x10000) return search_table<Iso2022Only>(dst, ucs4);
+  ef_char *&page = cache.pages[ucs4 >> 8];
+  if (!page) {
+    page = static_cast<ef_char *>(calloc(256, sizeof(ef_char)));
+    if (!page) return search_table<Iso2022Only>(dst, ucs4);
+  }
+  ef_char &answer = page[ucs4 & 0xFF];
+  if (answer.size == 0) {
+    ef_char found;
+    if (search_table<Iso2022Only>(&found, ucs4)) {
+      answer = found;
+    } else {
+      answer.size = answer_none;
+    }
+  }
+  if (answer.size == answer_none) return 0;
+  *dst = answer;
+  return 1;
+}
 
 // ---- preference lists ----
 
@@ -515,28 +556,11 @@ EF_EXPORT int ef_map_ucs4_to_with_funcs(ef_char *dst, uint32_t ucs4, const ef_ma
 }
 
 EF_EXPORT int ef_map_ucs4_to(ef_char *dst, uint32_t ucs4) {
-  if (last_ucs4_to >= 0 && map_table[last_ucs4_to].from_ucs4(dst, ucs4)) return 1;
-  for (int i = 0; i < map_table_size; i++) {
-    if (i == last_ucs4_to) continue;
-    if (map_table[i].from_ucs4(dst, ucs4)) {
-      int cs = map_table[i].cs;
-      if (is_iso2022_cs(cs) && cs != JISX0213_2000_1) last_ucs4_to = i;
-      return 1;
-    }
-  }
-  return 0;
+  return search_table_cached<false>(answers_any, dst, ucs4);
 }
 
 EF_EXPORT int ef_map_ucs4_to_iso2022cs(ef_char *dst, uint32_t ucs4) {
-  if (last_ucs4_to_iso2022 >= 0 && map_table[last_ucs4_to_iso2022].from_ucs4(dst, ucs4)) return 1;
-  for (int i = 0; i < map_table_size; i++) {
-    if (i == last_ucs4_to_iso2022 || !is_iso2022_cs(map_table[i].cs)) continue;
-    if (map_table[i].from_ucs4(dst, ucs4)) {
-      last_ucs4_to_iso2022 = i;
-      return 1;
-    }
-  }
-  return 0;
+  return search_table_cached<true>(answers_iso2022, dst, ucs4);
 }
 
 EF_EXPORT int ef_map_via_ucs(ef_char *dst, const ef_char *src, ef_charset cs) {

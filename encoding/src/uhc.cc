@@ -4,6 +4,7 @@
 #include <tessel/ef_uhc_conv.h>
 #include <tessel/ef_uhc_parser.h>
 
+#include "encode_fast.h"
 #include "fused_parsers.h"
 #include "iso2022_parser_internal.h"
 #include "mbcs_internal.h"
@@ -69,5 +70,6 @@ EF_EXPORT ef_parser *ef_uhc_parser_new(void) {
   return iso2022_parser_new_as<iso2022_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, uhc_next_char>();
 }
 EF_EXPORT ef_conv *ef_uhc_conv_new(void) {
-  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, uhc_convert>();
+  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+                             encode_fused<uhc_convert, ef_uhc_conv_new, same_state_iso2022>>();
 }

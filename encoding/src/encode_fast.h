@@ -1,0 +1,177 @@
+// Fused path from this library's UTF-8 parser into the converters whose
+// output for a character does not depend on what came before (the code
+// pages, ISO 8859, EUC-CN/TW, Shift_JIS, GBK, GB 18030, Big5, UHC, Johab).
+//
+// ASCII runs are copied in blocks; any other BMP character is looked up in
+// a per-converter-kind table of the bytes the general path writes for it,
+// filled on first sight by running the general path on that one character
+// (so mapping searches happen once per code point and process). Anything
+// unusual goes through the general path: a character the table marks as
+// not memorisable (illegal, dropped, written as more than four bytes,
+// outside the BMP) is handed to it alone; malformed input and an
+// incomplete tail hand it the rest of the buffer. The parser is moved
+// exactly as its next_char would move it.
+#ifndef TESSEL_ENCODE_FAST_H
+#define TESSEL_ENCODE_FAST_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <tessel/ef_conv.h>
+#include <tessel/ef_parser.h>
+
+#include "iso2022_conv_internal.h"
+#include "utf_decode.h"
+
+namespace tessel {
+
+// Table entry: 0 not yet known, memo_general for "use the general path",
+// otherwise the byte count (1..4) in bits 0..7 and the bytes above it.
+using memo_entry = uint64_t;
+constexpr memo_entry memo_general = 0xFF;
+
+struct encode_memo {
+  memo_entry *pages[256];  // per 256 code points, allocated on first use
+  ef_conv *pristine;     // a converter of the kind as its constructor made it
+  bool failed;           // the pristine converter could not be made
+};
+
+// Creates the pristine converter on first use; false when that failed.
+bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void));
+
+// Runs `general` on the pristine converter for the one character `code`
+// (given as UTF-8 to this library's UTF-8 parser) and stores the result.
+memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general);
+
+inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general) {
+  const memo_entry *page = m.pages[code >> 8];
+  memo_entry e = page ? page[code & 0xFF] : 0;
+  return e ? e : encode_memo_fill(m, code, general);
+}
+
+// Whether two converters of a kind are in the same state (the table
+// applies only to a converter in the pristine one's state, so a caller that
+// changed, say, the G1 slot of an ISO 8859 converter gets the general path).
+using same_state_fn = bool (*)(const ef_conv *, const ef_conv *);
+
+inline bool same_state_none(const ef_conv *, const ef_conv *) { return true; }
+
+// The ISO 2022 layout: the same slots, the same slots invoked.
+inline bool same_state_iso2022(const ef_conv *a, const ef_conv *b) {
+  auto *x = reinterpret_cast<const ef_iso2022_conv *>(a);
+  auto *y = reinterpret_cast<const ef_iso2022_conv *>(b);
+  auto slot = [](const ef_iso2022_conv *c, const int32_t *g) -> long { return g ? g - &c->g0 : -1; };
+  return x->g0 == y->g0 && x->g1 == y->g1 && x->g2 == y->g2 && x->g3 == y->g3 &&
+         slot(x, x->gl) == slot(y, y->gl) && slot(x, x->gr) == slot(y, y->gr);
+}
+
+// A record of type T with plain fields after the ef_conv record.
+template <typename T>
+bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
+  return memcmp(reinterpret_cast<const unsigned char *>(a) + sizeof(ef_conv),
+                reinterpret_cast<const unsigned char *>(b) + sizeof(ef_conv), sizeof(T) - sizeof(ef_conv)) == 0;
+}
+
+// The converter `conv` is of the kind `Ctor` makes and `General` is its
+// general conversion.
+template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
+size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+  static encode_memo memo;
+  if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
+    return General(conv, dst, dst_size, p);
+  }
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    const uint32_t rem = p->remaining;
+    if (rem == 0) {
+      p->at_end = 1;
+      return filled;
+    }
+    const unsigned char *s = p->cur;
+    const size_t room = dst_size - filled;
+    unsigned b0 = s[0];
+    if (b0 < 0x80) {
+      if (room == 0) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+      size_t lim = room < rem ? room : rem;
+      unsigned char *o = dst + filled;
+      size_t k = 0;
+      while (k + 8 <= lim) {
+        uint64_t w;
+        memcpy(&w, s + k, 8);
+        if (w & 0x8080808080808080ull) break;
+        memcpy(o + k, &w, 8);
+        k += 8;
+      }
+      while (k < lim && s[k] < 0x80) {
+        o[k] = s[k];
+        k++;
+      }
+      filled += k;
+      p->cur += k;
+      p->remaining = rem - static_cast<uint32_t>(k);
+      p->mark_remaining = p->remaining + 1;
+      if (p->remaining == 0) p->at_end = 1;
+      continue;
+    }
+    // The decoding of utf8_decode, for its well-formed cases.
+    unsigned n;
+    uint32_t code;
+    if ((b0 & 0xE0) == 0xC0) {
+      n = 2, code = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      n = 3, code = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      n = 4, code = b0 & 0x07;
+    } else {
+      return filled + General(conv, dst + filled, room, p);
+    }
+    if (rem < n) return filled + General(conv, dst + filled, room, p);
+    bool ok = true;
+    for (unsigned i = 1; i < n; i++) {
+      ok &= (s[i] & 0x80) != 0;
+      code = (code << 6) | (s[i] & 0x3F);
+    }
+    static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
+    if (!ok || code <= min_above[n]) return filled + General(conv, dst + filled, room, p);
+
+    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General) : memo_general;
+    if (e == memo_general) {
+      // This character alone through the general path.
+      const uint32_t rest = rem - n;
+      p->remaining = n;
+      filled += General(conv, dst + filled, room, p);
+      p->mark_remaining = rem;
+      if (p->remaining != 0) {  // given back: no room
+        p->remaining += rest;
+        p->at_end = 0;
+        return filled;
+      }
+      p->remaining = rest;
+      if (rest) p->at_end = 0;
+      continue;
+    }
+    unsigned len = e & 0xFF;
+    if (room < len) {
+      p->mark_remaining = rem;
+      return filled;
+    }
+    unsigned char *o = dst + filled;
+    o[0] = static_cast<unsigned char>(e >> 8);
+    if (len > 1) o[1] = static_cast<unsigned char>(e >> 16);
+    if (len > 2) o[2] = static_cast<unsigned char>(e >> 24);
+    if (len > 3) o[3] = static_cast<unsigned char>(e >> 32);
+    filled += len;
+    p->cur += n;
+    p->remaining = rem - n;
+    p->mark_remaining = rem;
+    if (p->remaining == 0) p->at_end = 1;
+  }
+}
+
+}  // namespace tessel
+
+#endif

@@ -1,0 +1,265 @@
+// Converters fed by the UTF-8 parser take a fused path with per-code-point
+// tables; the same converter fed by a parser it does not recognise takes
+// the general path. Both must write the same bytes, for every BMP code
+// point, every output capacity and every split of the input.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <tessel/ef_8bit_conv.h>
+#include <tessel/ef_big5_conv.h>
+#include <tessel/ef_euccn_conv.h>
+#include <tessel/ef_euctw_conv.h>
+#include <tessel/ef_gb18030_2000_conv.h>
+#include <tessel/ef_gbk_conv.h>
+#include <tessel/ef_iscii_conv.h>
+#include <tessel/ef_iso2022_conv.h>
+#include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_johab_conv.h>
+#include <tessel/ef_sjis_conv.h>
+#include <tessel/ef_tcvn5712_conv.h>
+#include <tessel/ef_tis620_conv.h>
+#include <tessel/ef_ucs4_map.h>
+#include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_utf8_parser.h>
+
+#include "streaming_check.h"
+
+namespace {
+
+using tessel_test::bytes;
+using tessel_test::hex;
+
+struct kind {
+  const char *name;
+  ef_conv *(*make)(void);
+};
+
+#define K(n) {#n, ef_##n##_conv_new}
+const kind kinds[] = {
+    K(koi8_r), K(koi8_u), K(koi8_t), K(georgian_ps), K(cp1250), K(cp1251), K(cp1252), K(cp1253),
+    K(cp1254), K(cp1255), K(cp1256), K(cp1257), K(cp1258), K(cp874), K(viscii), K(iscii_assamese),
+    K(iscii_bengali), K(iscii_gujarati), K(iscii_hindi), K(iscii_kannada), K(iscii_malayalam),
+    K(iscii_oriya), K(iscii_punjabi), K(iscii_tamil), K(iscii_telugu), K(iso8859_1), K(iso8859_2),
+    K(iso8859_3), K(iso8859_4), K(iso8859_5), K(iso8859_6), K(iso8859_7), K(iso8859_8), K(iso8859_9),
+    K(iso8859_10), K(iso8859_13), K(iso8859_14), K(iso8859_15), K(iso8859_16), K(tis620_2533),
+    K(tcvn5712_3_1993), K(euccn), K(euctw), K(sjis), K(sjisx0213), K(big5), K(big5hkscs), K(gbk),
+    K(gb18030_2000), K(uhc), K(johab),
+};
+#undef K
+
+// Writes "[" cs "]" for a character the encoding cannot hold, so that the
+// comparison also sees which set such a character arrived in.
+size_t mark_illegal(ef_conv *, unsigned char *dst, size_t size, int *is_full, const ef_char *ch) {
+  if (size < 3) {
+    *is_full = 1;
+    return 0;
+  }
+  dst[0] = '[';
+  dst[1] = static_cast<unsigned char>(ch->cs);
+  dst[2] = ']';
+  return 3;
+}
+
+ef_conv *with_hook(ef_conv *c) {
+  c->illegal_char = mark_illegal;
+  return c;
+}
+
+// The UTF-8 parser as the converters know it (fused path)...
+ef_parser *fused_parser() { return ef_utf8_parser_new(); }
+
+// ... and the same decoder behind a next_char they do not recognise.
+int (*utf8_next)(ef_parser *, ef_char *);
+int forward_next(ef_parser *p, ef_char *ch) { return utf8_next(p, ch); }
+ef_parser *general_parser() {
+  ef_parser *p = ef_utf8_parser_new();
+  utf8_next = p->next_char;
+  p->next_char = forward_next;
+  return p;
+}
+
+void put_utf8(bytes &b, uint32_t c) {
+  if (c < 0x80) {
+    b.push_back(static_cast<unsigned char>(c));
+  } else if (c < 0x800) {
+    b.push_back(static_cast<unsigned char>(0xC0 | (c >> 6)));
+    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    b.push_back(static_cast<unsigned char>(0xE0 | (c >> 12)));
+    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+  } else {
+    b.push_back(static_cast<unsigned char>(0xF0 | (c >> 18)));
+    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
+    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Every BMP code point, each followed by a newline so that a difference
+// is easy to place.
+bytes whole_bmp() {
+  bytes b;
+  for (uint32_t c = 0; c < 0x10000; c++) {
+    put_utf8(b, c);
+    b.push_back('\n');
+  }
+  return b;
+}
+
+// A mixed text: long and short ASCII runs, characters of many sets, ones
+// no legacy set holds, outside the BMP, and malformed sequences.
+bytes mixed_text() {
+  bytes b = tessel_test::to_bytes("Plain ASCII, longer than a block: ");
+  const uint32_t chars[] = {0xE9,  0x148, 0x430, 0x44F, 0x401, 0x3B1, 0x5D0, 0x627, 0xE01, 0x1EA0,
+                            0x10D0, 0x905, 0x985, 0x3042, 0x30A2, 0xFF76, 0x4E00, 0x9F8D, 0x2460,
+                            0x2170, 0xAC00, 0xD7A3, 0x3131, 0x20AC, 0x2014, 0xAB,  0xA5,  0x203E,
+                            0xFFFD, 0x1F600, 0x20000, 0x7E,  0x5C,  'x'};
+  for (uint32_t c : chars) {
+    put_utf8(b, c);
+    if (c == 0x4E00) b.push_back(' ');
+  }
+  const unsigned char odd[] = {0xFF, 'a', 0x80, 'b', 0xC0, 0xAF, 'c', 0xE4, 0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
+  b.insert(b.end(), odd, odd + sizeof(odd));
+  const char *tail = "end of line\n";
+  b.insert(b.end(), tail, tail + strlen(tail));
+  put_utf8(b, 0x4E2D);
+  b.push_back(0xE4);  // incomplete tail
+  b.push_back(0xB8);
+  return b;
+}
+
+// Converts `in` in two chunks cut at `cut`, carrying what the parser left
+// of the first into the second as a caller must.
+bytes convert_split(ef_conv *(*make)(void), const bytes &in, size_t cut) {
+  ef_parser *p = fused_parser();
+  ef_conv *c = with_hook(make());
+  bytes out(in.size() * 8 + 64);
+  size_t filled = 0;
+  p->set_input(p, in.data(), cut);
+  filled += c->convert(c, out.data(), out.size(), p);
+  bytes rest(p->cur, p->cur + p->remaining);
+  rest.insert(rest.end(), in.begin() + cut, in.end());
+  p->set_input(p, rest.data(), rest.size());
+  filled += c->convert(c, out.data() + filled, out.size() - filled, p);
+  out.resize(filled);
+  p->destroy(p);
+  c->destroy(c);
+  return out;
+}
+
+TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
+  const bytes in = whole_bmp();
+  for (const kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    auto make = [&] { return with_hook(k.make()); };
+    bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
+    bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
+    ASSERT_GT(fused.size(), 0x10000u);
+    if (fused != general) {
+      size_t i = 0;
+      while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
+      size_t line = std::count(general.begin(), general.begin() + i, '\n');
+      ADD_FAILURE() << "first difference at U+" << std::hex << line;
+    }
+  }
+}
+
+TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
+  const bytes in = mixed_text();
+  for (const kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    auto make = [&] { return with_hook(k.make()); };
+    bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 8);
+    bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 8);
+    EXPECT_EQ(hex(fused), hex(general));
+    tessel_test::expect_capacity_invariant(fused_parser, make, in, 4);
+    for (size_t cut = 0; cut <= in.size(); cut++) {
+      EXPECT_EQ(hex(convert_split(k.make, in, cut)), hex(general)) << "cut at " << cut;
+    }
+  }
+}
+
+// A converter whose state a caller changed takes the general path, which
+// reads that state: an ISO 8859-1 converter with ISO 8859-5 in G1 writes
+// Cyrillic.
+TEST(EncodeFast, ChangedStateIsHonoured) {
+  ef_conv *c = ef_iso8859_1_conv_new();
+  reinterpret_cast<ef_iso2022_conv *>(c)->g1 = ISO8859_5_R;
+  bytes in;
+  put_utf8(in, 0x430);
+  put_utf8(in, 'a');
+  ef_parser *p = fused_parser();
+  p->set_input(p, in.data(), in.size());
+  unsigned char out[8];
+  size_t n = c->convert(c, out, sizeof(out), p);
+  EXPECT_EQ(hex(out, n), "D0 61");
+  p->destroy(p);
+  c->destroy(c);
+}
+
+// The table's charsets in its search order.
+const int table_order[] = {
+    ISO8859_1_R, ISO8859_2_R, ISO8859_3_R, ISO8859_4_R, ISO8859_5_R, ISO8859_6_R, ISO8859_7_R,
+    ISO8859_8_R, ISO8859_9_R, ISO8859_10_R, TIS620_2533, ISO8859_13_R, ISO8859_14_R, ISO8859_15_R,
+    ISO8859_16_R, TCVN5712_3_1993, VISCII, KOI8_R, KOI8_U, ISCII_ASSAMESE, ISCII_BENGALI,
+    ISCII_GUJARATI, ISCII_HINDI, ISCII_KANNADA, ISCII_MALAYALAM, ISCII_ORIYA, ISCII_PUNJABI,
+    ISCII_TAMIL, ISCII_TELUGU, KOI8_T, GEORGIAN_PS, CP1250, CP1251, CP1252, CP1253, CP1254, CP1255,
+    CP1256, CP1257, CP1258, CP874, JISX0201_ROMAN, JISX0201_KATA, JISX0208_1983, JISX0212_1990,
+    JISX0213_2000_1, JISX0213_2000_2, JISX0208_NEC_EXT, JISX0208_NECIBM_EXT, SJIS_IBM_EXT, GB2312_80,
+    GBK, CNS11643_1992_1, CNS11643_1992_2, CNS11643_1992_3, BIG5, HKSCS, KSC5601_1987, UHC, JOHAB};
+static_assert(sizeof(table_order) / sizeof(table_order[0]) == 60, "60 entries");
+
+// The first set in table order holding the code point; cs -1 for none.
+ef_char first_holding(uint32_t u, bool iso2022_only) {
+  ef_char r{};
+  r.cs = -1;
+  for (int cs : table_order) {
+    if (iso2022_only && (cs & 0xFF) > 0x9F) continue;
+    if (ef_map_ucs4_to_cs(&r, u, static_cast<ef_charset>(cs))) return r;
+  }
+  r.cs = -1;
+  return r;
+}
+
+std::string answer(int ok, const ef_char &c) {
+  return ok ? tessel_test::describe(c) : std::string("none");
+}
+
+// The answers of ef_map_ucs4_to and ef_map_ucs4_to_iso2022cs are the first
+// set in table order, whatever was mapped before.
+TEST(Ucs4Answers, IndependentOfHistory) {
+  // U+00E9 after a letter only ISO 8859-2 holds stays ISO 8859-1.
+  ef_char c;
+  ASSERT_TRUE(ef_map_ucs4_to(&c, 0x148));
+  EXPECT_EQ(c.cs, ISO8859_2_R);
+  ASSERT_TRUE(ef_map_ucs4_to(&c, 0xE9));
+  EXPECT_EQ(c.cs, ISO8859_1_R);
+  ASSERT_TRUE(ef_map_ucs4_to_iso2022cs(&c, 0x148));
+  ASSERT_TRUE(ef_map_ucs4_to_iso2022cs(&c, 0xE9));
+  EXPECT_EQ(c.cs, ISO8859_1_R);
+
+  // A sample of the BMP and beyond, visited in an order that jumps between
+  // scripts, each asked twice.
+  std::vector<uint32_t> points;
+  for (uint32_t u = 0x80; u < 0x10000; u += 37) points.push_back(u);
+  for (uint32_t u : {0x3000u, 0x4E00u, 0xAC00u, 0x2116u, 0xFF61u, 0x20000u, 0x110000u}) points.push_back(u);
+  for (size_t i = 0; i < points.size(); i++) std::swap(points[i], points[(i * 7919) % points.size()]);
+  for (int round = 0; round < 2; round++) {
+    for (uint32_t u : points) {
+      for (bool iso : {false, true}) {
+        ef_char want = first_holding(u, iso);
+        ef_char got;
+        int ok = iso ? ef_map_ucs4_to_iso2022cs(&got, u) : ef_map_ucs4_to(&got, u);
+        ASSERT_EQ(answer(ok, got), answer(want.cs >= 0, want))
+            << "U+" << std::hex << u << (iso ? " iso2022" : "");
+      }
+    }
+  }
+}
+
+}  // namespace
