@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_utf8_parser.h>
 
 namespace tessel {
@@ -46,17 +47,21 @@ bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void)) {
   return true;
 }
 
-memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general) {
+memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
   memo_entry *&page = m.pages[code >> 8];
   if (!page) {
     page = static_cast<memo_entry *>(calloc(256, sizeof(memo_entry)));
     if (!page) return memo_general;
   }
-  ef_parser *p = ef_utf8_parser_new();
+  ef_parser *p = source == memo_source::utf8 ? ef_utf8_parser_new() : ef_codepoint_parser_new();
   if (!p) return memo_general;
   unsigned char in[4];
-  size_t in_len = utf8_encode(code, in);
-  p->set_input(p, in, in_len);
+  if (source == memo_source::utf8) {
+    p->set_input(p, in, utf8_encode(code, in));
+  } else {
+    ef_int_to_bytes(in, 4, code);
+    p->set_input(p, in, (static_cast<size_t>(ISO10646_UCS4) << 16) | 4);
+  }
   m.pristine->init(m.pristine);
   illegal_seen = false;
   unsigned char out[8];

@@ -1,4 +1,5 @@
-// Fused path from this library's UTF-8 parser into the converters whose
+// Fused paths from this library's UTF-8 parser, and from its code-point
+// parser reading UCS-4, into the converters whose
 // output for a character does not depend on what came before (the code
 // pages, ISO 8859, EUC-CN/TW, Shift_JIS, GBK, GB 18030, Big5, UHC, Johab).
 //
@@ -30,6 +31,11 @@ namespace tessel {
 using memo_entry = uint64_t;
 constexpr memo_entry memo_general = 0xFF;
 
+// What the converter is fed: the tables are kept apart because the two
+// parsers deliver different characters for the same code point (ASCII,
+// for one, comes as US-ASCII from UTF-8 and as UCS-4 from the other).
+enum class memo_source { utf8, ucs4 };
+
 struct encode_memo {
   memo_entry *pages[256];  // per 256 code points, allocated on first use
   ef_conv *pristine;     // a converter of the kind as its constructor made it
@@ -40,13 +46,70 @@ struct encode_memo {
 bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void));
 
 // Runs `general` on the pristine converter for the one character `code`
-// (given as UTF-8 to this library's UTF-8 parser) and stores the result.
-memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general);
+// (given to a parser of the source's kind) and stores the result.
+memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source);
 
-inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general) {
+inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
   const memo_entry *page = m.pages[code >> 8];
   memo_entry e = page ? page[code & 0xFF] : 0;
-  return e ? e : encode_memo_fill(m, code, general);
+  return e ? e : encode_memo_fill(m, code, general, source);
+}
+
+TESSEL_INLINE void put_entry(unsigned char *o, memo_entry e, unsigned len) {
+  o[0] = static_cast<unsigned char>(e >> 8);
+  if (len > 1) o[1] = static_cast<unsigned char>(e >> 16);
+  if (len > 2) o[2] = static_cast<unsigned char>(e >> 24);
+  if (len > 3) o[3] = static_cast<unsigned char>(e >> 32);
+}
+
+// The character of n bytes at the parser's position alone through the
+// general path; false when it was given back (no room).
+template <convert_fn General>
+TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled, ef_parser *p,
+                               uint32_t n) {
+  const uint32_t rem = p->remaining;
+  const uint32_t rest = rem - n;
+  p->remaining = n;
+  filled += General(conv, dst, room, p);
+  p->mark_remaining = rem;
+  if (p->remaining != 0) {
+    p->remaining += rest;
+    p->at_end = 0;
+    return false;
+  }
+  p->remaining = rest;
+  if (rest) p->at_end = 0;
+  return true;
+}
+
+// The code-point parser reading UCS-4 (four big-endian bytes a character).
+template <convert_fn General>
+size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    const uint32_t rem = p->remaining;
+    const size_t room = dst_size - filled;
+    if (rem < 4) return filled + General(conv, dst + filled, room, p);
+    const unsigned char *s = p->cur;
+    uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::ucs4) : memo_general;
+    if (e == memo_general) {
+      if (!general_one<General>(conv, dst + filled, room, filled, p, 4)) return filled;
+      continue;
+    }
+    unsigned len = e & 0xFF;
+    if (room < len) {
+      p->mark_remaining = rem;
+      return filled;
+    }
+    put_entry(dst + filled, e, len);
+    filled += len;
+    p->cur += 4;
+    p->remaining = rem - 4;
+    p->mark_remaining = rem;
+    if (p->remaining == 0) p->at_end = 1;
+  }
 }
 
 // Whether two converters of a kind are in the same state (the table
@@ -77,6 +140,12 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
 template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
 size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
   static encode_memo memo;
+  static encode_memo memo_ucs4;
+  if (p->next_char == codepoint_next_char && reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
+      reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 && encode_memo_ready(memo_ucs4, Ctor) &&
+      Same(conv, memo_ucs4.pristine)) {
+    return encode_fused_ucs4<General>(memo_ucs4, conv, dst, dst_size, p);
+  }
   if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
     return General(conv, dst, dst_size, p);
   }
@@ -138,20 +207,9 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
     if (!ok || code <= min_above[n]) return filled + General(conv, dst + filled, room, p);
 
-    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General) : memo_general;
+    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
     if (e == memo_general) {
-      // This character alone through the general path.
-      const uint32_t rest = rem - n;
-      p->remaining = n;
-      filled += General(conv, dst + filled, room, p);
-      p->mark_remaining = rem;
-      if (p->remaining != 0) {  // given back: no room
-        p->remaining += rest;
-        p->at_end = 0;
-        return filled;
-      }
-      p->remaining = rest;
-      if (rest) p->at_end = 0;
+      if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
       continue;
     }
     unsigned len = e & 0xFF;
@@ -159,11 +217,7 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       p->mark_remaining = rem;
       return filled;
     }
-    unsigned char *o = dst + filled;
-    o[0] = static_cast<unsigned char>(e >> 8);
-    if (len > 1) o[1] = static_cast<unsigned char>(e >> 16);
-    if (len > 2) o[2] = static_cast<unsigned char>(e >> 24);
-    if (len > 3) o[3] = static_cast<unsigned char>(e >> 32);
+    put_entry(dst + filled, e, len);
     filled += len;
     p->cur += n;
     p->remaining = rem - n;

@@ -2,6 +2,7 @@
 // sets G1 and G3 hold).
 #include <tessel/ef_eucjp_conv.h>
 
+#include "encode_fast.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -62,11 +63,11 @@ size_t eucjp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 EF_EXPORT ef_conv *ef_eucjp_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, JISX0208_1983, JISX0201_KATA, JISX0212_1990, 0, 1},
-      tessel::eucjp_convert>();
+      tessel::encode_fused<tessel::eucjp_convert, ef_eucjp_conv_new, tessel::same_state_iso2022>>();
 }
 
 EF_EXPORT ef_conv *ef_eucjisx0213_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, JISX0213_2000_1, JISX0201_KATA, JISX0213_2000_2, 0, 1},
-      tessel::eucjp_convert>();
+      tessel::encode_fused<tessel::eucjp_convert, ef_eucjisx0213_conv_new, tessel::same_state_iso2022>>();
 }

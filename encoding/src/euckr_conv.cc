@@ -1,6 +1,7 @@
 // EUC-KR converter: ASCII and KS C 5601 in GR.
 #include <tessel/ef_euckr_conv.h>
 
+#include "encode_fast.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -36,5 +37,5 @@ size_t euckr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 EF_EXPORT ef_conv *ef_euckr_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, KSC5601_1987, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-      tessel::euckr_convert>();
+      tessel::encode_fused<tessel::euckr_convert, ef_euckr_conv_new, tessel::same_state_iso2022>>();
 }

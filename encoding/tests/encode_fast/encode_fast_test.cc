@@ -1,7 +1,8 @@
-// Converters fed by the UTF-8 parser take a fused path with per-code-point
-// tables; the same converter fed by a parser it does not recognise takes
-// the general path. Both must write the same bytes, for every BMP code
-// point, every output capacity and every split of the input.
+// Converters fed by the UTF-8 parser or the UCS-4 code-point parser take a
+// fused path with per-code-point tables; the same converter fed by a
+// parser it does not recognise takes the general path. Both must write the
+// same bytes, for every BMP code point, every output capacity and every
+// split of the input.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,8 +12,11 @@
 
 #include <tessel/ef_8bit_conv.h>
 #include <tessel/ef_big5_conv.h>
+#include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_euccn_conv.h>
 #include <tessel/ef_euctw_conv.h>
+#include <tessel/ef_eucjp_conv.h>
+#include <tessel/ef_euckr_conv.h>
 #include <tessel/ef_gb18030_2000_conv.h>
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_iscii_conv.h>
@@ -47,7 +51,7 @@ const kind kinds[] = {
     K(iso8859_3), K(iso8859_4), K(iso8859_5), K(iso8859_6), K(iso8859_7), K(iso8859_8), K(iso8859_9),
     K(iso8859_10), K(iso8859_13), K(iso8859_14), K(iso8859_15), K(iso8859_16), K(tis620_2533),
     K(tcvn5712_3_1993), K(euccn), K(euctw), K(sjis), K(sjisx0213), K(big5), K(big5hkscs), K(gbk),
-    K(gb18030_2000), K(uhc), K(johab),
+    K(gb18030_2000), K(uhc), K(johab), K(eucjp), K(eucjisx0213), K(euckr),
 };
 #undef K
 
@@ -80,6 +84,50 @@ ef_parser *general_parser() {
   utf8_next = p->next_char;
   p->next_char = forward_next;
   return p;
+}
+
+// The code-point parser reading UCS-4, with a plain set_input (bytes and
+// length), fused and general as above.
+void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t len) {
+  static void (*real_set_input)(ef_parser *, const unsigned char *, size_t) = [] {
+    ef_parser *q = ef_codepoint_parser_new();
+    auto f = q->set_input;
+    q->destroy(q);
+    return f;
+  }();
+  real_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | len);
+}
+ef_parser *fused_ucs4_parser() {
+  ef_parser *p = ef_codepoint_parser_new();
+  p->set_input = ucs4_set_input;
+  return p;
+}
+int (*codepoint_next)(ef_parser *, ef_char *);
+int forward_codepoint_next(ef_parser *p, ef_char *ch) { return codepoint_next(p, ch); }
+ef_parser *general_ucs4_parser() {
+  ef_parser *p = fused_ucs4_parser();
+  codepoint_next = p->next_char;
+  p->next_char = forward_codepoint_next;
+  return p;
+}
+
+void put_ucs4(bytes &b, uint32_t c) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(c >> shift));
+}
+
+// UCS-4 in pieces the code-point parser can take (its length is 16 bits).
+bytes convert_ucs4_all(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in) {
+  ef_parser *p = make_parser();
+  ef_conv *c = with_hook(make());
+  bytes out;
+  unsigned char buf[4096];
+  for (size_t at = 0; at < in.size(); at += 0x8000) {
+    p->set_input(p, in.data() + at, std::min<size_t>(0x8000, in.size() - at));
+    while (size_t n = c->convert(c, buf, sizeof(buf), p)) out.insert(out.end(), buf, buf + n);
+  }
+  p->destroy(p);
+  c->destroy(c);
+  return out;
 }
 
 void put_utf8(bytes &b, uint32_t c) {
@@ -133,10 +181,24 @@ bytes mixed_text() {
   return b;
 }
 
+// The mixed text's characters as UCS-4, with code points above the BMP and
+// beyond UCS-4's range, and an incomplete tail.
+bytes mixed_ucs4() {
+  bytes b;
+  const char *ascii = "ASCII as UCS-4: ";
+  for (const char *s = ascii; *s; s++) put_ucs4(b, static_cast<unsigned char>(*s));
+  const uint32_t chars[] = {0x0,   0x7F,  0xE9,  0x148, 0x430, 0x3B1, 0xE01,  0x3042, 0xFF76, 0x4E00,
+                            0x9F8D, 0xAC00, 0x2014, 0xA5,  0x5C,  0x7E,  0x1F600, 0x20000, 0x7FFFFFFF, 'x'};
+  for (uint32_t c : chars) put_ucs4(b, c);
+  b.push_back(0);
+  b.push_back(0);
+  return b;
+}
+
 // Converts `in` in two chunks cut at `cut`, carrying what the parser left
 // of the first into the second as a caller must.
-bytes convert_split(ef_conv *(*make)(void), const bytes &in, size_t cut) {
-  ef_parser *p = fused_parser();
+bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in, size_t cut) {
+  ef_parser *p = make_parser();
   ef_conv *c = with_hook(make());
   bytes out(in.size() * 8 + 64);
   size_t filled = 0;
@@ -169,17 +231,46 @@ TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
   }
 }
 
-TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
-  const bytes in = mixed_text();
+TEST(EncodeFast, EveryBmpCodePointFromUcs4AsTheGeneralPath) {
+  bytes in;
+  for (uint32_t c = 0; c < 0x10000; c++) {
+    put_ucs4(in, c);
+    put_ucs4(in, '\n');
+  }
   for (const kind &k : kinds) {
     SCOPED_TRACE(k.name);
-    auto make = [&] { return with_hook(k.make()); };
-    bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 8);
-    bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 8);
-    EXPECT_EQ(hex(fused), hex(general));
-    tessel_test::expect_capacity_invariant(fused_parser, make, in, 4);
-    for (size_t cut = 0; cut <= in.size(); cut++) {
-      EXPECT_EQ(hex(convert_split(k.make, in, cut)), hex(general)) << "cut at " << cut;
+    bytes fused = convert_ucs4_all(fused_ucs4_parser, k.make, in);
+    bytes general = convert_ucs4_all(general_ucs4_parser, k.make, in);
+    ASSERT_GT(fused.size(), 0x10000u);
+    if (fused != general) {
+      size_t i = 0;
+      while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
+      size_t line = std::count(general.begin(), general.begin() + i, '\n');
+      ADD_FAILURE() << "first difference at U+" << std::hex << line;
+    }
+  }
+}
+
+TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
+  struct source {
+    const char *name;
+    bytes in;
+    ef_parser *(*fused)();
+    ef_parser *(*general)();
+  };
+  const source sources[] = {{"UTF-8", mixed_text(), fused_parser, general_parser},
+                            {"UCS-4", mixed_ucs4(), fused_ucs4_parser, general_ucs4_parser}};
+  for (const source &s : sources) {
+    for (const kind &k : kinds) {
+      SCOPED_TRACE(std::string(s.name) + " to " + k.name);
+      auto make = [&] { return with_hook(k.make()); };
+      bytes general = tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8);
+      bytes fused = tessel_test::convert_all(s.fused, make, s.in, s.in.size() * 8);
+      EXPECT_EQ(hex(fused), hex(general));
+      tessel_test::expect_capacity_invariant(s.fused, make, s.in, 4);
+      for (size_t cut = 0; cut <= s.in.size(); cut++) {
+        EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general)) << "cut at " << cut;
+      }
     }
   }
 }
