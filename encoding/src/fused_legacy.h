@@ -30,14 +30,19 @@ namespace fused {
 // ISO 8859, TIS-620, TCVN 5712) without a control function ----
 
 struct iso2022_half {
-  enum : unsigned char { none, ascii, single, twice } kind = none;
+  enum : unsigned char { none, ascii, single, twice, euctw } kind = none;
   fused_map_dir *dir = nullptr;
+  const uint32_t *page0 = nullptr;  // single: the codes 0x00..0xFF
 };
 
 struct iso2022_src {
   iso2022_half gl, gr;
+  iso2022_half ss2, ss3;               // the sets SS2 and SS3 call
+  fused_map_dir *cns[6] = {};          // EUC-TW: CNS 11643 planes 2..7 after SS2
+  bool ss = false;                     // the last character decoded was single-shifted
   bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
   bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
+  bool gl_ascii = false;      // the same, for the per-byte test
 
   static iso2022_half half_of(const int32_t *slot) {
     iso2022_half h;
@@ -48,10 +53,30 @@ struct iso2022_src {
       if (cs == US_ASCII) {
         h.kind = iso2022_half::ascii;
       } else if ((h.dir = fused_map_dir_of(cs)) != nullptr) {
-        h.kind = iso2022_half::single;
+        h.page0 = h.dir->page[0].load(std::memory_order_acquire);
+        if (!h.page0) h.page0 = fused_map_build(h.dir, 0);
+        if (h.page0) h.kind = iso2022_half::single;
       }
     } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
       if ((h.dir = fused_map_dir_of(cs)) != nullptr) h.kind = iso2022_half::twice;
+    }
+    return h;
+  }
+
+  // A set called by a single shift: its bytes follow as GR bytes.
+  iso2022_half shifted_half_of(int32_t slot, bool euctw_parser) {
+    iso2022_half h;
+    int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
+    unsigned n = ef_charset_char_len(cs);
+    if (cs == CNS11643_1992_EUCTW_G2) {
+      if (!euctw_parser) return h;
+      for (int i = 0; i < 6; i++) {
+        if (!(cns[i] = fused_map_dir_of(CNS11643_1992_2 + i))) return h;
+      }
+      h.kind = iso2022_half::euctw;
+    } else if (n == 1 || n == 2) {
+      h = half_of(&slot);
+      if (h.kind != iso2022_half::none && (h.kind == iso2022_half::twice) != (n == 2)) h.kind = iso2022_half::none;
     }
     return h;
   }
@@ -62,18 +87,84 @@ struct iso2022_src {
     if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
     gl = half_of(p->gl);
     gr = half_of(p->gr);
+    bool euctw_parser = parser->next_char == fused_euctw_next;
+    ss2 = shifted_half_of(p->g2, euctw_parser);
+    ss3 = shifted_half_of(p->g3, euctw_parser);
     int32_t gls = p->gl ? *p->gl : CS_UNKNOWN;
     int lowl = gls & 0xFF;
     sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
     ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
+    gl_ascii = ascii_blocks;
     return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
   }
 
-  static void after(ef_parser *parser) { reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = 0; }
+  // next_char leaves the flag set after a single-shifted character.
+  static void after(ef_parser *parser, bool last_ss) {
+    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = last_ss ? 1 : 0;
+  }
 
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  static bool gr_byte(unsigned b) { return b - 0xA1u < 0x5Eu; }
+
+  // SS2 or SS3 and the GR bytes of one character of the set it calls.
+  TESSEL_FUSED_INLINE unsigned decode_shifted(const iso2022_half &h, const unsigned char *s, uint32_t rem,
+                                              uint32_t *code) {
+    uint32_t v;
+    switch (h.kind) {
+      case iso2022_half::ascii:
+      case iso2022_half::single:
+        if (rem < 2 || !gr_byte(s[1])) return 0;
+        v = h.kind == iso2022_half::ascii ? s[1] & 0x7F : fused_map(h.dir, s[1] & 0x7F);
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 2;
+      case iso2022_half::twice:
+        if (rem < 3 || !gr_byte(s[1]) || !gr_byte(s[2])) return 0;
+        v = fused_map(h.dir, ((s[1] & 0x7F) << 8) | (s[2] & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 3;
+      case iso2022_half::euctw:
+        // The plane byte 0xA2..0xA7 chooses CNS 11643 plane 2..7.
+        if (rem < 4 || s[1] < 0xA2 || s[1] > 0xA7 || !gr_byte(s[2]) || !gr_byte(s[3])) return 0;
+        v = fused_map(cns[s[1] - 0xA2], ((s[2] & 0x7F) << 8) | (s[3] & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 4;
+      default:
+        return 0;
+    }
+  }
+
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     const iso2022_half *h;
+    ss = false;
+    // The common shapes first: ASCII in GL, a set in GR (EUC, ISO 8859).
+    if (b < 0x80 && gl_ascii) {
+      if (b < 0x20 && (b == 0x1B || b == 0x0E || b == 0x0F)) return 0;
+      *code = b;
+      return 1;
+    }
+    if (b - 0xA1u < 0x5Eu) {
+      if (gr.kind == iso2022_half::twice) {
+        if (rem < 2) return 0;
+        unsigned b2 = s[1];
+        if (b2 - 0xA1u >= 0x5Eu) return 0;
+        uint32_t v = fused_map(gr.dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 2;
+      }
+      if (gr.kind == iso2022_half::single) {
+        uint32_t v = gr.page0[b & 0x7F];
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 1;
+      }
+    }
     if (b - 0x21u < 0x5Eu) {
       h = &gl;
     } else if (b - 0xA1u < 0x5Eu) {
@@ -85,6 +176,10 @@ struct iso2022_src {
     } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E && b != 0x8F) {
       *code = b;  // a C0 or C1 control, delivered as US_ASCII
       return 1;
+    } else if (b == 0x8E) {
+      return decode_shifted(ss2, s, rem, code);
+    } else if (b == 0x8F) {
+      return decode_shifted(ss3, s, rem, code);
     } else {
       return 0;
     }
@@ -94,7 +189,7 @@ struct iso2022_src {
         *code = b & 0x7F;
         return 1;
       case iso2022_half::single:
-        v = fused_map(h->dir, b & 0x7F);
+        v = h->page0[b & 0x7F];
         if (v == kNoFastMap) return 0;
         *code = v;
         return 1;
@@ -128,8 +223,9 @@ struct gbk_src {
   fused_map_dir *gbk = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
-  static void after(ef_parser *) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     if (b <= 0x80) {
       *code = b;
@@ -145,8 +241,9 @@ struct uhc_src {
   fused_map_dir *uhc = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
-  static void after(ef_parser *) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     if (b <= 0x80) {
       *code = b;
@@ -166,12 +263,13 @@ struct big5_src {
     hkscs = Hkscs ? fused_map_dir_of(HKSCS) : big5;
     return big5 && hkscs;
   }
-  static void after(ef_parser *) {}
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
   static bool hkscs_area(unsigned code) {
     return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
            (code >= 0xF9D6 && code <= 0xFEFE);
   }
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     if (b < 0x80) {
       *code = b;
@@ -204,8 +302,9 @@ struct sjis_src {
     }
     return kana && jis && nec && necibm && ibm;
   }
-  static void after(ef_parser *) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     if (b <= 0x7E) {
       *code = b;
@@ -263,8 +362,9 @@ struct johab_src {
     ksc = fused_map_dir_of(KSC5601_1987);
     return johab && ksc;
   }
-  static void after(ef_parser *) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     if (b < 0x80) {
       *code = b;
@@ -303,11 +403,12 @@ struct sbcs_src {
     viscii = cs == VISCII;
     return page != nullptr;
   }
-  static void after(ef_parser *) {}
+  static constexpr bool ss = false;
+  static void after(ef_parser *, bool) {}
   static bool viscii_low(unsigned b) {
     return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
   }
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) const {
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) {
     unsigned b = s[0];
     if (b < 0x80 && !(viscii && viscii_low(b))) {
       *code = b;
@@ -340,6 +441,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
   const unsigned char *s = p->cur;
   uint32_t rem = p->remaining, last = 0;
   size_t filled = 0;
+  bool last_ss = false;
   const bool blocks = src.ascii_blocks;
   while (rem > 0) {
     if (blocks) {
@@ -358,6 +460,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
         s += 8;
         rem -= 8;
         last = rem + 1;
+        last_ss = false;
       }
       if (rem == 0) break;
     }
@@ -368,6 +471,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
     if (n == 0) break;
     filled += n;
     last = rem;
+    last_ss = src.ss;
     s += len;
     rem -= len;
   }
@@ -376,7 +480,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
     p->mark_remaining = last;
     p->remaining = rem;
     if (rem == 0) p->at_end = 1;
-    Src::after(p);
+    Src::after(p, last_ss);
   }
   return filled;
 }
