@@ -43,6 +43,7 @@ struct iso2022_src {
   bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
   bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
   bool gl_ascii = false;      // the same, for the per-byte test
+  const uint32_t *byte_table = nullptr;  // ASCII in GL and a one-byte set in GR
 
   static iso2022_half half_of(const int32_t *slot) {
     iso2022_half h;
@@ -95,6 +96,7 @@ struct iso2022_src {
     sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
     ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
     gl_ascii = ascii_blocks;
+    byte_table = gl_ascii && gr.kind == iso2022_half::single ? fused_map_bytes(gr.dir, kBytesIso2022) : nullptr;
     return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
   }
 
@@ -143,27 +145,36 @@ struct iso2022_src {
     const iso2022_half *h;
     ss = false;
     // The common shapes first: ASCII in GL, a set in GR (EUC, ISO 8859).
-    if (b < 0x80 && gl_ascii) {
+    if (b >= 0x80) {
+      if (b - 0xA1u < 0x5Eu) {
+        if (gr.kind == iso2022_half::single) {
+          uint32_t v = gr.page0[b & 0x7F];
+          if (v == kNoFastMap) return 0;
+          *code = v;
+          return 1;
+        }
+        if (gr.kind == iso2022_half::twice) {
+          if (rem < 2) return 0;
+          unsigned b2 = s[1];
+          if (b2 - 0xA1u >= 0x5Eu) return 0;
+          uint32_t v = fused_map(gr.dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
+          if (v == kNoFastMap) return 0;
+          *code = v;
+          return 2;
+        }
+      }
+    } else if (gl_ascii) {
       if (b < 0x20 && (b == 0x1B || b == 0x0E || b == 0x0F)) return 0;
       *code = b;
       return 1;
-    }
-    if (b - 0xA1u < 0x5Eu) {
-      if (gr.kind == iso2022_half::twice) {
-        if (rem < 2) return 0;
-        unsigned b2 = s[1];
-        if (b2 - 0xA1u >= 0x5Eu) return 0;
-        uint32_t v = fused_map(gr.dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        return 2;
-      }
-      if (gr.kind == iso2022_half::single) {
-        uint32_t v = gr.page0[b & 0x7F];
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        return 1;
-      }
+    } else if (b - 0x21u < 0x5Eu && gl.kind == iso2022_half::twice) {
+      if (rem < 2) return 0;
+      unsigned b2 = s[1];
+      if (b2 - 0x21u >= 0x5Eu) return 0;
+      uint32_t v = fused_map(gl.dir, (b << 8) | b2);
+      if (v == kNoFastMap) return 0;
+      *code = v;
+      return 2;
     }
     if (b - 0x21u < 0x5Eu) {
       h = &gl;
@@ -220,6 +231,7 @@ TESSEL_FUSED_INLINE unsigned map2(fused_map_dir *d, unsigned code, uint32_t *out
 // GBK (Gb18030 false) and the two-byte codes of GB 18030.
 template <bool Gb18030>
 struct gbk_src {
+  static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *gbk = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
@@ -238,6 +250,7 @@ struct gbk_src {
 };
 
 struct uhc_src {
+  static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *uhc = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
@@ -256,6 +269,7 @@ struct uhc_src {
 
 template <bool Hkscs>
 struct big5_src {
+  static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *big5 = nullptr, *hkscs = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) {
@@ -287,6 +301,7 @@ struct big5_src {
 // Shift_JISX0213 plane 1.
 template <bool X0213>
 struct sjis_src {
+  static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *kana = nullptr, *jis = nullptr, *nec = nullptr, *necibm = nullptr, *ibm = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) {
@@ -355,6 +370,7 @@ struct sjis_src {
 };
 
 struct johab_src {
+  static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *johab = nullptr, *ksc = nullptr;
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) {
@@ -392,6 +408,7 @@ struct johab_src {
 
 struct sbcs_src {
   const uint32_t *page = nullptr;  // page 0 of the set
+  const uint32_t *byte_table = nullptr;
   bool viscii = false;
   static constexpr bool ascii_blocks = true;  // VISCII's letters are below 0x20
   bool make(ef_parser *parser) {
@@ -401,6 +418,7 @@ struct sbcs_src {
     page = d->page[0].load(std::memory_order_acquire);
     if (!page) page = fused_map_build(d, 0);
     viscii = cs == VISCII;
+    byte_table = fused_map_bytes(d, kBytesCodePage);
     return page != nullptr;
   }
   static constexpr bool ss = false;
@@ -421,12 +439,21 @@ struct sbcs_src {
   }
 };
 
-// True when all eight bytes are printable ASCII (0x20..0x7E).
-TESSEL_FUSED_INLINE bool printable8(uint64_t w) {
+// The number of leading printable ASCII bytes (0x20..0x7E) among the eight
+// of w (loaded from memory). The borrows and carries of the byte-wise
+// arithmetic only run upwards from a byte that is itself flagged, so the
+// lowest flag is exact.
+TESSEL_FUSED_INLINE unsigned printable_prefix8(uint64_t w) {
   constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   uint64_t below = (w - ones * 0x20) & ~w;
   uint64_t above = (w + ones * (0x7F - 0x7E)) | w;
-  return ((below | above) & highs) == 0;
+  uint64_t flags = (below | above) & highs;
+  if (flags == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
+#else
+  return 0;
+#endif
 }
 
 // Converts the run of characters Src decodes at the parser's position with
@@ -443,12 +470,13 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
   size_t filled = 0;
   bool last_ss = false;
   const bool blocks = src.ascii_blocks;
-  while (rem > 0) {
-    if (blocks) {
-      while (rem >= 8 && room - filled >= 8 * OutUnit) {
+  if (const uint32_t *table = src.byte_table) {
+    // One byte, one character: one load per byte.
+    while (rem > 0) {
+      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
         uint64_t w;
         memcpy(&w, s, 8);
-        if (!printable8(w)) break;
+        unsigned k = printable_prefix8(w);
         unsigned char *d = dst + filled;
         if constexpr (OutUnit == 1) {
           memcpy(d, s, 8);
@@ -456,11 +484,45 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
           memset(d, 0, 8 * OutUnit);
           for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
         }
-        filled += 8 * OutUnit;
-        s += 8;
-        rem -= 8;
+        filled += k * OutUnit;
+        s += k;
+        rem -= k;
+        last = rem + 1;
+        if (k < 8) break;
+      }
+      if (rem == 0) break;
+      uint32_t code = table[s[0]];
+      if (code == kNoFastMap) break;
+      size_t n = write(code, dst + filled, room - filled);
+      if (n == 0) break;
+      filled += n;
+      last = rem;
+      s++;
+      rem--;
+    }
+  } else {
+  while (rem > 0) {
+    if (blocks) {
+      // Eight bytes at a time; the printable bytes before the first
+      // other one are taken too.
+      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
+        uint64_t w;
+        memcpy(&w, s, 8);
+        unsigned k = printable_prefix8(w);
+        if (k == 0) break;
+        unsigned char *d = dst + filled;
+        if constexpr (OutUnit == 1) {
+          memcpy(d, s, 8);  // within room; bytes past k are overwritten later or left unreported
+        } else {
+          memset(d, 0, 8 * OutUnit);
+          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+        }
+        filled += k * OutUnit;
+        s += k;
+        rem -= k;
         last = rem + 1;
         last_ss = false;
+        if (k < 8) break;
       }
       if (rem == 0) break;
     }
@@ -474,6 +536,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
     last_ss = src.ss;
     s += len;
     rem -= len;
+  }
   }
   if (last) {
     p->cur = s;

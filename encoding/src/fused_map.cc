@@ -21,6 +21,7 @@ fused_map_dir *fused_map_dir_of(int cs) {
   if (!fresh) return nullptr;
   fresh->cs = cs;
   for (auto &p : fresh->page) p.store(nullptr, std::memory_order_relaxed);
+  for (auto &p : fresh->bytes) p.store(nullptr, std::memory_order_relaxed);
   if (dirs[cs].compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return fresh;
   free(fresh);
   return d;
@@ -53,6 +54,33 @@ const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
   }
   const uint32_t *expected = nullptr;
   if (d->page[hi].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+  free(fresh);
+  return expected;
+}
+
+const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
+  const uint32_t *t = d->bytes[layout].load(std::memory_order_acquire);
+  if (t) return t;
+  const uint32_t *page0 = d->page[0].load(std::memory_order_acquire);
+  if (!page0 && !(page0 = fused_map_build(d, 0))) return nullptr;
+  auto *fresh = static_cast<uint32_t *>(malloc(256 * sizeof(uint32_t)));
+  if (!fresh) return nullptr;
+  for (unsigned b = 0; b < 256; b++) {
+    uint32_t v;
+    if (layout == kBytesCodePage) {
+      bool viscii_low = d->cs == VISCII && (b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E);
+      v = b < 0x80 && !viscii_low ? b : page0[b];
+    } else if (b < 0x80) {
+      v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
+    } else if (b < 0xA0) {
+      v = b == 0x8E || b == 0x8F ? kNoFastMap : b;
+    } else {
+      v = b == 0xA0 || b == 0xFF ? kNoFastMap : page0[b & 0x7F];
+    }
+    fresh[b] = v;
+  }
+  const uint32_t *expected = nullptr;
+  if (d->bytes[layout].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
   free(fresh);
   return expected;
 }

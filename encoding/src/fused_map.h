@@ -18,7 +18,21 @@ constexpr uint32_t kNoFastMap = 0xFFFFFFFFu;
 struct fused_map_dir {
   int cs;
   std::atomic<const uint32_t *> page[256];
+  // Byte tables of the one-byte sets, 256 codes each: the UCS-4 code of
+  // each byte as a parser of that layout delivers it, kNoFastMap for bytes
+  // left to the general path.
+  std::atomic<const uint32_t *> bytes[2];
 };
+
+// Layouts of fused_map_bytes.
+enum fused_byte_layout {
+  kBytesCodePage = 0,  // ASCII below 0x80 (VISCII's six letters excepted), the set above
+  kBytesIso2022 = 1    // ASCII in GL but ESC, SO, SI; C1 controls but SS2, SS3; the 96/94-set in GR
+};
+
+// The byte table of d in the given layout, built on first use; null when
+// memory runs out.
+const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout);
 
 // The directory of charset cs (0..511), created on first use; null for
 // other values, for ISO10646_UCS4, or when memory runs out. Never freed.
