@@ -472,6 +472,25 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
   const bool blocks = src.ascii_blocks;
   if (const uint32_t *table = src.byte_table) {
     // One byte, one character: one load per byte.
+    if constexpr (OutUnit == 2) {
+      // UTF-16: every code of a byte table is below 0x10000 or left out.
+      size_t count = (room - filled) / 2;
+      if (count > rem) count = rem;
+      unsigned char *d = dst + filled;
+      size_t i = 0;
+      for (; i < count; i++) {
+        uint32_t code = table[s[i]];
+        if (code >= 0x10000) break;  // kNoFastMap too
+        d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
+        d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
+      }
+      if (i > 0) {
+        filled += 2 * i;
+        s += i;
+        rem -= static_cast<uint32_t>(i);
+        last = rem + 1;
+      }
+    }
     while (rem > 0) {
       while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
         uint64_t w;
