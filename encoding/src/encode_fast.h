@@ -6,12 +6,14 @@
 // ASCII runs are copied in blocks; any other BMP character is looked up in
 // a per-converter-kind table of the bytes the general path writes for it,
 // filled on first sight by running the general path on that one character
-// (so mapping searches happen once per code point and process). Anything
-// unusual goes through the general path: a character the table marks as
-// not memorisable (illegal, dropped, written as more than four bytes,
-// outside the BMP) is handed to it alone; malformed input and an
-// incomplete tail hand it the rest of the buffer. The parser is moved
-// exactly as its next_char would move it.
+// (so mapping searches happen once per code point and process). For a
+// character the encoding cannot hold the table keeps the character the
+// general path hands to the illegal_char hook, and the room it needs
+// before doing so. Anything unusual goes through the general path: a
+// character the table marks as not memorisable (dropped, written as more
+// than four bytes, outside the BMP) is handed to it alone; malformed input
+// and an incomplete tail hand it the rest of the buffer. The parser is
+// moved exactly as its next_char would move it.
 #ifndef TESSEL_ENCODE_FAST_H
 #define TESSEL_ENCODE_FAST_H
 
@@ -27,9 +29,12 @@
 namespace tessel {
 
 // Table entry: 0 not yet known, memo_general for "use the general path",
+// memo_illegal (with bits 8.. the room the general path wants before it
+// calls the hook) for a character given to the illegal_char hook,
 // otherwise the byte count (1..4) in bits 0..7 and the bytes above it.
 using memo_entry = uint64_t;
 constexpr memo_entry memo_general = 0xFF;
+constexpr memo_entry memo_illegal = 0xFE;
 
 // What the converter is fed: the tables are kept apart because the two
 // parsers deliver different characters for the same code point (ASCII,
@@ -38,6 +43,7 @@ enum class memo_source { utf8, ucs4 };
 
 struct encode_memo {
   memo_entry *pages[256];  // per 256 code points, allocated on first use
+  ef_char *illegal[256];   // the hook's character of memo_illegal entries
   ef_conv *pristine;     // a converter of the kind as its constructor made it
   bool failed;           // the pristine converter could not be made
 };
@@ -60,6 +66,39 @@ TESSEL_INLINE void put_entry(unsigned char *o, memo_entry e, unsigned len) {
   if (len > 1) o[1] = static_cast<unsigned char>(e >> 16);
   if (len > 2) o[2] = static_cast<unsigned char>(e >> 24);
   if (len > 3) o[3] = static_cast<unsigned char>(e >> 32);
+}
+
+// The entry of a code point if its page exists (0 otherwise).
+TESSEL_INLINE memo_entry memo_peek(const encode_memo &m, uint32_t code) {
+  const memo_entry *page = m.pages[code >> 8];
+  return page ? page[code & 0xFF] : 0;
+}
+
+// Writes the len (1..4) bytes of an entry; with four bytes of room one store.
+TESSEL_INLINE void put_entry_fast(unsigned char *o, size_t room, memo_entry e, unsigned len) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (room >= 4) {
+    uint32_t v = static_cast<uint32_t>(e >> 8);
+    memcpy(o, &v, 4);
+    return;
+  }
+#endif
+  (void)room;
+  put_entry(o, e, len);
+}
+
+// A memo_illegal entry: what pass_illegal does with the recorded character.
+// False when the output is full (the character stays unread).
+TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code, ef_conv *conv, unsigned char *dst,
+                               size_t room, size_t &filled) {
+  if (room < (e >> 8)) return false;
+  if (conv->illegal_char) {
+    int full = 0;
+    size_t k = conv->illegal_char(conv, dst, room, &full, &m.illegal[code >> 8][code & 0xFF]);
+    if (full) return false;
+    filled += k < room ? k : room;
+  }
+  return true;
 }
 
 // The character of n bytes at the parser's position alone through the
@@ -88,6 +127,35 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
   size_t filled = 0;
   for (;;) {
     if (p->at_end) return filled;
+    {
+      // Table hits, with the position in locals.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      while (rem >= 4) {
+        uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+        if (code >= 0x10000) break;
+        memo_entry e = memo_peek(memo, code);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += 4;
+        rem -= 4;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + 4;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
     const uint32_t rem = p->remaining;
     const size_t room = dst_size - filled;
     if (rem < 4) return filled + General(conv, dst + filled, room, p);
@@ -99,12 +167,19 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
       continue;
     }
     unsigned len = e & 0xFF;
-    if (room < len) {
-      p->mark_remaining = rem;
-      return filled;
+    if (len == memo_illegal) {
+      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+    } else {
+      if (room < len) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+      put_entry(dst + filled, e, len);
+      filled += len;
     }
-    put_entry(dst + filled, e, len);
-    filled += len;
     p->cur += 4;
     p->remaining = rem - 4;
     p->mark_remaining = rem;
@@ -152,6 +227,62 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   size_t filled = 0;
   for (;;) {
     if (p->at_end) return filled;
+    {
+      // Short ASCII runs and two- and three-byte characters that hit the
+      // table, with the position in locals; anything else is left to the
+      // step below.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      uint32_t last = 0;
+      while (rem != 0) {
+        unsigned b0 = s[0];
+        if (b0 < 0x80) {
+          if (o == end) break;
+          *o++ = static_cast<unsigned char>(b0);
+          s++;
+          rem--;
+          last = 1;
+          if (rem >= 8 && s[0] < 0x80) break;  // a longer run: the block copy below
+          continue;
+        }
+        uint32_t code;
+        uint32_t n;
+        if ((b0 & 0xE0) == 0xC0) {
+          if (rem < 2 || !(s[1] & 0x80)) break;
+          code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+          if (code <= 0x7F) break;
+          n = 2;
+        } else if ((b0 & 0xF0) == 0xE0) {
+          if (rem < 3 || !(s[1] & 0x80) || !(s[2] & 0x80)) break;
+          code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+          if (code <= 0x7FF) break;
+          n = 3;
+        } else {
+          break;
+        }
+        memo_entry e = memo_peek(memo, code);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += n;
+        rem -= n;
+        last = n;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + last;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
     const uint32_t rem = p->remaining;
     if (rem == 0) {
       p->at_end = 1;
@@ -213,12 +344,19 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       continue;
     }
     unsigned len = e & 0xFF;
-    if (room < len) {
-      p->mark_remaining = rem;
-      return filled;
+    if (len == memo_illegal) {
+      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+    } else {
+      if (room < len) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+      put_entry(dst + filled, e, len);
+      filled += len;
     }
-    put_entry(dst + filled, e, len);
-    filled += len;
     p->cur += n;
     p->remaining = rem - n;
     p->mark_remaining = rem;

@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <string>
-#include <vector>
-
 #include <tessel/ef_8bit_conv.h>
 #include <tessel/ef_big5_conv.h>
 #include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_euccn_conv.h>
-#include <tessel/ef_euctw_conv.h>
 #include <tessel/ef_eucjp_conv.h>
 #include <tessel/ef_euckr_conv.h>
+#include <tessel/ef_euctw_conv.h>
 #include <tessel/ef_gb18030_2000_conv.h>
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_iscii_conv.h>
@@ -30,6 +26,9 @@
 #include <tessel/ef_uhc_conv.h>
 #include <tessel/ef_utf8_parser.h>
 
+#include <string>
+#include <vector>
+
 #include "streaming_check.h"
 
 namespace {
@@ -42,16 +41,18 @@ struct kind {
   ef_conv *(*make)(void);
 };
 
-#define K(n) {#n, ef_##n##_conv_new}
+#define K(n) \
+  { #n, ef_##n##_conv_new }
 const kind kinds[] = {
-    K(koi8_r), K(koi8_u), K(koi8_t), K(georgian_ps), K(cp1250), K(cp1251), K(cp1252), K(cp1253),
-    K(cp1254), K(cp1255), K(cp1256), K(cp1257), K(cp1258), K(cp874), K(viscii), K(iscii_assamese),
-    K(iscii_bengali), K(iscii_gujarati), K(iscii_hindi), K(iscii_kannada), K(iscii_malayalam),
-    K(iscii_oriya), K(iscii_punjabi), K(iscii_tamil), K(iscii_telugu), K(iso8859_1), K(iso8859_2),
-    K(iso8859_3), K(iso8859_4), K(iso8859_5), K(iso8859_6), K(iso8859_7), K(iso8859_8), K(iso8859_9),
-    K(iso8859_10), K(iso8859_13), K(iso8859_14), K(iso8859_15), K(iso8859_16), K(tis620_2533),
-    K(tcvn5712_3_1993), K(euccn), K(euctw), K(sjis), K(sjisx0213), K(big5), K(big5hkscs), K(gbk),
-    K(gb18030_2000), K(uhc), K(johab), K(eucjp), K(eucjisx0213), K(euckr),
+    K(koi8_r),       K(koi8_u),        K(koi8_t),          K(georgian_ps),    K(cp1250),          K(cp1251),
+    K(cp1252),       K(cp1253),        K(cp1254),          K(cp1255),         K(cp1256),          K(cp1257),
+    K(cp1258),       K(cp874),         K(viscii),          K(iscii_assamese), K(iscii_bengali),   K(iscii_gujarati),
+    K(iscii_hindi),  K(iscii_kannada), K(iscii_malayalam), K(iscii_oriya),    K(iscii_punjabi),   K(iscii_tamil),
+    K(iscii_telugu), K(iso8859_1),     K(iso8859_2),       K(iso8859_3),      K(iso8859_4),       K(iso8859_5),
+    K(iso8859_6),    K(iso8859_7),     K(iso8859_8),       K(iso8859_9),      K(iso8859_10),      K(iso8859_13),
+    K(iso8859_14),   K(iso8859_15),    K(iso8859_16),      K(tis620_2533),    K(tcvn5712_3_1993), K(euccn),
+    K(euctw),        K(sjis),          K(sjisx0213),       K(big5),           K(big5hkscs),       K(gbk),
+    K(gb18030_2000), K(uhc),           K(johab),           K(eucjp),          K(eucjisx0213),     K(euckr),
 };
 #undef K
 
@@ -68,8 +69,12 @@ size_t mark_illegal(ef_conv *, unsigned char *dst, size_t size, int *is_full, co
   return 3;
 }
 
+// Whether the converters under test get the hook (without it such
+// characters are dropped).
+bool hook_on = true;
+
 ef_conv *with_hook(ef_conv *c) {
-  c->illegal_char = mark_illegal;
+  if (hook_on) c->illegal_char = mark_illegal;
   return c;
 }
 
@@ -163,10 +168,10 @@ bytes whole_bmp() {
 // no legacy set holds, outside the BMP, and malformed sequences.
 bytes mixed_text() {
   bytes b = tessel_test::to_bytes("Plain ASCII, longer than a block: ");
-  const uint32_t chars[] = {0xE9,  0x148, 0x430, 0x44F, 0x401, 0x3B1, 0x5D0, 0x627, 0xE01, 0x1EA0,
-                            0x10D0, 0x905, 0x985, 0x3042, 0x30A2, 0xFF76, 0x4E00, 0x9F8D, 0x2460,
-                            0x2170, 0xAC00, 0xD7A3, 0x3131, 0x20AC, 0x2014, 0xAB,  0xA5,  0x203E,
-                            0xFFFD, 0x1F600, 0x20000, 0x7E,  0x5C,  'x'};
+  const uint32_t chars[] = {0xE9,   0x148,  0x430,   0x44F,   0x401,  0x3B1,  0x5D0,  0x627,  0xE01,
+                            0x1EA0, 0x10D0, 0x905,   0x985,   0x3042, 0x30A2, 0xFF76, 0x4E00, 0x9F8D,
+                            0x2460, 0x2170, 0xAC00,  0xD7A3,  0x3131, 0x20AC, 0x2014, 0xAB,   0xA5,
+                            0x203E, 0xFFFD, 0x1F600, 0x20000, 0x7E,   0x5C,   'x'};
   for (uint32_t c : chars) {
     put_utf8(b, c);
     if (c == 0x4E00) b.push_back(' ');
@@ -187,7 +192,7 @@ bytes mixed_ucs4() {
   bytes b;
   const char *ascii = "ASCII as UCS-4: ";
   for (const char *s = ascii; *s; s++) put_ucs4(b, static_cast<unsigned char>(*s));
-  const uint32_t chars[] = {0x0,   0x7F,  0xE9,  0x148, 0x430, 0x3B1, 0xE01,  0x3042, 0xFF76, 0x4E00,
+  const uint32_t chars[] = {0x0,    0x7F,   0xE9,   0x148, 0x430, 0x3B1, 0xE01,   0x3042,  0xFF76,     0x4E00,
                             0x9F8D, 0xAC00, 0x2014, 0xA5,  0x5C,  0x7E,  0x1F600, 0x20000, 0x7FFFFFFF, 'x'};
   for (uint32_t c : chars) put_ucs4(b, c);
   b.push_back(0);
@@ -217,18 +222,22 @@ bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const b
 TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
   const bytes in = whole_bmp();
   for (const kind &k : kinds) {
-    SCOPED_TRACE(k.name);
-    auto make = [&] { return with_hook(k.make()); };
-    bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
-    bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
-    ASSERT_GT(fused.size(), 0x10000u);
-    if (fused != general) {
-      size_t i = 0;
-      while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
-      size_t line = std::count(general.begin(), general.begin() + i, '\n');
-      ADD_FAILURE() << "first difference at U+" << std::hex << line;
+    for (bool hook : {true, false}) {
+      hook_on = hook;
+      SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
+      auto make = [&] { return with_hook(k.make()); };
+      bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
+      bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
+      ASSERT_GT(fused.size(), 0x10000u);
+      if (fused != general) {
+        size_t i = 0;
+        while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
+        size_t line = std::count(general.begin(), general.begin() + i, '\n');
+        ADD_FAILURE() << "first difference at U+" << std::hex << line;
+      }
     }
   }
+  hook_on = true;
 }
 
 TEST(EncodeFast, EveryBmpCodePointFromUcs4AsTheGeneralPath) {
@@ -238,17 +247,22 @@ TEST(EncodeFast, EveryBmpCodePointFromUcs4AsTheGeneralPath) {
     put_ucs4(in, '\n');
   }
   for (const kind &k : kinds) {
-    SCOPED_TRACE(k.name);
-    bytes fused = convert_ucs4_all(fused_ucs4_parser, k.make, in);
-    bytes general = convert_ucs4_all(general_ucs4_parser, k.make, in);
-    ASSERT_GT(fused.size(), 0x10000u);
-    if (fused != general) {
-      size_t i = 0;
-      while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
-      size_t line = std::count(general.begin(), general.begin() + i, '\n');
-      ADD_FAILURE() << "first difference at U+" << std::hex << line;
+    for (bool hook : {true, false}) {
+      hook_on = hook;
+      SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
+      bytes fused = convert_ucs4_all(fused_ucs4_parser, k.make, in);
+      bytes general = convert_ucs4_all(general_ucs4_parser, k.make, in);
+      // (Without the hook, converters that take no UCS-4 ASCII write little.)
+      ASSERT_GT(fused.size(), hook ? 0x10000u : 0u);
+      if (fused != general) {
+        size_t i = 0;
+        while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
+        size_t line = std::count(general.begin(), general.begin() + i, '\n');
+        ADD_FAILURE() << "first difference at U+" << std::hex << line;
+      }
     }
   }
+  hook_on = true;
 }
 
 TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
@@ -261,18 +275,61 @@ TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
   const source sources[] = {{"UTF-8", mixed_text(), fused_parser, general_parser},
                             {"UCS-4", mixed_ucs4(), fused_ucs4_parser, general_ucs4_parser}};
   for (const source &s : sources) {
-    for (const kind &k : kinds) {
-      SCOPED_TRACE(std::string(s.name) + " to " + k.name);
-      auto make = [&] { return with_hook(k.make()); };
-      bytes general = tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8);
-      bytes fused = tessel_test::convert_all(s.fused, make, s.in, s.in.size() * 8);
-      EXPECT_EQ(hex(fused), hex(general));
-      tessel_test::expect_capacity_invariant(s.fused, make, s.in, 4);
-      for (size_t cut = 0; cut <= s.in.size(); cut++) {
-        EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general)) << "cut at " << cut;
+    for (bool hook : {true, false}) {
+      hook_on = hook;
+      for (const kind &k : kinds) {
+        SCOPED_TRACE(std::string(s.name) + " to " + k.name + (hook ? " with hook" : " without hook"));
+        auto make = [&] { return with_hook(k.make()); };
+        bytes general = tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8);
+        bytes fused = tessel_test::convert_all(s.fused, make, s.in, s.in.size() * 8);
+        EXPECT_EQ(hex(fused), hex(general));
+        tessel_test::expect_capacity_invariant(s.fused, make, s.in, 4);
+        for (size_t cut = 0; cut <= s.in.size(); cut++) {
+          EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general)) << "cut at " << cut;
+        }
       }
     }
   }
+  hook_on = true;
+}
+
+// One call into a buffer of each capacity (0 included) writes the same
+// bytes and leaves the same bytes unread on both paths: a character that
+// does not fit, or that the hook has no room for, stays in the input.
+TEST(EncodeFast, OneCallStopsAtTheSamePlace) {
+  struct source {
+    bytes in;
+    ef_parser *(*fused)();
+    ef_parser *(*general)();
+  };
+  const source sources[] = {{mixed_text(), fused_parser, general_parser},
+                            {mixed_ucs4(), fused_ucs4_parser, general_ucs4_parser}};
+  auto one_call = [](ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in, size_t cap) {
+    ef_parser *p = make_parser();
+    ef_conv *c = with_hook(make());
+    p->set_input(p, in.data(), in.size());
+    bytes out(cap + 1);
+    out.resize(c->convert(c, out.data(), cap, p));
+    std::string r = hex(out) + " | unread " + std::to_string(p->remaining);
+    p->destroy(p);
+    c->destroy(c);
+    return r;
+  };
+  for (const source &s : sources) {
+    for (bool hook : {true, false}) {
+      hook_on = hook;
+      for (const kind &k : kinds) {
+        SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
+        const size_t whole = tessel_test::convert_all(s.general, [&] { return with_hook(k.make()); }, s.in,
+                                                      s.in.size() * 8).size();
+        for (size_t cap = 0; cap <= whole + 1; cap++) {
+          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap))
+              << "capacity " << cap;
+        }
+      }
+    }
+  }
+  hook_on = true;
 }
 
 // A converter whose state a caller changed takes the general path, which
@@ -294,15 +351,66 @@ TEST(EncodeFast, ChangedStateIsHonoured) {
 }
 
 // The table's charsets in its search order.
-const int table_order[] = {
-    ISO8859_1_R, ISO8859_2_R, ISO8859_3_R, ISO8859_4_R, ISO8859_5_R, ISO8859_6_R, ISO8859_7_R,
-    ISO8859_8_R, ISO8859_9_R, ISO8859_10_R, TIS620_2533, ISO8859_13_R, ISO8859_14_R, ISO8859_15_R,
-    ISO8859_16_R, TCVN5712_3_1993, VISCII, KOI8_R, KOI8_U, ISCII_ASSAMESE, ISCII_BENGALI,
-    ISCII_GUJARATI, ISCII_HINDI, ISCII_KANNADA, ISCII_MALAYALAM, ISCII_ORIYA, ISCII_PUNJABI,
-    ISCII_TAMIL, ISCII_TELUGU, KOI8_T, GEORGIAN_PS, CP1250, CP1251, CP1252, CP1253, CP1254, CP1255,
-    CP1256, CP1257, CP1258, CP874, JISX0201_ROMAN, JISX0201_KATA, JISX0208_1983, JISX0212_1990,
-    JISX0213_2000_1, JISX0213_2000_2, JISX0208_NEC_EXT, JISX0208_NECIBM_EXT, SJIS_IBM_EXT, GB2312_80,
-    GBK, CNS11643_1992_1, CNS11643_1992_2, CNS11643_1992_3, BIG5, HKSCS, KSC5601_1987, UHC, JOHAB};
+const int table_order[] = {ISO8859_1_R,
+                           ISO8859_2_R,
+                           ISO8859_3_R,
+                           ISO8859_4_R,
+                           ISO8859_5_R,
+                           ISO8859_6_R,
+                           ISO8859_7_R,
+                           ISO8859_8_R,
+                           ISO8859_9_R,
+                           ISO8859_10_R,
+                           TIS620_2533,
+                           ISO8859_13_R,
+                           ISO8859_14_R,
+                           ISO8859_15_R,
+                           ISO8859_16_R,
+                           TCVN5712_3_1993,
+                           VISCII,
+                           KOI8_R,
+                           KOI8_U,
+                           ISCII_ASSAMESE,
+                           ISCII_BENGALI,
+                           ISCII_GUJARATI,
+                           ISCII_HINDI,
+                           ISCII_KANNADA,
+                           ISCII_MALAYALAM,
+                           ISCII_ORIYA,
+                           ISCII_PUNJABI,
+                           ISCII_TAMIL,
+                           ISCII_TELUGU,
+                           KOI8_T,
+                           GEORGIAN_PS,
+                           CP1250,
+                           CP1251,
+                           CP1252,
+                           CP1253,
+                           CP1254,
+                           CP1255,
+                           CP1256,
+                           CP1257,
+                           CP1258,
+                           CP874,
+                           JISX0201_ROMAN,
+                           JISX0201_KATA,
+                           JISX0208_1983,
+                           JISX0212_1990,
+                           JISX0213_2000_1,
+                           JISX0213_2000_2,
+                           JISX0208_NEC_EXT,
+                           JISX0208_NECIBM_EXT,
+                           SJIS_IBM_EXT,
+                           GB2312_80,
+                           GBK,
+                           CNS11643_1992_1,
+                           CNS11643_1992_2,
+                           CNS11643_1992_3,
+                           BIG5,
+                           HKSCS,
+                           KSC5601_1987,
+                           UHC,
+                           JOHAB};
 static_assert(sizeof(table_order) / sizeof(table_order[0]) == 60, "60 entries");
 
 // The first set in table order holding the code point; cs -1 for none.
@@ -317,9 +425,7 @@ ef_char first_holding(uint32_t u, bool iso2022_only) {
   return r;
 }
 
-std::string answer(int ok, const ef_char &c) {
-  return ok ? tessel_test::describe(c) : std::string("none");
-}
+std::string answer(int ok, const ef_char &c) { return ok ? tessel_test::describe(c) : std::string("none"); }
 
 // The answers of ef_map_ucs4_to and ef_map_ucs4_to_iso2022cs are the first
 // set in table order, whatever was mapped before.
@@ -346,8 +452,7 @@ TEST(Ucs4Answers, IndependentOfHistory) {
         ef_char want = first_holding(u, iso);
         ef_char got;
         int ok = iso ? ef_map_ucs4_to_iso2022cs(&got, u) : ef_map_ucs4_to(&got, u);
-        ASSERT_EQ(answer(ok, got), answer(want.cs >= 0, want))
-            << "U+" << std::hex << u << (iso ? " iso2022" : "");
+        ASSERT_EQ(answer(ok, got), answer(want.cs >= 0, want)) << "U+" << std::hex << u << (iso ? " iso2022" : "");
       }
     }
   }
