@@ -377,6 +377,26 @@ inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p,
     ch->cs = US_ASCII;
     parser_increment(bp);
     return 1;
+  } else if (b == kSS2 || b == kSS3) {
+    // A single shift and a whole character of GR bytes: what the general
+    // loop assembles unit by unit. Anything else goes that way.
+    int16_t cs = unit_cs(b == kSS2 ? p->g2 : p->g3);
+    unsigned n = ef_charset_char_len(cs);
+    if (n == 0 || n > 3 || bp->remaining < n + 1) return 0;
+    for (unsigned i = 1; i <= n; i++) {
+      if (s[i] < 0xA1 || s[i] > 0xFE) return 0;
+    }
+    mark(p);
+    p->single_shifted = 1;  // as the general loop leaves it
+    ch->ch[0] = static_cast<unsigned char>(s[1] & 0x7F);
+    ch->ch[1] = n >= 2 ? static_cast<unsigned char>(s[2] & 0x7F) : 0;
+    ch->ch[2] = n >= 3 ? static_cast<unsigned char>(s[3] & 0x7F) : 0;
+    ch->ch[3] = 0;
+    ch->size = static_cast<unsigned char>(n);
+    ch->cs = cs;
+    ch->property = property_of(ch);
+    parser_n_increment(bp, n + 1);
+    return 1;
   } else {
     return 0;
   }
