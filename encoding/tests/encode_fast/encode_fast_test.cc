@@ -320,16 +320,61 @@ TEST(EncodeFast, OneCallStopsAtTheSamePlace) {
       hook_on = hook;
       for (const kind &k : kinds) {
         SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
-        const size_t whole = tessel_test::convert_all(s.general, [&] { return with_hook(k.make()); }, s.in,
-                                                      s.in.size() * 8).size();
+        const size_t whole = tessel_test::convert_all(
+                                 s.general, [&] { return with_hook(k.make()); }, s.in, s.in.size() * 8)
+                                 .size();
         for (size_t cap = 0; cap <= whole + 1; cap++) {
-          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap))
-              << "capacity " << cap;
+          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap)) << "capacity " << cap;
         }
       }
     }
   }
   hook_on = true;
+}
+
+// Random byte strings made of UTF-8 pieces, well formed or not (leads
+// without trails, stray trails, overlong and five-byte forms, cut
+// characters), into small buffers: both paths write the same bytes.
+TEST(EncodeFast, RandomUtf8PiecesIntoSmallBuffers) {
+  const unsigned char pieces[][4] = {{1, 'a'},
+                                     {1, ' '},
+                                     {2, 0xD0, 0xB0},
+                                     {2, 0xC3, 0xA9},
+                                     {3, 0xE4, 0xB8, 0xAD},
+                                     {3, 0xE3, 0x81, 0x82},
+                                     {3, 0xEA, 0xB0, 0x80},
+                                     {2, 0xC0, 0x80},
+                                     {1, 0x80},
+                                     {1, 0xBF},
+                                     {1, 0xE4},
+                                     {2, 0xE4, 0xB8},
+                                     {1, 0xF0},
+                                     {3, 0xF0, 0x9F, 0x98},
+                                     {1, 0xFE},
+                                     {2, 0xD0, 0x41},
+                                     {3, 0xED, 0xA0, 0x80},
+                                     {1, 0xF8},
+                                     {3, 0xEF, 0xBF, 0xBD},
+                                     {2, 0xC2, 0xA0}};
+  const size_t npieces = sizeof(pieces) / sizeof(pieces[0]);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 60; round++) {
+    bytes in;
+    size_t count = 1 + next() % 24;
+    for (size_t i = 0; i < count; i++) {
+      const unsigned char *piece = pieces[next() % npieces];
+      in.insert(in.end(), piece + 1, piece + 1 + piece[0]);
+    }
+    for (const kind &k : kinds) {
+      auto make = [&] { return with_hook(k.make()); };
+      for (size_t cap = 1; cap <= 8; cap++) {
+        ASSERT_EQ(hex(tessel_test::convert_all(fused_parser, make, in, cap)),
+                  hex(tessel_test::convert_all(general_parser, make, in, cap)))
+            << k.name << ", capacity " << cap << ", input " << hex(in);
+      }
+    }
+  }
 }
 
 // A converter whose state a caller changed takes the general path, which
