@@ -210,6 +210,50 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
                 reinterpret_cast<const unsigned char *>(b) + sizeof(ef_conv), sizeof(T) - sizeof(ef_conv)) == 0;
 }
 
+// The UTF-16 and UTF-32 parsers, through their inline decoders (which keep
+// the parser, byte-order marks included, as next_char does). They deliver
+// the characters the UTF-8 parser delivers for the same code points, so
+// they share its table.
+template <convert_fn General, typename Decode>
+size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p,
+                        Decode decode) {
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    const size_t room = dst_size - filled;
+    const utf_parser saved = *reinterpret_cast<utf_parser *>(p);
+    ef_char ch;
+    if (!decode(p, &ch)) {
+      // Nothing decodable here (malformed, incomplete, end): the rest as
+      // the general path takes it, from where this character began.
+      *reinterpret_cast<utf_parser *>(p) = saved;
+      return filled + General(conv, dst + filled, room, p);
+    }
+    const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
+    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
+    unsigned len = e & 0xFF;
+    if (e == memo_general) {
+      const uint32_t n = saved.base.remaining - p->remaining;
+      *reinterpret_cast<utf_parser *>(p) = saved;
+      if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
+      continue;
+    }
+    if (len == memo_illegal) {
+      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
+        parser_full_reset(p);
+        return filled;
+      }
+      continue;
+    }
+    if (room < len) {
+      parser_full_reset(p);
+      return filled;
+    }
+    put_entry_fast(dst + filled, room, e, len);
+    filled += len;
+  }
+}
+
 // The converter `conv` is of the kind `Ctor` makes and `General` is its
 // general conversion.
 template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
@@ -222,6 +266,14 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     return encode_fused_ucs4<General>(memo_ucs4, conv, dst, dst_size, p);
   }
   if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
+    if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
+      return encode_fused_utf<General>(memo, conv, dst, dst_size, p,
+                                       [](ef_parser *q, ef_char *c) { return utf16_decode<true>(q, c); });
+    }
+    if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
+      return encode_fused_utf<General>(memo, conv, dst, dst_size, p,
+                                       [](ef_parser *q, ef_char *c) { return utf32_decode<true>(q, c); });
+    }
     return General(conv, dst, dst_size, p);
   }
   size_t filled = 0;

@@ -24,6 +24,8 @@
 #include <tessel/ef_tis620_conv.h>
 #include <tessel/ef_ucs4_map.h>
 #include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_utf16_parser.h>
+#include <tessel/ef_utf32_parser.h>
 #include <tessel/ef_utf8_parser.h>
 
 #include <string>
@@ -375,6 +377,96 @@ TEST(EncodeFast, RandomUtf8PiecesIntoSmallBuffers) {
       }
     }
   }
+}
+
+// The UTF-16 and UTF-32 parsers, as made and behind a trampoline.
+struct utf_source {
+  const char *name;
+  ef_parser *(*make)(void);
+  unsigned unit;  // 2 or 4
+  bool big_endian;
+};
+const utf_source utf_sources[] = {{"UTF-16", ef_utf16_parser_new, 2, true},
+                                  {"UTF-16LE", ef_utf16le_parser_new, 2, false},
+                                  {"UTF-32", ef_utf32_parser_new, 4, true},
+                                  {"UTF-32LE", ef_utf32le_parser_new, 4, false}};
+const utf_source *current_utf;
+int (*utf_next)(ef_parser *, ef_char *);
+int forward_utf_next(ef_parser *p, ef_char *ch) { return utf_next(p, ch); }
+ef_parser *fused_utf_parser() { return current_utf->make(); }
+ef_parser *general_utf_parser() {
+  ef_parser *p = current_utf->make();
+  utf_next = p->next_char;
+  p->next_char = forward_utf_next;
+  return p;
+}
+
+void put_unit(bytes &b, uint32_t v, unsigned unit, bool big_endian) {
+  for (unsigned i = 0; i < unit; i++) {
+    unsigned shift = 8 * (big_endian ? unit - 1 - i : i);
+    b.push_back(static_cast<unsigned char>(v >> shift));
+  }
+}
+
+// Code points in the source's form (pairs for UTF-16 above the BMP).
+void put_utf(bytes &b, uint32_t c, const utf_source &s, bool big_endian) {
+  if (s.unit == 2 && c >= 0x10000) {
+    put_unit(b, 0xD800 + ((c - 0x10000) >> 10), 2, big_endian);
+    put_unit(b, 0xDC00 + ((c - 0x10000) & 0x3FF), 2, big_endian);
+  } else {
+    put_unit(b, c, s.unit, big_endian);
+  }
+}
+
+TEST(EncodeFast, Utf16AndUtf32AsTheGeneralPath) {
+  for (const utf_source &src : utf_sources) {
+    current_utf = &src;
+    // Every BMP code point but the surrogates, each with a newline.
+    bytes whole;
+    for (uint32_t c = 0; c < 0x10000; c++) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      put_utf(whole, c, src, src.big_endian);
+      put_utf(whole, '\n', src, src.big_endian);
+    }
+    // A short text: ASCII, mapped and unmappable characters, one outside
+    // the BMP, a byte-order mark switching the order midway, a lone
+    // surrogate, and an incomplete tail.
+    bytes mixed;
+    bool be = src.big_endian;
+    for (uint32_t c : {0x41u, 0x20u, 0xE9u, 0x430u, 0x4E2Du, 0x3042u, 0xAC00u, 0x2014u, 0x1F600u})
+      put_utf(mixed, c, src, be);
+    be = !be;
+    put_utf(mixed, 0xFEFF, src, be);
+    for (uint32_t c : {0x44Fu, 0x61u, 0x9F8Du, 0xDC00u, 0x62u, 0xFF76u}) put_utf(mixed, c, src, be);
+    mixed.push_back(0x41);
+    for (bool hook : {true, false}) {
+      hook_on = hook;
+      for (const kind &k : kinds) {
+        SCOPED_TRACE(std::string(src.name) + " to " + k.name + (hook ? " with hook" : " without hook"));
+        auto make = [&] { return with_hook(k.make()); };
+        ASSERT_EQ(tessel_test::convert_all(fused_utf_parser, make, whole, whole.size() * 2),
+                  tessel_test::convert_all(general_utf_parser, make, whole, whole.size() * 2));
+        bytes general = tessel_test::convert_all(general_utf_parser, make, mixed, mixed.size() * 8);
+        EXPECT_EQ(hex(tessel_test::convert_all(fused_utf_parser, make, mixed, mixed.size() * 8)), hex(general));
+        tessel_test::expect_capacity_invariant(fused_utf_parser, make, mixed, 4);
+        for (size_t cap = 0; cap <= general.size() + 1; cap++) {
+          auto one_call = [&](ef_parser *(*make_parser)()) {
+            ef_parser *p = make_parser();
+            ef_conv *c = make();
+            p->set_input(p, mixed.data(), mixed.size());
+            bytes out(cap + 1);
+            out.resize(c->convert(c, out.data(), cap, p));
+            std::string r = hex(out) + " | unread " + std::to_string(p->remaining);
+            p->destroy(p);
+            c->destroy(c);
+            return r;
+          };
+          ASSERT_EQ(one_call(fused_utf_parser), one_call(general_utf_parser)) << "capacity " << cap;
+        }
+      }
+    }
+  }
+  hook_on = true;
 }
 
 // A converter whose state a caller changed takes the general path, which
