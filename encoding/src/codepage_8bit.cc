@@ -52,6 +52,13 @@ int sbcs_next_char(ef_parser *p, ef_char *ch) {
   return single_byte_next(p, ch, reinterpret_cast<sbcs_parser *>(p)->cs);
 }
 
+// The code pages with the set known at compile time (VISCII's and CP874's
+// rules fold away).
+template <int Cs>
+int cp_next_char(ef_parser *p, ef_char *ch) {
+  return single_byte_next(p, ch, Cs);
+}
+
 // The bytes where KOI8-R and KOI8-U differ.
 inline bool is_koi8_ru_difference(unsigned b) {
   return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
@@ -96,9 +103,9 @@ size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
   return single_byte_convert(conv, dst, dst_size, parser, reinterpret_cast<iscii_conv *>(conv)->iscii_cs);
 }
 
-template <int Cs>
+template <int Cs, int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
 ef_parser *sbcs_parser_new() {
-  ef_parser *p = mbcs_parser_new<sbcs_parser, sbcs_next_char>();
+  ef_parser *p = mbcs_parser_new<sbcs_parser, Next>();
   if (p) reinterpret_cast<sbcs_parser *>(p)->cs = Cs;
   return p;
 }
@@ -114,12 +121,24 @@ ef_conv *iscii_conv_new() {
 
 const fused_next_fn fused_sbcs_next = sbcs_next_char;
 
+bool fused_is_codepage_next(fused_next_fn next) {
+  static constexpr fused_next_fn code_pages[] = {
+      cp_next_char<KOI8_R>, cp_next_char<KOI8_U>, cp_next_char<KOI8_T>, cp_next_char<GEORGIAN_PS>,
+      cp_next_char<CP1250>, cp_next_char<CP1251>, cp_next_char<CP1252>, cp_next_char<CP1253>,
+      cp_next_char<CP1254>, cp_next_char<CP1255>, cp_next_char<CP1256>, cp_next_char<CP1257>,
+      cp_next_char<CP1258>, cp_next_char<CP874>,  cp_next_char<VISCII>};
+  for (fused_next_fn f : code_pages) {
+    if (f == next) return true;
+  }
+  return false;
+}
+
 }  // namespace tessel
 
 using namespace tessel;
 
 #define CODEPAGE(name, cs)                                                                                    \
-  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }    \
+  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs, cp_next_char<cs>>(); } \
   EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                           \
     return mbcs_conv_new<ef_conv, encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
   }

@@ -21,9 +21,13 @@ extern const fused_next_fn fused_big5hkscs_next;
 extern const fused_next_fn fused_sjis_next;
 extern const fused_next_fn fused_sjisx0213_next;
 extern const fused_next_fn fused_johab_next;
-extern const fused_next_fn fused_sbcs_next;  // the code pages and ISCII
+extern const fused_next_fn fused_sbcs_next;  // ISCII
 
-// Code pages and ISCII: one byte per character, `cs` above 0x7F.
+// True for the next_char of a code-page parser (KOI8, CP125x, ...).
+bool fused_is_codepage_next(fused_next_fn next);
+
+// Code pages and ISCII: one byte per character, `cs` above 0x7F (the
+// code pages also have a next_char of their own per set).
 struct sbcs_parser {
   ef_parser base;
   int32_t cs;

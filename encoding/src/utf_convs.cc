@@ -321,7 +321,7 @@ inline size_t dispatch(ef_parser *parser, Body body) {
   if (n == fused_big5_next) return body(next_legacy<fused::big5_src<false>>{});
   if (n == fused_big5hkscs_next) return body(next_legacy<fused::big5_src<true>>{});
   if (n == fused_johab_next) return body(next_legacy<fused::johab_src>{});
-  if (n == fused_sbcs_next) return body(next_legacy<fused::sbcs_src>{});
+  if (n == fused_sbcs_next || fused_is_codepage_next(n)) return body(next_legacy<fused::sbcs_src>{});
   return body(next_indirect{});
 }
 
