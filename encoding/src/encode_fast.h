@@ -211,30 +211,83 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
 }
 
 // The UTF-16 and UTF-32 parsers, through their inline decoders (which keep
-// the parser, byte-order marks included, as next_char does). They deliver
-// the characters the UTF-8 parser delivers for the same code points, so
-// they share its table.
-template <convert_fn General, typename Decode>
+// the parser, byte-order marks included, as next_char does; the property is
+// not needed, the table holding the hook's character). They deliver the
+// characters the UTF-8 parser delivers for the same code points, so they
+// share its table.
+template <convert_fn General, unsigned Unit, typename Decode>
 size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p,
                         Decode decode) {
   size_t filled = 0;
+  utf_parser *u = reinterpret_cast<utf_parser *>(p);
   for (;;) {
     if (p->at_end) return filled;
+    {
+      // Table hits, with the position in locals; byte-order marks,
+      // surrogates and anything beyond the BMP are left to the step below.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      const int be = u->big_endian;
+      while (rem >= Unit) {
+        uint32_t v;
+        if (Unit == 2) {
+          if ((s[0] == 0xFE && s[1] == 0xFF) || (s[0] == 0xFF && s[1] == 0xFE)) break;
+          v = read16(s, be);
+          if (v >= 0xD800 && v <= 0xDFFF) break;
+        } else {
+          if ((s[0] == 0 && s[1] == 0 && s[2] == 0xFE && s[3] == 0xFF) ||
+              (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0))
+            break;
+          v = be ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
+                 : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+          if (v >= 0x10000) break;
+        }
+        memo_entry e = memo_peek(memo, v);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += Unit;
+        rem -= Unit;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + Unit;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
     const size_t room = dst_size - filled;
-    const utf_parser saved = *reinterpret_cast<utf_parser *>(p);
+    const unsigned char *const cur0 = p->cur;
+    const uint32_t rem0 = p->remaining, mark0 = p->mark_remaining;
+    const int big_endian0 = u->big_endian;
+    auto restore = [&] {
+      p->cur = cur0;
+      p->remaining = rem0;
+      p->mark_remaining = mark0;
+      p->at_end = 0;
+      u->big_endian = big_endian0;
+    };
     ef_char ch;
     if (!decode(p, &ch)) {
       // Nothing decodable here (malformed, incomplete, end): the rest as
       // the general path takes it, from where this character began.
-      *reinterpret_cast<utf_parser *>(p) = saved;
+      restore();
       return filled + General(conv, dst + filled, room, p);
     }
     const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
     memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
     unsigned len = e & 0xFF;
     if (e == memo_general) {
-      const uint32_t n = saved.base.remaining - p->remaining;
-      *reinterpret_cast<utf_parser *>(p) = saved;
+      const uint32_t n = rem0 - p->remaining;
+      restore();
       if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
       continue;
     }
@@ -267,12 +320,12 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   }
   if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
     if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
-      return encode_fused_utf<General>(memo, conv, dst, dst_size, p,
-                                       [](ef_parser *q, ef_char *c) { return utf16_decode<true>(q, c); });
+      return encode_fused_utf<General, 2>(memo, conv, dst, dst_size, p,
+                                          [](ef_parser *q, ef_char *c) { return utf16_decode<false>(q, c); });
     }
     if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
-      return encode_fused_utf<General>(memo, conv, dst, dst_size, p,
-                                       [](ef_parser *q, ef_char *c) { return utf32_decode<true>(q, c); });
+      return encode_fused_utf<General, 4>(memo, conv, dst, dst_size, p,
+                                          [](ef_parser *q, ef_char *c) { return utf32_decode<false>(q, c); });
     }
     return General(conv, dst, dst_size, p);
   }
