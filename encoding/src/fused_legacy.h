@@ -35,11 +35,15 @@ struct iso2022_half {
   const uint32_t *page0 = nullptr;  // single: the codes 0x00..0xFF
 };
 
+// Designations: G0 designations are read on the path too (the 7-bit forms
+// switch sets all the time; the EUC forms rarely, and go faster without).
+template <bool Designations>
 struct iso2022_src {
   iso2022_half gl, gr;
   iso2022_half ss2, ss3;               // the sets SS2 and SS3 call
   fused_map_dir *cns[6] = {};          // EUC-TW: CNS 11643 planes 2..7 after SS2
   bool ss = false;                     // the last character decoded was single-shifted
+  ef_iso2022_parser *obj = nullptr;
   bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
   bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
   bool gl_ascii = false;      // the same, for the per-byte test
@@ -86,6 +90,7 @@ struct iso2022_src {
   bool make(ef_parser *parser) {
     auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
     if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
+    obj = p;
     gl = half_of(p->gl);
     gr = half_of(p->gr);
     bool euctw_parser = parser->next_char == fused_euctw_next;
@@ -140,7 +145,51 @@ struct iso2022_src {
     }
   }
 
+  // A G0 designation (ESC ( F, ESC $ F, ESC $ ( F) and the character after
+  // it, which next_char reads as one: the designation is made, and undone
+  // when that character is not one for this path.
+  // Called on a copy (run() copies it back on success), so that the
+  // source object of the loop never has its address taken.
+  static constexpr bool designations = Designations;
+  __attribute__((noinline)) unsigned decode_designation(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    ss = false;
+    if (rem < 4) return 0;
+    int32_t slot;
+    unsigned len;
+    if (s[1] == '(' && s[2] >= 0x30 && s[2] <= 0x7E) {
+      slot = s[2] - 0x30;
+      len = 3;
+    } else if (s[1] == '$' && s[2] >= 0x30 && s[2] <= 0x7E) {
+      slot = s[2] + 0x40;
+      len = 3;
+    } else if (s[1] == '$' && s[2] == '(' && s[3] >= 0x30 && s[3] <= 0x7E) {
+      if (rem < 5) return 0;
+      slot = s[3] + 0x40;
+      len = 4;
+    } else {
+      return 0;
+    }
+    // Another control function would take the mark: left to next_char.
+    unsigned after = s[len];
+    if (after == 0x1B || after == 0x0E || after == 0x0F || after == 0x8E || after == 0x8F) return 0;
+    iso2022_src saved = *this;
+    int32_t old = obj->g0;
+    obj->g0 = slot;
+    unsigned n = 0;
+    if (make(&obj->parser)) n = decode_char(s + len, rem - len, code);
+    if (n == 0) {
+      obj->g0 = old;
+      *this = saved;
+      return 0;
+    }
+    return len + n;
+  }
+
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    return decode_char(s, rem, code);
+  }
+
+  TESSEL_FUSED_INLINE unsigned decode_char(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
     const iso2022_half *h;
     ss = false;
@@ -236,6 +285,8 @@ struct gbk_src {
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
@@ -255,6 +306,8 @@ struct uhc_src {
   static constexpr bool ascii_blocks = true;
   bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
@@ -278,6 +331,8 @@ struct big5_src {
     return big5 && hkscs;
   }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   static bool hkscs_area(unsigned code) {
     return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
@@ -318,6 +373,8 @@ struct sjis_src {
     return kana && jis && nec && necibm && ibm;
   }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
@@ -379,6 +436,8 @@ struct johab_src {
     return johab && ksc;
   }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
@@ -422,6 +481,8 @@ struct sbcs_src {
     return page != nullptr;
   }
   static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
   static bool viscii_low(unsigned b) {
     return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
@@ -469,7 +530,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
   uint32_t rem = p->remaining, last = 0;
   size_t filled = 0;
   bool last_ss = false;
-  const bool blocks = src.ascii_blocks;
+
   if (const uint32_t *table = src.byte_table) {
     // One byte, one character: one load per byte.
     if constexpr (OutUnit == 2) {
@@ -521,7 +582,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
     }
   } else {
   while (rem > 0) {
-    if (blocks) {
+    if (src.ascii_blocks) {
       // Eight bytes at a time; the printable bytes before the first
       // other one are taken too.
       while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
@@ -546,7 +607,14 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       if (rem == 0) break;
     }
     uint32_t code = 0;
-    unsigned len = src.decode(s, rem, &code);
+    unsigned len;
+    if (Src::designations && s[0] == 0x1B) {
+      Src changed = src;
+      len = changed.decode_designation(s, rem, &code);
+      if (len) src = changed;
+    } else {
+      len = src.decode(s, rem, &code);
+    }
     if (len == 0) break;
     size_t n = write(code, dst + filled, room - filled);
     if (n == 0) break;

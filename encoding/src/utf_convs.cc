@@ -312,7 +312,10 @@ inline size_t dispatch(ef_parser *parser, Body body) {
     return body(next_codepoint_ucs4{});
   }
   next_char_fn n = parser->next_char;
-  if (n == iso2022_parser_next_char || n == fused_euctw_next) return body(next_legacy<fused::iso2022_src>{});
+  if (n == iso2022_parser_next_char || n == fused_euctw_next) {
+    if (reinterpret_cast<ef_iso2022_parser *>(parser)->gr) return body(next_legacy<fused::iso2022_src<false>>{});
+    return body(next_legacy<fused::iso2022_src<true>>{});
+  }
   if (n == fused_sjis_next) return body(next_legacy<fused::sjis_src<false>>{});
   if (n == fused_sjisx0213_next) return body(next_legacy<fused::sjis_src<true>>{});
   if (n == fused_gbk_next) return body(next_legacy<fused::gbk_src<false>>{});
