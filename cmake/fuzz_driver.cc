@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
     }
   }
   for (auto &c : corpus) run(c);
+  const size_t given = corpus.size();
   corpus.push_back({});
 
   std::mt19937_64 rng(0x5eed);
@@ -73,6 +74,6 @@ int main(int argc, char **argv) {
     if (in.size() < 256 && rng() % 16 == 0) corpus.push_back(in);
     iterations++;
   }
-  printf("fuzz: %zu corpus inputs, %lu generated inputs, no failure\n", corpus.size() - 1, iterations);
+  printf("fuzz: %zu corpus inputs, %lu generated inputs, no failure\n", given, iterations);
   return 0;
 }
