@@ -131,6 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     check(l);
+    // Visual order may enlarge a row for extra glyph positions, and the next
+    // fills then use the room; start such a row afresh so that rows stay
+    // small and each input stays quick (shaping a run is quadratic in it).
+    if (l->num_of_chars > 64) {
+      vt_line_final(l);
+      vt_line_init(l, 24);
+    }
   }
   vt_str_final(cells, 8);
   vt_line_final(&lines[0]);
