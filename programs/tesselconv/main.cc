@@ -209,9 +209,12 @@ struct sink {
   }
 };
 
-// Converts one input stream; false when the output failed.
-bool convert_stream(int fd, const char *name, counting_parser *cp, ef_conv *conv, sink &out,
+// Converts one input stream; false when the output failed. With `direct`
+// (nothing to report) the converter reads the real parser, so it can take
+// its fast paths; otherwise the counting parser stands in front of it.
+bool convert_stream(int fd, const char *name, counting_parser *cp, bool direct, ef_conv *conv, sink &out,
                     input_stats &stats, bool *read_failed) {
+  ef_parser *feed = direct ? cp->inner : &cp->base;
   std::vector<unsigned char> buf(chunk_size + max_carry);  // room for a carried tail
   std::vector<unsigned char> obuf(out_size);
   size_t carry = 0;
@@ -230,13 +233,13 @@ bool convert_stream(int fd, const char *name, counting_parser *cp, ef_conv *conv
     if (r == 0) break;
     size_t len = carry + static_cast<size_t>(r);
     cp->buffer_offset = consumed;
-    cp->base.set_input(&cp->base, buf.data(), len);
+    feed->set_input(feed, buf.data(), len);
     size_t n;
-    while ((n = conv->convert(conv, obuf.data(), obuf.size(), &cp->base)) > 0) {
+    while ((n = conv->convert(conv, obuf.data(), obuf.size(), feed)) > 0) {
       if (!out.write_all(obuf.data(), n)) return false;
     }
     // What the parser left is the beginning of a character: keep it.
-    carry = cp->base.at_end ? cp->base.remaining : 0;
+    carry = feed->at_end ? feed->remaining : 0;
     if (carry > max_carry) {
       // Far longer than any character or escape sequence: give it up as
       // malformed rather than grow without bound.
@@ -244,7 +247,7 @@ bool convert_stream(int fd, const char *name, counting_parser *cp, ef_conv *conv
       stats.malformed += carry;
       carry = 0;
     }
-    memmove(buf.data(), cp->base.cur, carry);
+    memmove(buf.data(), feed->cur, carry);
     consumed += len - carry;
   }
   if (carry > 0) {
@@ -330,7 +333,7 @@ int main(int argc, char **argv) {
       continue;
     }
     input_stats stats;
-    write_ok = convert_stream(fd, name, &cp, conv, out, stats, &read_failed);
+    write_ok = convert_stream(fd, name, &cp, drop, conv, out, stats, &read_failed);
     if (!is_stdin) close(fd);
     if (!drop) {
       if (stats.malformed) {

@@ -92,6 +92,24 @@ class Problems(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertEqual(r.stdout, "ok A  end".encode("utf-16-be"))
 
+    def test_dropping_gives_the_bytes_of_the_reporting_mode(self):
+        # With -c the converter reads the parser itself (and takes its fast
+        # paths); it must write what the reporting mode writes, across the
+        # chunk boundaries of a large input with broken bytes in it.
+        text = ("日本語のテキスト、漢字とかな。Русский текст. 中文文本。한국어 ".encode("utf-8") * 3000
+                + b"\xff\xc0\x80" + SAMPLE.encode("utf-8")) * 4
+        for enc in ["EUC-JP", "SHIFT_JIS", "GBK", "EUC-KR", "KOI8-R", "ISO-2022-JP"]:
+            with self.subTest(enc=enc):
+                report = run(["-f", "UTF-8", "-t", enc], text)
+                drop = run(["-c", "-f", "UTF-8", "-t", enc], text)
+                self.assertEqual(report.returncode, 1)
+                self.assertEqual((drop.returncode, drop.stderr), (0, b""))
+                self.assertEqual(drop.stdout, report.stdout)
+                back_report = run(["-f", enc, "-t", "UTF-8"], report.stdout + b"\x8e\xff")
+                back_drop = run(["-c", "-f", enc, "-t", "UTF-8"], report.stdout + b"\x8e\xff")
+                self.assertEqual(back_drop.returncode, 0)
+                self.assertEqual(back_drop.stdout, back_report.stdout)
+
     def test_truncated_end_is_malformed(self):
         r = run(["-f", "UTF-8", "-t", "UTF-8"], b"abc\xe3\x81")
         self.assertEqual((r.returncode, r.stdout), (1, b"abc"))
