@@ -77,6 +77,7 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
   chinese_codeset codeset = locale_chinese_codeset();
   ef_char ch;
   while (next(parser, &ch)) {
+    ascii_from_ucs4(&ch);
     choose_set(&ch, codeset);
     int cs = ch.cs;
     int low = cs & 0xFF;

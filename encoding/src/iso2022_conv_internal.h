@@ -120,6 +120,19 @@ inline size_t stop(out_buffer &out, ef_parser *parser) {
 
 inline uint32_t ucs4_of(const ef_char &ch) { return ef_bytes_to_int(ch.ch, ch.size); }
 
+// A UCS-4 character below U+0080 is ASCII: written as its byte rather than
+// looked up (no preference list holds the control characters, so a newline
+// would otherwise reach illegal_char and be lost).
+inline void ascii_from_ucs4(ef_char *ch) {
+  if (ch->cs != ISO10646_UCS4) return;
+  uint32_t code = ucs4_of(*ch);
+  if (code >= 0x80) return;
+  ch->ch[0] = static_cast<unsigned char>(code);
+  ch->size = 1;
+  ch->property = 0;
+  ch->cs = US_ASCII;
+}
+
 // A UCS-4 character to the first set of the list that holds it; unchanged
 // when none does.
 inline void map_ucs4_by_list(ef_char *ch, pref_list list) {

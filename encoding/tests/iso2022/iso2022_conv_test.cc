@@ -246,6 +246,17 @@ TEST(Iso2022Conv, FromUnicode) {
       {"CN traditional-only character to plane 1", ef_iso2022cn_conv_new, {ucs4(0x5011)},
        {0x1B, '$', ')', 'G', 0x0E, 0x54, 0x2F}},
       {"CT e-acute", ef_xct_conv_new, {ucs4(0xE9)}, {0xE9}},
+      // UCS-4 characters below U+0080 (as input methods hand them over) are
+      // ASCII, control characters included, in every converter.
+      {"EUC-JP UCS-4 ASCII", ef_eucjp_conv_new, {ucs4('a'), ucs4('\n'), ucs4(0x65E5)}, {'a', '\n', 0xC6, 0xFC}},
+      {"EUC-KR UCS-4 ASCII", ef_euckr_conv_new, {ucs4('a'), ucs4('\n')}, {'a', '\n'}},
+      {"EUC-CN UCS-4 ASCII", ef_euccn_conv_new, {ucs4('a'), ucs4('\t')}, {'a', '\t'}},
+      {"EUC-TW UCS-4 ASCII", ef_euctw_conv_new, {ucs4('a'), ucs4('\n')}, {'a', '\n'}},
+      {"JP UCS-4 ASCII after kanji", ef_iso2022jp_7_conv_new, {ucs4(0x65E5), ucs4('\n')},
+       {0x1B, '$', 'B', 0x46, 0x7C, 0x1B, '(', 'B', '\n'}},
+      {"KR UCS-4 ASCII", ef_iso2022kr_conv_new, {ucs4('a'), ucs4('\n')}, {0x1B, '$', ')', 'C', 'a', '\n'}},
+      {"CN UCS-4 ASCII", ef_iso2022cn_conv_new, {ucs4('a'), ucs4('\n')}, {'a', '\n'}},
+      {"CT UCS-4 ASCII", ef_xct_conv_new, {ucs4('a'), ucs4('\n')}, {'a', '\n'}},
       {"CT Big5 to CNS outside Big5 locales", ef_xct_conv_new, {make_char(BIG5, {0xA4, 0x40})},
        {0x1B, '$', '(', 'G', 0x44, 0x21}},
   };
