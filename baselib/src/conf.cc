@@ -4,6 +4,10 @@
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_debug.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,18 +299,79 @@ BL_EXPORT int bl_conf_read(bl_conf_t *conf, const char *filename) {
   return ok;
 }
 
-BL_EXPORT int bl_conf_write(bl_conf_t *conf, const char *filename) {
-  FILE *to = fopen(filename, "w");
-  if (!to) {
-    return 0;
-  }
+namespace {
+
+// Writes the store's lines; false on any output error.
+bool write_entries(bl_conf_t *conf, FILE *to) {
   unsigned int size;
   bl_conf_entry_map_pair_t **pairs = bl_conf_entry_map_get_pairs(conf->conf_entries, &size);
-  for (unsigned int i = 0; i < size; i++) {
-    fprintf(to, "%s = %s\n", pairs[i]->key, name_or_empty(pairs[i]->value->value));
+  bool ok = true;
+  for (unsigned int i = 0; i < size && ok; i++) {
+    ok = fprintf(to, "%s = %s\n", pairs[i]->key, name_or_empty(pairs[i]->value->value)) >= 0;
   }
-  fclose(to);
-  return 1;
+  return fflush(to) == 0 && ok;
 }
 
+// A temporary file beside `path` with the mode the file has (or would get
+// when created), open for writing; null when the directory takes none.
+FILE *open_replacement(const char *path, char **tmp_path) {
+  size_t len = strlen(path) + sizeof(".XXXXXX");
+  if (!(*tmp_path = static_cast<char *>(malloc(len)))) return nullptr;
+  snprintf(*tmp_path, len, "%s.XXXXXX", path);
+  int fd = mkostemp(*tmp_path, O_CLOEXEC);
+  if (fd < 0) {
+    free(*tmp_path);
+    *tmp_path = nullptr;
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Keeping the owner needs privileges; the file is the caller's then.
+    }
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  FILE *to = fdopen(fd, "w");
+  if (!to) {
+    close(fd);
+    unlink(*tmp_path);
+    free(*tmp_path);
+    *tmp_path = nullptr;
+  }
+  return to;
+}
+
+}  // namespace
+
+// Replaces the file whole. The lines go to a temporary file beside it, which
+// is flushed to disk and renamed over it, so the file is at every moment
+// either the old text or the new one. Where the directory takes no new file
+// the file is truncated and written in place instead.
+BL_EXPORT int bl_conf_write(bl_conf_t *conf, const char *filename) {
+  // A symbolic link keeps pointing at the rewritten file.
+  char *path = realpath(filename, nullptr);
+  if (!path && !(path = strdup(filename))) return 0;
+  char *tmp_path = nullptr;
+  FILE *to = open_replacement(path, &tmp_path);
+  if (!to) {
+    free(path);
+    if (!(to = fopen(filename, "w"))) return 0;
+    bool ok = write_entries(conf, to);
+    return fclose(to) == 0 && ok;
+  }
+  bool ok = write_entries(conf, to);
+  ok = fsync(fileno(to)) == 0 && ok;
+  ok = fclose(to) == 0 && ok;
+  if (!ok || rename(tmp_path, path) != 0) {
+    ok = false;
+    unlink(tmp_path);
+  }
+  free(tmp_path);
+  free(path);
+  return ok;
+}
 }  // extern "C"

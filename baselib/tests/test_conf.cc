@@ -7,6 +7,8 @@
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_file.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -350,6 +352,49 @@ TEST(ConfFile, CrashMidwayKeepsTheOldText) {
   bl_conf_io_write(w, "fontsize", "11");
   ASSERT_EQ(bl_conf_write_close(w), 1);
   EXPECT_EQ(read_file(path), "# mine\nfontsize = 11\nfg = red\n");
+  remove_tree(dir);
+}
+
+// Writing the store replaces the file whole: a write that fails midway (here
+// the file-size limit) leaves the old text, and the mode and a symbolic link
+// are kept.
+TEST(ConfFile, WriteReplacesTheFileWhole) {
+  std::string dir = make_temp_dir();
+  const std::string old_text = "fontsize = 10\n";
+  write_file(dir + "/real.conf", old_text);
+  ASSERT_EQ(chmod((dir + "/real.conf").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real.conf", (dir + "/link.conf").c_str()), 0);
+  write_file(dir + "/new.conf", "fontsize = 12\nlong = " + std::string(5000, 'x') + "\n");
+  bl_conf_t *conf = bl_conf_new();
+  ASSERT_EQ(bl_conf_read(conf, (dir + "/new.conf").c_str()), 1);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    _exit(bl_conf_write(conf, (dir + "/link.conf").c_str()) == 0 ? 0 : 1);
+  }
+  int status;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was reported as success";
+  EXPECT_EQ(read_file(dir + "/real.conf"), old_text);
+
+  ASSERT_EQ(bl_conf_write(conf, (dir + "/link.conf").c_str()), 1);
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/link.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((dir + "/real.conf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  bl_conf_t *again = bl_conf_new();
+  ASSERT_EQ(bl_conf_read(again, (dir + "/real.conf").c_str()), 1);
+  EXPECT_STREQ(bl_conf_get_value(again, "fontsize"), "12");
+  EXPECT_EQ(strlen(bl_conf_get_value(again, "long")), 5000u);
+  bl_conf_delete(again);
+  bl_conf_delete(conf);
+  // Nothing but the three files is left in the directory.
+  ASSERT_EQ(system(("test $(ls -A " + dir + " | wc -l) -eq 3").c_str()), 0);
   remove_tree(dir);
 }
 
