@@ -121,6 +121,36 @@ TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, s
   return true;
 }
 
+// The character of n bytes at the parser's position, code point `code`,
+// through its memo entry (or the general path), stepping the parser over it;
+// false when it stays unread (no room).
+template <convert_fn General>
+TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_source source, ef_conv *conv,
+                            unsigned char *dst, size_t room, size_t &filled, ef_parser *p) {
+  memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, source) : memo_general;
+  if (e == memo_general) return general_one<General>(conv, dst, room, filled, p, n);
+  const uint32_t rem = p->remaining;
+  unsigned len = e & 0xFF;
+  if (len == memo_illegal) {
+    if (!illegal_one(memo, e, code, conv, dst, room, filled)) {
+      p->mark_remaining = rem;
+      return false;
+    }
+  } else {
+    if (room < len) {
+      p->mark_remaining = rem;
+      return false;
+    }
+    put_entry(dst, e, len);
+    filled += len;
+  }
+  p->cur += n;
+  p->remaining = rem - n;
+  p->mark_remaining = rem;
+  if (p->remaining == 0) p->at_end = 1;
+  return true;
+}
+
 // The code-point parser reading UCS-4 (four big-endian bytes a character).
 template <convert_fn General>
 size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
@@ -161,29 +191,7 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
     if (rem < 4) return filled + General(conv, dst + filled, room, p);
     const unsigned char *s = p->cur;
     uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
-    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::ucs4) : memo_general;
-    if (e == memo_general) {
-      if (!general_one<General>(conv, dst + filled, room, filled, p, 4)) return filled;
-      continue;
-    }
-    unsigned len = e & 0xFF;
-    if (len == memo_illegal) {
-      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
-        p->mark_remaining = rem;
-        return filled;
-      }
-    } else {
-      if (room < len) {
-        p->mark_remaining = rem;
-        return filled;
-      }
-      put_entry(dst + filled, e, len);
-      filled += len;
-    }
-    p->cur += 4;
-    p->remaining = rem - 4;
-    p->mark_remaining = rem;
-    if (p->remaining == 0) p->at_end = 1;
+    if (!memo_one<General>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room, filled, p)) return filled;
   }
 }
 
@@ -443,29 +451,7 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
     if (!ok || code <= min_above[n]) return filled + General(conv, dst + filled, room, p);
 
-    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
-    if (e == memo_general) {
-      if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
-      continue;
-    }
-    unsigned len = e & 0xFF;
-    if (len == memo_illegal) {
-      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
-        p->mark_remaining = rem;
-        return filled;
-      }
-    } else {
-      if (room < len) {
-        p->mark_remaining = rem;
-        return filled;
-      }
-      put_entry(dst + filled, e, len);
-      filled += len;
-    }
-    p->cur += n;
-    p->remaining = rem - n;
-    p->mark_remaining = rem;
-    if (p->remaining == 0) p->at_end = 1;
+    if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p)) return filled;
   }
 }
 
