@@ -4,9 +4,9 @@
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_debug.h>
 
-#include <fcntl.h>
+#include "file_replace.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -312,39 +312,6 @@ bool write_entries(bl_conf_t *conf, FILE *to) {
   return fflush(to) == 0 && ok;
 }
 
-// A temporary file beside `path` with the mode the file has (or would get
-// when created), open for writing; null when the directory takes none.
-FILE *open_replacement(const char *path, char **tmp_path) {
-  size_t len = strlen(path) + sizeof(".XXXXXX");
-  if (!(*tmp_path = static_cast<char *>(malloc(len)))) return nullptr;
-  snprintf(*tmp_path, len, "%s.XXXXXX", path);
-  int fd = mkostemp(*tmp_path, O_CLOEXEC);
-  if (fd < 0) {
-    free(*tmp_path);
-    *tmp_path = nullptr;
-    return nullptr;
-  }
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Keeping the owner needs privileges; the file is the caller's then.
-    }
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  FILE *to = fdopen(fd, "w");
-  if (!to) {
-    close(fd);
-    unlink(*tmp_path);
-    free(*tmp_path);
-    *tmp_path = nullptr;
-  }
-  return to;
-}
-
 }  // namespace
 
 // Replaces the file whole. The lines go to a temporary file beside it, which
@@ -356,22 +323,17 @@ BL_EXPORT int bl_conf_write(bl_conf_t *conf, const char *filename) {
   char *path = realpath(filename, nullptr);
   if (!path && !(path = strdup(filename))) return 0;
   char *tmp_path = nullptr;
-  FILE *to = open_replacement(path, &tmp_path);
+  struct stat st;
+  FILE *to = replacement_open(path, stat(path, &st) == 0 ? &st : nullptr, &tmp_path);
   if (!to) {
     free(path);
     if (!(to = fopen(filename, "w"))) return 0;
     bool ok = write_entries(conf, to);
     return fclose(to) == 0 && ok;
   }
-  bool ok = write_entries(conf, to);
-  ok = fsync(fileno(to)) == 0 && ok;
-  ok = fclose(to) == 0 && ok;
-  if (!ok || rename(tmp_path, path) != 0) {
-    ok = false;
-    unlink(tmp_path);
-  }
-  free(tmp_path);
+  bool ok = replacement_commit(to, tmp_path, path, write_entries(conf, to));
   free(path);
   return ok;
 }
+
 }  // extern "C"

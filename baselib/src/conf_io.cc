@@ -9,6 +9,8 @@
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_file.h>
 
+#include "file_replace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,21 +111,6 @@ int open_locked(const char *path) {
   }
 }
 
-void sync_directory_of(const char *path) {
-  const char *slash = strrchr(path, '/');
-  char *dir = slash ? strndup(path, static_cast<size_t>(slash - path) + (slash == path))
-                    : strdup(".");
-  if (!dir) {
-    return;
-  }
-  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  free(dir);
-}
-
 }  // namespace
 }  // namespace ombu
 
@@ -202,22 +189,8 @@ BL_EXPORT bl_conf_write_t *bl_conf_write_open(const char *name) {
   }
 
   struct stat st;
-  size_t tmp_len = strlen(conf->path) + sizeof(".XXXXXX");
-  int tmp_fd = -1;
-  if (ok && fstat(conf->lock_fd, &st) == 0 &&
-      (conf->tmp_path = static_cast<char *>(malloc(tmp_len)))) {
-    snprintf(conf->tmp_path, tmp_len, "%s.XXXXXX", conf->path);
-    tmp_fd = mkostemp(conf->tmp_path, O_CLOEXEC);
-  }
-  if (tmp_fd >= 0) {
-    if (fchown(tmp_fd, st.st_uid, st.st_gid) != 0) {
-      // Keeping the owner needs privileges; the file is the caller's then.
-    }
-    fchmod(tmp_fd, st.st_mode & 07777);
-    if (!(conf->to = fdopen(tmp_fd, "w"))) {
-      close(tmp_fd);
-      unlink(conf->tmp_path);
-    }
+  if (ok && fstat(conf->lock_fd, &st) == 0) {
+    conf->to = replacement_open(conf->path, &st, &conf->tmp_path);
   }
   if (!conf->to) {
     bl_file_unlock(conf->lock_fd);
@@ -261,15 +234,8 @@ BL_EXPORT int bl_conf_write_close(bl_conf_write_t *conf) {
   for (unsigned int i = 0; i < conf->num && ok; i++) {
     ok = fputs(conf->lines[i], conf->to) >= 0 && fputc('\n', conf->to) != EOF;
   }
-  ok = fflush(conf->to) == 0 && ok;
-  ok = fsync(fileno(conf->to)) == 0 && ok;
-  ok = fclose(conf->to) == 0 && ok;
-  if (ok && rename(conf->tmp_path, conf->path) == 0) {
-    sync_directory_of(conf->path);
-  } else {
-    ok = false;
-    unlink(conf->tmp_path);
-  }
+  ok = replacement_commit(conf->to, conf->tmp_path, conf->path, ok);
+  conf->tmp_path = nullptr;
   bl_file_unlock(conf->lock_fd);
   close(conf->lock_fd);
   free_writer(conf);
