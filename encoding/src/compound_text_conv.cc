@@ -2,7 +2,7 @@
 // into G1 (GR), and extended segments for Big5, GBK, KOI8, VISCII and
 // ISCII. The Chinese sets chosen follow the locale's codeset. The Big5
 // variant writes the duplicated segment header some clients expect.
-#include <strings.h>
+#include <ctype.h>
 
 #include <ombu/bl_locale.h>
 #include <tessel/ef_xct_conv.h>
@@ -33,11 +33,26 @@ constexpr segment_header kIscii = SEG("\x1B%/1\x80\x8B" "iscii-dev\x02");
 
 enum class chinese_codeset { other, gbk, big5 };
 
+// Codeset names compared without regard to case and to the punctuation
+// the C libraries spell them with ("BIG5-HKSCS", "Big5HKSCS", "big5hkscs").
+bool same_codeset(const char *a, const char *b) {
+  auto skip = [](const char *&s) {
+    while (*s == '-' || *s == '_' || *s == '.') s++;
+  };
+  for (;;) {
+    skip(a);
+    skip(b);
+    if (!*a || !*b) return !*a && !*b;
+    if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+    a++;
+    b++;
+  }
+}
+
 chinese_codeset locale_chinese_codeset() {
   const char *codeset = bl_get_codeset();
-  if (strcasecmp(codeset, "GBK") == 0) return chinese_codeset::gbk;
-  if (strcasecmp(codeset, "BIG5") == 0 || strcasecmp(codeset, "BIG5HKSCS") == 0)
-    return chinese_codeset::big5;
+  if (same_codeset(codeset, "GBK")) return chinese_codeset::gbk;
+  if (same_codeset(codeset, "BIG5") || same_codeset(codeset, "BIG5HKSCS")) return chinese_codeset::big5;
   return chinese_codeset::other;
 }
 
