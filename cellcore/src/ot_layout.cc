@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cell_bits.h"
+#include "cell_readers.h"
 #include "layout_internal.h"
 #include "scratch.h"
 
@@ -174,7 +175,7 @@ VT_EXPORT int vt_ot_layout(vt_ot_layout_state* state, vt_char* cells, unsigned i
 
     if (!handle) {
       int cs = vt_char_cs(cell);
-      if (cs >= ISCII_ASSAMESE && cs <= ISCII_ASSAMESE + 10) return -2;
+      if (is_iscii_cs(cs)) return -2;
       if (static_cast<size_t>(p + 1) >= max_pos) return 0;
       pos[++p] = 1;
       continue;

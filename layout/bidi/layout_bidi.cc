@@ -12,17 +12,26 @@
 
 #include "arabic_shaping_table.h"
 #include "bidi_state.h"
+#include "cell_readers.h"
 
 #define VT_LAYOUT_BIDI_EXPORT __attribute__((visibility("default")))
 
 namespace layout_bidi {
 namespace {
 
-constexpr int kUsAscii = 18;
-constexpr int kUcs4 = 177;
-constexpr int kDecSpecial = 0;
-constexpr int kIsciiFirst = 240;
-constexpr int kIsciiLast = 250;
+using cellcore::is_iscii_cs;
+using cellcore::plain_code;
+using cellcore::plain_cs;
+using cellcore::plain_key;
+using cellcore::plain_key_of;
+using cellcore::read_cs_code;
+
+// Box drawing and block elements break a row into segments laid out apart.
+constexpr uint32_t kBoxDrawingFirst = 0x2500;
+constexpr uint32_t kBoxDrawingLast = 0x259F;
+constexpr bool is_box_drawing(uint32_t code) {
+  return code - kBoxDrawingFirst <= kBoxDrawingLast - kBoxDrawingFirst;
+}
 
 // FriBidi's legacy classifier is part of the contract (bit 0 marks
 // right-to-left); it is only declared deprecated.
@@ -53,36 +62,19 @@ class scratch {
   T* ptr_;
 };
 
-// Reads a cell's charset and code. A plain single-form cell (bit 0 of the
-// first word set, not a Unicode-area character) is read straight from the
-// two words as the cell format lays them down: charset in bits 5-13 of the
-// first word, code in bits 9-31 of the second. Combining and Unicode-area
-// cells go through the core's readers. Row layout reads every cell of every
-// redrawn row, and the two calls per cell cost as much as the rest of the
-// scan.
-constexpr uint32_t kSingleBit = 1u << 0;
-constexpr uint32_t kAreaBit = 1u << 17;
-
-[[gnu::always_inline]] inline void read_cell(const vt_char* ch, int* cs, uint32_t* code) {
-  uint32_t attr = ch->ch.attr;
-  if ((attr & kSingleBit) && !(attr & kAreaBit)) {
-    *cs = static_cast<int>((attr >> 5) & 0x1FF);
-    *code = ch->ch.attr2 >> 9;
-  } else {
-    *cs = vt_char_cs(ch);
-    *code = vt_char_code(ch);
-  }
-}
+// Row layout reads every cell of every redrawn row, so plain cells are read
+// from their words (cell_readers.h) rather than through two calls each,
+// which would cost as much as the rest of the scan.
 
 inline vt_bidi_state* state_of(vt_line* l) {
-  return l && l->layout_type == 1 ? static_cast<vt_bidi_state*>(l->layout_state) : nullptr;
+  return cellcore::layout_state_as<vt_bidi_state>(l, VT_LINE_BIDI);
 }
 
 FriBidiParType par_type_of_mode(int mode) {
   switch (mode) {
-    case 1:
+    case VT_BIDI_LTR:
       return FRIBIDI_PAR_LTR;
-    case 2:
+    case VT_BIDI_RTL:
       return FRIBIDI_PAR_RTL;
     default:
       return FRIBIDI_PAR_ON;
@@ -158,23 +150,22 @@ bool layout_segment(layout_run& r, int start, int end, bool sep_follows) {
 // codes of such cells from i on and returns the index of the first other
 // cell (n when there is none), which takes the full path of compute_order.
 // The test is one branch per cell whatever the mix of scripts.
-constexpr uint32_t kPlainKeyMask = (0x1FFu << 5) | kSingleBit | kAreaBit;
-constexpr uint32_t kAsciiKey = (static_cast<uint32_t>(kUsAscii) << 5) | kSingleBit;
-constexpr uint32_t kUcs4Key = (static_cast<uint32_t>(kUcs4) << 5) | kSingleBit;
+constexpr uint32_t kAsciiKey = plain_key_of(US_ASCII);
+constexpr uint32_t kUcs4Key = plain_key_of(ISO10646_UCS4);
 
 template <bool RtlKnown, bool Separators>
 [[gnu::always_inline]] inline int pass_plain(const vt_char* chars, int i, int n,
                                              FriBidiChar* codes) {
   for (; i < n; i++) {
-    uint32_t key = chars[i].ch.attr & kPlainKeyMask;
-    uint32_t code = chars[i].ch.attr2 >> 9;
+    uint32_t key = plain_key(&chars[i]);
+    uint32_t code = plain_code(&chars[i]);
     codes[i] = code;
     // Zero when the cell passes as ASCII, resp. as Unicode; the minimum of
     // the two is one conditional move rather than a branch per kind.
     uint32_t not_ascii = key ^ kAsciiKey;
     if (Separators) not_ascii |= ((code | 0x20) - 'a') >= 26;
     uint32_t not_ucs4 = ~0u;
-    if (RtlKnown) not_ucs4 = (key ^ kUcs4Key) | ((code - 0x2500) <= (0x259Fu - 0x2500));
+    if (RtlKnown) not_ucs4 = (key ^ kUcs4Key) | is_box_drawing(code);
     if (std::min(not_ascii, not_ucs4) != 0) break;
   }
   return i;
@@ -197,7 +188,7 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
     return 0;
   }
   layout_run r{codes.get(), pos.get(), FRIBIDI_PAR_ON, par_type_of_mode(mode)};
-  uint8_t rtl = mode == 2 ? RTL_TEXT : 0;
+  uint8_t rtl = mode == VT_BIDI_RTL ? RTL_TEXT : 0;
 
   int seg_start = 0;
   const bool seps = separators != nullptr;
@@ -210,33 +201,34 @@ int compute_order(vt_bidi_state* st, vt_char* chars, int n, int mode, const char
     vt_char* ch = &chars[i];
     int cs;
     uint32_t code;
-    read_cell(ch, &cs, &code);
+    read_cs_code(ch, &cs, &code);
     bool is_break = false;
     bool forced = false;
 
-    if (cs == kUsAscii) {
+    if (cs == US_ASCII) {
       // Letters keep their code; other characters too unless they carry a
       // picture (only a cell with combining elements can) or are separators.
       r.codes[i] = code;
       bool letter = ((code | 0x20) - 'a') < 26;
-      if (!letter && (!(ch->ch.attr & kSingleBit) || separators)) {
-        if (!(ch->ch.attr & kSingleBit) && vt_get_picture_char(ch)) {
+      bool multi = cellcore::is_multi(ch);
+      if (!letter && (multi || separators)) {
+        if (multi && vt_get_picture_char(ch)) {
           r.codes[i] = 'a';
         } else if (separators && code != 0 && std::strchr(separators, static_cast<int>(code))) {
           is_break = true;
         }
       }
-    } else if (cs == kUcs4) {
+    } else if (cs == ISO10646_UCS4) {
       r.codes[i] = code;
-      if (code >= 0x2500 && code <= 0x259F) {
+      if (is_box_drawing(code)) {
         is_break = forced = true;
       } else if (!(rtl & RTL_TEXT) && (legacy_type(code) & FRIBIDI_MASK_RTL)) {
         rtl |= RTL_TEXT;
       }
-    } else if (cs == kDecSpecial) {
+    } else if (cs == DEC_SPECIAL) {
       r.codes[i] = code;
       is_break = forced = true;
-    } else if (cs >= kIsciiFirst && cs <= kIsciiLast) {
+    } else if (is_iscii_cs(cs)) {
       return -2;
     } else {
       r.codes[i] = ' ';
@@ -314,9 +306,9 @@ constexpr bool may_mirror(uint32_t code) {
   if (!in_reversed_run(st, i)) return;
   int cs;
   uint32_t code;
-  read_cell(src, &cs, &code);
+  read_cs_code(src, &cs, &code);
   if (!may_mirror(code)) return;
-  if (cs != kUcs4 && cs != kUsAscii) return;
+  if (cs != ISO10646_UCS4 && cs != US_ASCII) return;
   FriBidiChar m;
   if (fribidi_get_mirror_char(code, &m)) vt_char_set_code(dst, m);
 }
@@ -363,15 +355,14 @@ bool permute(vt_bidi_state* st, vt_char* chars) {
     const vt_char* src = ToVisual ? &tmp[i] : &tmp[v[i]];
     const vt_char cell = *src;
     *dst = cell;
-    uint32_t attr = cell.ch.attr;
-    uint32_t code = cell.ch.attr2 >> 9;
-    if ((attr & (kSingleBit | kAreaBit)) != kSingleBit) {
+    if (!cellcore::is_plain(&cell)) {
       mirror_copy(st, i, dst, src);
       continue;
     }
+    uint32_t code = plain_code(&cell);
     if (!may_mirror_fast(code)) continue;
-    int cs = static_cast<int>((attr >> 5) & 0x1FF);
-    if (cs != kUcs4 && cs != kUsAscii) continue;
+    int cs = plain_cs(&cell);
+    if (cs != ISO10646_UCS4 && cs != US_ASCII) continue;
     if (!in_reversed_run(st, i)) continue;
     FriBidiChar m;
     if (fribidi_get_mirror_char(code, &m)) vt_char_set_code(dst, m);
@@ -390,7 +381,7 @@ const uint16_t* shaping_entry(uint32_t code) {
 }
 
 const uint16_t* ucs4_entry(vt_char* ch) {
-  return ch && vt_char_cs(ch) == kUcs4 ? shaping_entry(vt_char_code(ch)) : nullptr;
+  return ch && vt_char_cs(ch) == ISO10646_UCS4 ? shaping_entry(vt_char_code(ch)) : nullptr;
 }
 
 // The lam-alef ligature of lam and alef, given the cell logically before
@@ -407,7 +398,9 @@ bool is_lam_alef_cell(vt_char* ch, vt_char* prev) {
 }
 
 uint32_t lam_alef(vt_char* prev, vt_char* lam, vt_char* alef) {
-  if (!lam || !alef || vt_char_cs(lam) != kUcs4 || vt_char_cs(alef) != kUcs4) return 0;
+  if (!lam || !alef || vt_char_cs(lam) != ISO10646_UCS4 || vt_char_cs(alef) != ISO10646_UCS4) {
+    return 0;
+  }
   uint32_t l = vt_char_code(lam), a = vt_char_code(alef);
   for (const auto& row : lam_alef_table) {
     if (row[0] != l || row[1] != a) continue;
@@ -418,7 +411,7 @@ uint32_t lam_alef(vt_char* prev, vt_char* lam, vt_char* alef) {
         unsigned n = 0;
         vt_char* comb = vt_get_combining_chars(prev, &n);
         bool prev_is_lam_alef = false;
-        if (comb && n > 0 && vt_char_cs(comb) == kUcs4) {
+        if (comb && n > 0 && vt_char_cs(comb) == ISO10646_UCS4) {
           uint32_t pl = vt_char_code(vt_get_base_char(prev)), pa = vt_char_code(comb);
           for (const auto& r2 : lam_alef_table) {
             if (r2[0] == pl && r2[1] == pa) prev_is_lam_alef = true;
@@ -445,15 +438,15 @@ extern "C" {
 static int bidi_switch(vt_line* l, int flag) {
   int type = l->layout_type;
   if (flag) {
-    if (type == 1) return 1;
-    if (type != 0) return 0;
+    if (type == VT_LINE_BIDI) return 1;
+    if (type != VT_LINE_NO_LAYOUT) return 0;
     auto* st = static_cast<vt_bidi_state*>(std::calloc(1, sizeof(vt_bidi_state)));
     if (!st) return 0;
     l->layout_state = st;
     l->layout_type = VT_LINE_BIDI;
     return 1;
   }
-  if (type == 1) {
+  if (type == VT_LINE_BIDI) {
     auto* st = static_cast<vt_bidi_state*>(l->layout_state);
     if (st) {
       std::free(st->visual_order);
@@ -620,7 +613,7 @@ static int bidi_has_rtl(vt_line* l) {
 static int bidi_render(vt_line* l, int bidi_mode, const char* separators) {
   vt_bidi_state* st = state_of(l);
   if (!st) return 0;
-  if (vt_line_is_modified(l) == 2) {
+  if (cellcore::needs_relayout(l)) {
     uint8_t old_base = st->rtl_state & RTL_BASE;
     int r = compute_order(st, l->chars, l->num_of_filled_chars, bidi_mode, separators);
     if (r <= 0) return r;
