@@ -232,7 +232,8 @@ VT_EXPORT int vt_line_restore_color(vt_line* line, int index) {
 
 VT_EXPORT unsigned int vt_line_break_boundary(vt_line* line, unsigned int size) {
   unsigned int n = line->num_of_filled_chars;
-  if (n + size > line->num_of_chars) size = line->num_of_chars - n;
+  // Compared without forming n + size, which a huge size would wrap.
+  if (size > static_cast<unsigned int>(line->num_of_chars) - n) size = line->num_of_chars - n;
   if (size == 0) return 0;
   if (line->layout_type != VT_LINE_NO_LAYOUT && line->is_modified != VT_LINE_MODIFIED_RELAYOUT) {
     vt_line_set_modified(line, vt_line_end_char_index(line), line->num_of_chars);

@@ -326,6 +326,37 @@ TEST(Line, ClearResetAndBoundaries) {
   }
 }
 
+// A size past the room left (a host passing a negative difference) is
+// lowered to the room left, however large; it never wraps around.
+TEST(Line, BreakBoundaryWithHugeSizes) {
+  struct Case {
+    const char* row;
+    unsigned int size;
+    unsigned int appended;
+    const char* expected;
+  } cases[] = {
+      {"abc", 0xFFFFFFFFu, 3, "abc___"},
+      {"abc", 0xFFFFFFFFu - 2, 3, "abc___"},  // n + size is exactly 2^32
+      {"abc", 0xFFFFFFFDu + 1, 3, "abc___"},
+      {"abc", 0x80000000u, 3, "abc___"},
+      {"abc", 0x10000u, 3, "abc___"},
+      {"", 0xFFFFFFFFu, 6, "______"},
+      {"abcdef", 0xFFFFFFFFu, 0, "abcdef"},
+      {"abc", 2, 2, "abc__"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " + " + std::to_string(c.size));
+    row r(c.row, 6);
+    EXPECT_EQ(vt_line_break_boundary(r.get(), c.size), c.appended);
+    EXPECT_EQ(text_of(r.get()), c.expected);
+    EXPECT_LE(r.get()->num_of_filled_chars, r.get()->num_of_chars);
+  }
+  // A negative index turned into an unsigned count by the host.
+  row r("ab", 4);
+  EXPECT_EQ(vt_line_break_boundary(r.get(), static_cast<unsigned int>(-1)), 2u);
+  EXPECT_EQ(text_of(r.get()), "ab__");
+}
+
 // A row of no cells: every edit is a no-op and nothing is read or written.
 TEST(Line, ZeroSizeRow) {
   vt_line l;
