@@ -146,22 +146,30 @@ VT_EXPORT int vt_char_set(vt_char* ch, uint32_t code, ef_charset cs, int is_full
   return 1;
 }
 
+// src may be an element of dst's own array (copying a cell's base over the
+// cell drops its combining characters), so src is read in full before dst
+// releases that array. A single-form copy is a cell of its own: the
+// next-element flag, which only means something inside a chain, is cleared.
 VT_EXPORT int vt_char_copy(vt_char* dst, const vt_char* src) {
   if (dst == src) return 0;
-  vt_char_final(dst);
   if (is_single(src)) {
-    *dst = *src;
+    vt_char tmp = *src;
+    tmp.ch.attr &= ~NEXT;
+    vt_char_final(dst);
+    *dst = tmp;
     return 1;
   }
   unsigned int n = num_of_elements(src->multi_ch);
   auto* arr = static_cast<vt_char*>(bl_malloc(sizeof(vt_char) * n));
+  vt_char base = src->multi_ch[0];
+  if (arr) std::memcpy(arr, src->multi_ch, sizeof(vt_char) * n);
+  vt_char_final(dst);  // a multi-form src is never one of dst's elements
   if (!arr) {
     // Keep dst a valid cell of its own: the base character alone.
-    *dst = src->multi_ch[0];
+    *dst = base;
     dst->ch.attr &= ~NEXT;
     return 0;
   }
-  std::memcpy(arr, src->multi_ch, sizeof(vt_char) * n);
   set_multi(dst, arr);
   return 1;
 }

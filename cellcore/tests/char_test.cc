@@ -147,6 +147,43 @@ TEST(Cell, CombiningChainLimitAndDeepCopy) {
   EXPECT_EQ(n, 0u);
 }
 
+// Copying one of a cell's own elements over the cell (the way to drop its
+// combining characters) leaves that element as a cell of its own.
+TEST(Cell, CopyFromOwnElement) {
+  struct Case {
+    const char* name;
+    unsigned int element;  // 0 the base, k the k-th combining character
+    uint32_t code;
+  } cases[] = {{"base", 0, 'a'}, {"first mark", 1, 0x301}, {"last mark", 3, 0x303}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cell ch;
+    set(&ch, 'a', US_ASCII, 0, 0, 5, 6, 1);
+    for (uint32_t code = 0x301; code <= 0x303; code++) {
+      ASSERT_NE(vt_char_combine(&ch, code, ISO10646_UCS4, 0, 1, 5, 6, 1, 0, 0, 0, 0), nullptr);
+    }
+    unsigned int n = 0;
+    vt_char* comb = vt_get_combining_chars(&ch, &n);
+    ASSERT_EQ(n, 3u);
+    vt_char* src = c.element == 0 ? vt_get_base_char(&ch) : &comb[c.element - 1];
+    EXPECT_EQ(vt_char_copy(&ch, src), 1);
+    EXPECT_EQ(vt_char_code(&ch), c.code);
+    EXPECT_EQ(vt_get_combining_chars(&ch, &n), nullptr);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(vt_char_fg_color(&ch), 5);
+    EXPECT_EQ(vt_char_bg_color(&ch), 6);
+    // The same bytes as the element built afresh.
+    cell fresh;
+    if (c.element == 0) {
+      set(&fresh, 'a', US_ASCII, 0, 0, 5, 6, 1);
+    } else {
+      set(&fresh, c.code, ISO10646_UCS4, 0, 1, 5, 6, 1);
+    }
+    EXPECT_TRUE(vt_char_equal(&ch, &fresh));
+    EXPECT_NE(vt_char_combine(&ch, 0x308, ISO10646_UCS4, 0, 1, 5, 6, 0, 0, 0, 0, 0), nullptr);
+  }
+}
+
 TEST(Cell, PictureChar) {
   cell c;
   set(&c, 'a', US_ASCII);
