@@ -135,7 +135,10 @@ VT_EXPORT int vt_ot_layout(vt_ot_layout_state* state, vt_char* cells, unsigned i
   scratch<unsigned int, 1024> pos(max_pos);
   if (!codes || !shaped || !offsets || !widths || !pos) return 0;
 
-  auto is_rtl = reinterpret_cast<vt_bidi_is_rtl_char_func_t>(vt_load_layout_bidi_func(VT_BIDI_IS_RTL_CHAR));
+  // The bidirectional plug-in is asked about shaped codes only, so a row
+  // without a shaped run never loads it (nor reports it missing).
+  vt_bidi_is_rtl_char_func_t is_rtl = nullptr;
+  bool asked_bidi = false;
 
   long cur_font = kNoFont;
   void* handle = nullptr;
@@ -186,6 +189,11 @@ VT_EXPORT int vt_ot_layout(vt_ot_layout_state* state, vt_char* cells, unsigned i
     uint32_t first = run_len;
     codes[run_len++] = vt_char_code(cell);
     for (unsigned int j = 0; j < num_comb; j++) codes[run_len++] = vt_char_code(&comb[j]);
+    if (!asked_bidi) {
+      asked_bidi = true;
+      is_rtl = reinterpret_cast<vt_bidi_is_rtl_char_func_t>(
+          vt_load_layout_bidi_func(VT_BIDI_IS_RTL_CHAR));
+    }
     if (is_rtl) {
       for (uint32_t j = first; j < run_len; j++) {
         if (is_rtl(codes[j])) return -1;

@@ -310,4 +310,42 @@ TEST(Unloadable, Refused) {
   expect_unavailable("BiDi: Could not load.\n", "iscii: Could not load.\n");
 }
 
+void* no_font(void* term, vt_font_t font) { return nullptr; }
+
+// OpenType layout asks the bidirectional plug-in about shaped codes only:
+// rows without a shaped run neither load it nor report it missing. Runs
+// with a module that cannot be loaded; the loading case comes last, since
+// the plug-in is tried once per process.
+TEST(Lazy, OtLayoutLoadsBidiOnlyForShapedCodes) {
+  struct Case {
+    const char* name;
+    vt_ot_layout_shape_func_t shape;
+    vt_ot_layout_get_font_func_t font;
+    const char* cells;
+    int result;
+    bool loads;
+  } cases[] = {
+      {"no callbacks", nullptr, nullptr, "abc", 1, false},
+      {"no OpenType font", one_glyph_per_code, no_font, "abH", 1, false},
+      {"spaces only", one_glyph_per_code, any_font, "___", 1, false},
+      {"ISCII cell", one_glyph_per_code, any_font, "I", -2, false},
+      {"empty row", one_glyph_per_code, any_font, "", 1, false},
+      {"shaped run", one_glyph_per_code, any_font, "ab", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    row r(c.cells);
+    vt_ot_layout_set_shape_func(c.shape, c.font);
+    vt_ot_layout_state* st = vt_ot_layout_new();
+    ASSERT_NE(st, nullptr);
+    st->term = &term_object;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vt_ot_layout(st, r.l.chars, r.l.num_of_filled_chars), c.result);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("BiDi: Could not load.\n") != std::string::npos, c.loads) << err;
+    vt_ot_layout_delete(st);
+  }
+  vt_ot_layout_set_shape_func(nullptr, nullptr);
+}
+
 }  // namespace
