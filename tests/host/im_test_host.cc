@@ -1,0 +1,704 @@
+// The test host: the host table over the real libraries, the recording
+// listener and windows, plug-in loading and the case runner.
+#include "im_test_host.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include <cellcore/vt_layout.h>
+#include <cellcore/vt_str.h>
+#include <ombu/bl_dl.h>
+#include <tessel/ef_ucs4_map.h>
+#include <tessel/ef_utf8_conv.h>
+
+#include "encodings.h"
+
+#ifndef QUILLON_PLUGIN_DIR
+#define QUILLON_PLUGIN_DIR ""
+#endif
+
+namespace imtest {
+namespace {
+
+host *g_host = nullptr;
+
+// Identifiers the plug-ins rely on; every other encoding gets 100 + index.
+struct fixed_id {
+  int id;
+  const char *name;
+};
+constexpr fixed_id kFixed[] = {
+    {0, "ISO-8859-1"},  {16, "ISCII-ASM"}, {17, "ISCII-BNG"}, {18, "ISCII-GJR"},
+    {19, "ISCII-DEV"},  {20, "ISCII-KND"}, {21, "ISCII-MLM"}, {22, "ISCII-ORI"},
+    {23, "ISCII-PNJ"},  {24, "ISCII-TML"}, {40, "UTF-8"},     {41, "EUC-JP"},
+};
+
+const tesselconv::encoding *encoding_of(int id) {
+  for (const auto &f : kFixed) {
+    if (f.id == id) return tesselconv::find_encoding(f.name);
+  }
+  size_t count;
+  const tesselconv::encoding *all = tesselconv::encodings(&count);
+  if (id < 100 || static_cast<size_t>(id - 100) >= count) return nullptr;
+  const tesselconv::encoding *e = &all[id - 100];
+  for (const auto &f : kFixed) {
+    if (strcmp(f.name, e->name) == 0) return nullptr;  // has its fixed id
+  }
+  return e;
+}
+
+// Takes one of the n allowed calls; false when this one is to fail.
+bool allowed(int &budget) {
+  if (budget < 0) return true;
+  if (budget == 0) return false;
+  budget--;
+  return true;
+}
+
+// A parser over an array of ef_char records (8 bytes each).
+struct list_parser {
+  ef_parser base;
+};
+void list_init(ef_parser *p) { ef_parser_init(p); }
+void list_set_input(ef_parser *p, const unsigned char *bytes, size_t len) {
+  p->cur = bytes;
+  p->remaining = static_cast<uint32_t>(len);
+  p->at_end = len == 0;
+}
+void list_destroy(ef_parser *) {}
+int list_next_char(ef_parser *p, ef_char *ch) {
+  if (p->remaining < sizeof(ef_char)) {
+    p->at_end = 1;
+    return 0;
+  }
+  __ef_parser_mark(p);
+  memcpy(ch, p->cur, sizeof(ef_char));
+  __ef_parser_n_increment(p, sizeof(ef_char));
+  return 1;
+}
+
+std::string convert_all(ef_parser *parser) {
+  std::string out;
+  ef_conv *conv = ef_utf8_conv_new();
+  if (!conv) return out;
+  conv->init(conv);
+  unsigned char buf[256];
+  while (!parser->at_end) {
+    size_t n = conv->convert(conv, buf, sizeof(buf), parser);
+    if (n == 0) break;
+    out.append(reinterpret_cast<char *>(buf), n);
+  }
+  conv->destroy(conv);
+  return out;
+}
+
+// The cell's element as an ef_char in its own charset.
+ef_char cell_char(const vt_char *cell) {
+  ef_char ch{};
+  ef_charset cs = vt_char_cs(cell);
+  unsigned int len = cs == ISO10646_UCS4 ? 4 : ef_charset_char_len(cs);
+  if (len == 0 || len == 3) len = 4;
+  ef_int_to_bytes(ch.ch, len, vt_char_code(cell));
+  ch.size = static_cast<unsigned char>(len);
+  ch.cs = static_cast<int16_t>(cs);
+  return ch;
+}
+
+// ---- the host table ----
+
+int t_vt_str_init(vt_char *cells, unsigned int n) { return vt_str_init(cells, n); }
+int t_vt_str_final(vt_char *cells, unsigned int n) { return vt_str_final(cells, n); }
+vt_char *t_vt_char_combine(vt_char *prev, uint32_t code, ef_charset cs, int full, int comb,
+                           vt_color_t fg, vt_color_t bg, int bold, int italic, int ul, int cross,
+                           int blink) {
+  return vt_char_combine(prev, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
+}
+int t_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb,
+                  vt_color_t fg, vt_color_t bg, int bold, int italic, int ul, int cross,
+                  int blink) {
+  return vt_char_set(cell, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
+}
+int t_encoding_by_name(const char *name) { return name ? encoding_by_name(name) : -1; }
+
+int t_to_internal_char(ef_char *ch, int flags, ef_charset default_cs) {
+  if (g_host) g_host->last_internal_flags = flags;
+  uint32_t code = ef_bytes_to_int(ch->ch, ch->size);
+  if (ch->cs == US_ASCII || ch->cs == ISO10646_UCS4) {
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return 0;
+  }
+  // A UTF-8 terminal draws everything as Unicode.
+  if ((flags & 2) && ch->cs != US_ASCII && ch->cs != ISO10646_UCS4) {
+    ef_char u;
+    if (ef_map_to_ucs4(&u, ch)) {
+      uint32_t c = ef_bytes_to_int(u.ch, 4);
+      if (c < 0x80) {
+        ch->ch[0] = static_cast<unsigned char>(c);
+        ch->size = 1;
+        ch->cs = US_ASCII;
+        ch->property = 0;
+      } else {
+        *ch = u;
+        ch->property = ef_get_ucs_property(c);
+      }
+    }
+  }
+  return 1;
+}
+
+void *t_keymap_new(int is_inscript) {
+  auto fn = reinterpret_cast<vt_iscii_keymap_new_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
+  if (!fn || (g_host && !allowed(g_host->fail.keymap_new))) return nullptr;
+  return fn(is_inscript);
+}
+int t_keymap_destroy(void *keymap) {
+  auto fn = reinterpret_cast<vt_iscii_keymap_destroy_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY));
+  return fn ? fn(keymap) : 0;
+}
+size_t t_keymap_map(void *keymap, unsigned char *dst, size_t dst_len, unsigned char *src,
+                    size_t src_len) {
+  auto fn = reinterpret_cast<vt_iscii_keymap_map_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
+  return fn ? fn(keymap, dst, dst_len, src, src_len) : 0;
+}
+
+ef_parser *t_parser_new(int id) {
+  if (g_host && !allowed(g_host->fail.parser_new)) return nullptr;
+  const tesselconv::encoding *e = encoding_of(id);
+  return e && e->parser_new ? e->parser_new() : nullptr;
+}
+ef_conv *t_conv_new(int id) {
+  if (g_host && !allowed(g_host->fail.conv_new)) return nullptr;
+  const tesselconv::encoding *e = encoding_of(id);
+  return e && e->conv_new ? e->conv_new() : nullptr;
+}
+
+ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette,
+                                         int arg_a, int arg_b, int x, int y);
+
+// The second table: the same functions, counted.
+ef_parser *t2_parser_new(int id) {
+  if (g_host) g_host->count_second_call();
+  return t_parser_new(id);
+}
+ef_conv *t2_conv_new(int id) {
+  if (g_host) g_host->count_second_call();
+  return t_conv_new(id);
+}
+ui_im_status_window *t2_status_window_new(void *display, void *font_cache, void *palette,
+                                          int arg_a, int arg_b, int x, int y) {
+  if (g_host) g_host->count_second_call();
+  return t_status_window_new(display, font_cache, palette, arg_a, arg_b, x, y);
+}
+int t2_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb,
+                   vt_color_t fg, vt_color_t bg, int bold, int italic, int ul, int cross,
+                   int blink) {
+  if (g_host) g_host->count_second_call();
+  return t_vt_char_set(cell, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
+}
+
+ui_im_export_syms g_syms = {
+    t_vt_str_init,   t_vt_str_final,     t_vt_char_combine, t_vt_char_set,
+    nullptr,         t_encoding_by_name, t_to_internal_char, t_keymap_new,
+    t_keymap_destroy, t_keymap_map,      t_parser_new,      t_conv_new,
+    nullptr,         t_status_window_new,
+};
+ui_im_export_syms g_second_syms = {
+    t_vt_str_init,    t_vt_str_final,     t_vt_char_combine,  t2_vt_char_set,
+    nullptr,          t_encoding_by_name, t_to_internal_char, t_keymap_new,
+    t_keymap_destroy, t_keymap_map,       t2_parser_new,      t2_conv_new,
+    nullptr,          t2_status_window_new,
+};
+
+// Host handles the plug-ins pass on unchanged.
+char g_display, g_font_cache, g_palette;
+constexpr int kStatusArgA = 7, kStatusArgB = 9;
+
+// ---- the listener ----
+
+int l_query_spot(void *self, vt_char *cells, int index, int *x, int *y) {
+  host *h = static_cast<host *>(self);
+  h->spot_queries.push_back(std::string("cells=") + (cells ? "set" : "null") +
+                            " index=" + std::to_string(index));
+  *x = h->spot_x;
+  *y = h->spot_y;
+  return 1;
+}
+int l_status_arg_b(void *) { return kStatusArgB; }
+int l_status_arg_a(void *) { return kStatusArgA; }
+void l_paint(void *self, vt_char *cells, unsigned int count, int cursor) {
+  static_cast<host *>(self)->on_paint(cells, count, cursor);
+}
+void l_commit(void *self, const unsigned char *bytes, size_t len) {
+  static_cast<host *>(self)->on_commit(bytes, len);
+}
+int l_unicode_policy(void *self) { return static_cast<host *>(self)->unicode_policy; }
+
+}  // namespace
+
+// ---- the recording windows ----
+
+struct host::window {
+  ui_im_status_window ops;  // first, so the plug-in's pointer is the window's
+  host *owner;
+  bool visible;
+  int x, y;
+  std::string *text;
+
+  static window *of(ui_im_status_window *w) { return reinterpret_cast<window *>(w); }
+  static int close(ui_im_status_window *w) {
+    window *self = of(w);
+    self->owner->log_status("close");
+    self->owner->window_closed();
+    if (self->owner->last_window == self) self->owner->last_window = nullptr;
+    delete self->text;
+    delete self;
+    return 1;
+  }
+  static int show(ui_im_status_window *w) {
+    of(w)->visible = true;
+    of(w)->owner->log_status("show");
+    return 1;
+  }
+  static int hide(ui_im_status_window *w) {
+    of(w)->visible = false;
+    of(w)->owner->log_status("hide");
+    return 1;
+  }
+  static int move_to(ui_im_status_window *w, int x, int y) {
+    of(w)->x = x;
+    of(w)->y = y;
+    of(w)->owner->log_status("move " + std::to_string(x) + "," + std::to_string(y));
+    return 1;
+  }
+  static int set_text(ui_im_status_window *w, ef_parser *parser, const unsigned char *text) {
+    window *self = of(w);
+    if (!parser || !text) {
+      self->owner->log_status("text (no parser or text)");
+      return 0;
+    }
+    parser->init(parser);
+    parser->set_input(parser, text, strlen(reinterpret_cast<const char *>(text)));
+    *self->text = convert_all(parser);
+    self->owner->log_status("text " + *self->text);
+    return 1;
+  }
+};
+
+
+struct host::candidate {
+  ui_im_candidate_window ops;
+  host *owner;
+  static candidate *of(ui_im_candidate_window *w) { return reinterpret_cast<candidate *>(w); }
+  static int destroy(ui_im_candidate_window *w) {
+    delete of(w);
+    return 1;
+  }
+  static int show(ui_im_candidate_window *w) {
+    of(w)->owner->candidate_log_.push_back("show");
+    return 1;
+  }
+  static int hide(ui_im_candidate_window *w) {
+    of(w)->owner->candidate_log_.push_back("hide");
+    return 1;
+  }
+};
+
+namespace {
+ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette,
+                                         int arg_a, int arg_b, int x, int y) {
+  host *h = g_host;
+  if (!h || !allowed(h->fail.status_window_new)) return nullptr;
+  auto *w = new host::window;
+  w->ops = {host::window::close, host::window::show, host::window::hide,
+            host::window::move_to, host::window::set_text};
+  w->owner = h;
+  w->visible = true;
+  w->x = x;
+  w->y = y;
+  w->text = new std::string;
+  std::string line = "new " + std::to_string(x) + "," + std::to_string(y);
+  if (display != &g_display || font_cache != &g_font_cache || palette != &g_palette) {
+    line += " (wrong host handles)";
+  }
+  if (arg_a != kStatusArgA || arg_b != kStatusArgB) line += " (wrong status arguments)";
+  h->log_status(line);
+  h->window_opened();
+  h->last_window = w;
+  return &w->ops;
+}
+}  // namespace
+
+// ---- encodings and text ----
+
+int encoding_by_name(const char *name) {
+  const tesselconv::encoding *e = tesselconv::find_encoding(name);
+  if (!e) return -1;
+  for (const auto &f : kFixed) {
+    if (strcmp(f.name, e->name) == 0) return f.id;
+  }
+  size_t count;
+  const tesselconv::encoding *all = tesselconv::encodings(&count);
+  return 100 + static_cast<int>(e - all);
+}
+
+const char *encoding_name(int id) {
+  const tesselconv::encoding *e = encoding_of(id);
+  return e ? e->name : nullptr;
+}
+
+std::string chars_to_utf8(const std::vector<ef_char> &chars) {
+  list_parser p{};
+  p.base.init = list_init;
+  p.base.set_input = list_set_input;
+  p.base.destroy = list_destroy;
+  p.base.next_char = list_next_char;
+  ef_parser_init(&p.base);
+  list_set_input(&p.base, reinterpret_cast<const unsigned char *>(chars.data()),
+                 chars.size() * sizeof(ef_char));
+  return convert_all(&p.base);
+}
+
+std::string bytes_to_utf8(int encoding, const std::string &bytes) {
+  const tesselconv::encoding *e = encoding_of(encoding);
+  if (!e || !e->parser_new) return "(unknown encoding)";
+  ef_parser *parser = e->parser_new();
+  if (!parser) return "(no parser)";
+  parser->init(parser);
+  parser->set_input(parser, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+  std::string out = convert_all(parser);
+  parser->destroy(parser);
+  return out;
+}
+
+std::vector<key_press> parse_keys(const char *notation) {
+  std::vector<key_press> keys;
+  if (!notation) return keys;
+  // US keyboard: the virtual key of each punctuation character and whether
+  // it needs Shift.
+  static const char kPunct[] = ";:=+,<-_.>/?`~[{\\|]}'\"";
+  static const uint32_t kPunctVk[] = {0xBA, 0xBA, 0xBB, 0xBB, 0xBC, 0xBC, 0xBD, 0xBD,
+                                      0xBE, 0xBE, 0xBF, 0xBF, 0xC0, 0xC0, 0xDB, 0xDB,
+                                      0xDC, 0xDC, 0xDD, 0xDD, 0xDE, 0xDE};
+  static const char kShiftedDigits[] = ")!@#$%^&*(";
+  auto plain = [&](unsigned char c) {
+    key_press k;
+    k.ch = c;
+    if (c >= 'a' && c <= 'z') {
+      k.sym = c - 'a' + 'A';
+    } else if (c >= 'A' && c <= 'Z') {
+      k.sym = c;
+      k.mods = UI_IM_SHIFT_MASK;
+    } else if (c >= '0' && c <= '9') {
+      k.sym = c;
+    } else if (c == ' ') {
+      k.sym = UI_IM_KEY_SPACE;
+    } else if (const char *d = c ? strchr(kShiftedDigits, c) : nullptr) {
+      k.sym = '0' + static_cast<uint32_t>(d - kShiftedDigits);
+      k.mods = UI_IM_SHIFT_MASK;
+    } else if (const char *q = c ? strchr(kPunct, c) : nullptr) {
+      size_t i = static_cast<size_t>(q - kPunct);
+      k.sym = kPunctVk[i];
+      k.mods = (i & 1) ? UI_IM_SHIFT_MASK : 0;
+    }
+    return k;
+  };
+  struct named {
+    const char *name;
+    unsigned char ch;
+    uint32_t sym, mods;
+    int action;
+  };
+  static const named kNamed[] = {
+      {"BS", 0x08, UI_IM_KEY_BACKSPACE, 0, 0},   {"TAB", 0x09, UI_IM_KEY_TAB, 0, 0},
+      {"RET", 0x0D, UI_IM_KEY_RETURN, 0, 0},     {"ESC", 0x1B, UI_IM_KEY_ESCAPE, 0, 0},
+      {"SPC", ' ', UI_IM_KEY_SPACE, 0, 0},       {"LEFT", 0, UI_IM_KEY_LEFT, 0, 0},
+      {"RIGHT", 0, UI_IM_KEY_RIGHT, 0, 0},       {"UP", 0, UI_IM_KEY_UP, 0, 0},
+      {"DOWN", 0, UI_IM_KEY_DOWN, 0, 0},         {"DEL", 0x7F, UI_IM_KEY_DELETE, 0, 0},
+      {"BTAB", 0, UI_IM_KEY_BACKTAB, UI_IM_SHIFT_MASK, 0},
+      {"SHIFT", 0, UI_IM_KEY_SHIFT, UI_IM_SHIFT_MASK, 0},
+      {"CTRL", 0, UI_IM_KEY_CONTROL, UI_IM_CONTROL_MASK, 0},
+      {"lt", '<', 0xBC, UI_IM_SHIFT_MASK, 0},    {"TOGGLE", 0, 0, 0, 1},
+      {"FOCUSIN", 0, 0, 0, 2},                   {"FOCUSOUT", 0, 0, 0, 3},
+  };
+  for (const char *p = notation; *p;) {
+    if (*p != '<') {
+      keys.push_back(plain(static_cast<unsigned char>(*p++)));
+      continue;
+    }
+    const char *end = strchr(p, '>');
+    if (end == p + 1 && p[2] == '>') end = p + 2;  // "<>>" is not a name
+    if (!end) {
+      ADD_FAILURE() << "unterminated key name in \"" << notation << "\"";
+      break;
+    }
+    std::string name(p + 1, end);
+    p = end + 1;
+    if (name.size() == 3 && (name[0] == 'C' || name[0] == 'S') && name[1] == '-') {
+      key_press k = plain(static_cast<unsigned char>(name[2]));
+      if (name[0] == 'C') {
+        k.ch = static_cast<unsigned char>(name[2]) & 0x1F;
+        k.mods |= UI_IM_CONTROL_MASK;
+      } else {
+        k.mods |= UI_IM_SHIFT_MASK;
+      }
+      keys.push_back(k);
+      continue;
+    }
+    bool found = false;
+    for (const auto &n : kNamed) {
+      if (name == n.name) {
+        key_press k;
+        k.ch = n.ch;
+        k.sym = n.sym;
+        k.mods = n.mods;
+        k.action = n.action;
+        keys.push_back(k);
+        found = true;
+        break;
+      }
+    }
+    if (!found) ADD_FAILURE() << "unknown key name <" << name << "> in \"" << notation << "\"";
+  }
+  return keys;
+}
+
+// ---- the host ----
+
+host::host(const char *term_encoding_name) : term_encoding_(encoding_by_name(term_encoding_name)) {
+  EXPECT_EQ(g_host, nullptr) << "one test host at a time";
+  EXPECT_GE(term_encoding_, 0) << "unknown terminal encoding " << term_encoding_name;
+  g_host = this;
+  listener_.self = this;
+  listener_.query_spot = l_query_spot;
+  listener_.status_arg_b = l_status_arg_b;
+  listener_.status_arg_a = l_status_arg_a;
+  listener_.paint_preedit = l_paint;
+  listener_.commit_bytes = l_commit;
+  listener_.unicode_policy = l_unicode_policy;
+}
+
+host::~host() {
+  if (module_) bl_dl_close(module_);
+  EXPECT_EQ(open_windows_, 0) << "status windows left open";
+  for (candidate *c : candidates_) candidate::destroy(&c->ops);
+  if (g_host == this) g_host = nullptr;
+}
+
+host *host::current() { return g_host; }
+
+ui_im_export_syms *host::syms() { return &g_syms; }
+ui_im_export_syms *host::second_syms() { return &g_second_syms; }
+
+bool host::load(const char *name) {
+  std::string module = std::string("ime-") + name;
+  module_ = bl_dl_open(QUILLON_PLUGIN_DIR, module.c_str());
+  if (!module_) module_ = bl_dl_open("", module.c_str());
+  if (!module_) return false;
+  std::string info = std::string("ime_") + name + "_get_info";
+  std::string ctor = std::string("ime_") + name + "_new";
+  get_info_ = reinterpret_cast<ui_im_get_info_func>(bl_dl_func_symbol(module_, info.c_str()));
+  new_ = reinterpret_cast<ui_im_new_func>(bl_dl_func_symbol(module_, ctor.c_str()));
+  return get_info_ && new_;
+}
+
+im_info *host::get_info(const char *locale, const char *encoding_name) {
+  return get_info_ ? get_info_(locale, encoding_name) : nullptr;
+}
+
+void host::free_info(im_info *info) {
+  if (!info) return;
+  free(info->id);
+  free(info->name);
+  for (uint32_t i = 0; i < info->num_args; i++) {
+    if (info->args) free(info->args[i]);
+    if (info->readable_args) free(info->readable_args[i]);
+  }
+  free(info->args);
+  free(info->readable_args);
+  free(info);
+}
+
+ui_im *host::create(const char *engine) {
+  return create(engine, IM_API_MAGIC, &g_syms, term_encoding_);
+}
+
+ui_im *host::create(const char *engine, uint64_t magic, ui_im_export_syms *table,
+                    int term_encoding) {
+  if (!new_) {
+    ADD_FAILURE() << "no plug-in loaded";
+    return nullptr;
+  }
+  ui_im *im = new_(magic, term_encoding, table, engine);
+  if (im) setup_instance(im);
+  return im;
+}
+
+// The host's common fields, set after the constructor as a host does.
+void host::setup_instance(ui_im *im) {
+  im->host_word0 = this;
+  im->host_word1 = nullptr;
+  im->display = &g_display;
+  im->font_cache = &g_font_cache;
+  im->palette = &g_palette;
+  im->listener = &listener_;
+  im->candidate_window = nullptr;
+  im->status_window = nullptr;
+  im->preedit = ui_im_preedit{};
+}
+
+int host::destroy(ui_im *im) {
+  ui_im_status_window *status = im->status_window;
+  ui_im_candidate_window *cand = im->candidate_window;
+  vt_char *cells = im->preedit.cells;
+  unsigned int capacity = im->preedit.capacity;
+  int left = im->delete_im(im);
+  if (status) status->close(status);
+  if (cand) {
+    for (auto it = candidates_.begin(); it != candidates_.end(); ++it) {
+      if (&(*it)->ops == cand) {
+        candidates_.erase(it);
+        break;
+      }
+    }
+    cand->destroy(cand);
+  }
+  if (cells) {
+    vt_str_final(cells, capacity);
+    free(cells);
+  }
+  return left;
+}
+
+void host::attach_candidate_window(ui_im *im) {
+  auto *c = new candidate;
+  c->ops = {candidate::destroy, candidate::show, candidate::hide};
+  c->owner = this;
+  candidates_.push_back(c);
+  im->candidate_window = &c->ops;
+}
+
+int host::key(ui_im *im, unsigned char ch, uint32_t sym, uint32_t mods) {
+  // The host's key record is larger than the mask the plug-ins read.
+  struct {
+    ui_im_key_event event;
+    uint32_t host_fields[3];
+  } ev = {{mods}, {0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF}};
+  int r = im->handle_key(im, ch, sym, &ev.event);
+  if (r != 0) {
+    key_press k;
+    k.ch = ch;
+    k.sym = sym;
+    k.mods = mods;
+    passed_.push_back(k);
+  }
+  return r;
+}
+
+int host::type(ui_im *im, const char *notation) {
+  int passed = 0;
+  for (const key_press &k : parse_keys(notation)) {
+    switch (k.action) {
+      case 1: im->toggle_mode(im); break;
+      case 2: im->focus_in(im); break;
+      case 3: im->focus_out(im); break;
+      default: passed += key(im, k.ch, k.sym, k.mods) != 0; break;
+    }
+  }
+  return passed;
+}
+
+void host::on_commit(const unsigned char *bytes, size_t len) {
+  std::string s(reinterpret_cast<const char *>(bytes), len);
+  committed_ += s;
+  commit_calls_.push_back(s);
+}
+
+void host::on_paint(vt_char *cells, unsigned int count, int cursor) {
+  preedit_view v;
+  v.paints = preedit_.paints + 1;
+  v.cells = count;
+  v.cursor = cursor;
+  std::vector<ef_char> chars;
+  bool in_highlight = false;
+  for (unsigned int i = 0; i < count; i++) {
+    chars.push_back(cell_char(&cells[i]));
+    unsigned int n = 0;
+    vt_char *comb = vt_get_combining_chars(&cells[i], &n);
+    for (unsigned int j = 0; comb && j < n; j++) chars.push_back(cell_char(&comb[j]));
+    bool lit = vt_char_fg_color(&cells[i]) == VT_BG_COLOR;
+    if (lit && !in_highlight) v.highlight_begin = static_cast<int>(i);
+    if (lit) v.highlight_end = static_cast<int>(i) + 1;
+    in_highlight = in_highlight || lit;
+  }
+  v.text = chars_to_utf8(chars);
+  preedit_ = v;
+}
+
+status_view host::status() const {
+  status_view s;
+  if (!last_window) return s;
+  s.exists = true;
+  s.visible = last_window->visible;
+  s.x = last_window->x;
+  s.y = last_window->y;
+  s.text = *last_window->text;
+  return s;
+}
+
+void host::clear() {
+  committed_.clear();
+  commit_calls_.clear();
+  status_log_.clear();
+  candidate_log_.clear();
+  passed_.clear();
+  spot_queries.clear();
+}
+
+bool host::iscii_keymaps_available() const {
+  return vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW) &&
+         vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY) &&
+         vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP);
+}
+
+const char *host::iscii_keymaps_missing_reason() const {
+  return "the ISCII keyboard maps come from the layout_iscii plug-in, which is not built "
+         "in this tree yet";
+}
+
+// ---- cases ----
+
+void expect_cases(host &h, const char *engine, const char *setup,
+                  std::initializer_list<im_case> cases) {
+  expect_cases(h, engine, setup, std::vector<im_case>(cases));
+}
+
+void expect_cases(host &h, const char *engine, const char *setup,
+                  const std::vector<im_case> &cases) {
+  for (const im_case &c : cases) {
+    SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
+    ui_im *im = h.create(engine);
+    ASSERT_NE(im, nullptr) << "engine " << (engine ? engine : "(null)");
+    if (setup) h.type(im, setup);
+    h.clear();
+    h.type(im, c.keys);
+    if (c.commit) {
+      EXPECT_EQ(h.committed_text(), c.commit);
+    }
+    if (c.commit_bytes) {
+      EXPECT_EQ(h.committed(), c.commit_bytes);
+    }
+    if (c.preedit) {
+      EXPECT_EQ(h.preedit().text, c.preedit);
+    }
+    if (c.status) {
+      EXPECT_EQ(h.status().text, c.status);
+    }
+    h.destroy(im);
+  }
+}
+
+}  // namespace imtest
