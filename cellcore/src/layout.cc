@@ -10,11 +10,8 @@
 
 #include "cell_bits.h"
 #include "layout_internal.h"
+#include "module_dirs.h"
 #include "scratch.h"
-
-#ifndef QUILLON_PLUGIN_DIR
-#define QUILLON_PLUGIN_DIR "/lib/quillon/"
-#endif
 
 using namespace cellcore;
 
@@ -38,8 +35,7 @@ plugin iscii_plugin = {"layout_iscii", "vt_layout_iscii_func_table", "iscii: Cou
 void* load_slot(plugin& pl, int index) {
   if (!pl.tried) {
     pl.tried = true;
-    bl_dl_handle_t handle = bl_dl_open(QUILLON_PLUGIN_DIR, pl.name);
-    if (!handle) handle = bl_dl_open("", pl.name);
+    bl_dl_handle_t handle = open_module(pl.name);
     if (!handle) {
       bl_error_printf("%s", pl.not_loaded);
       return nullptr;

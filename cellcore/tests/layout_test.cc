@@ -6,12 +6,43 @@
 #include <cellcore/vt_ot_layout.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <ombu/bl_dl.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "row_notation.h"
 
 using namespace cellcore_test;
+
+namespace {
+
+// Every module the core opens, in order: the directory asked for and
+// whether the module loaded from it.
+struct dl_open_call {
+  std::string dir;
+  std::string name;
+  bool loaded;
+};
+std::vector<dl_open_call> dl_open_calls;
+
+}  // namespace
+
+// The core's calls of bl_dl_open come here first (the executable's
+// definition precedes libombu's) and go on to libombu's. With
+// QUILLON_TEST_SYSTEM_DIR set, "/lib/quillon/" is read as that directory,
+// standing in for a system that installed the plug-ins there.
+extern "C" BL_EXPORT bl_dl_handle_t bl_dl_open(const char* dir, const char* name) {
+  using open_func = bl_dl_handle_t (*)(const char*, const char*);
+  static auto real = reinterpret_cast<open_func>(dlsym(RTLD_NEXT, "bl_dl_open"));
+  std::string asked = dir ? dir : "(null)";
+  const char* system_dir = std::getenv("QUILLON_TEST_SYSTEM_DIR");
+  bool redirect = system_dir && dir && std::string(dir) == "/lib/quillon/";
+  bl_dl_handle_t h = real ? real(redirect ? system_dir : dir, name) : nullptr;
+  dl_open_calls.push_back({asked, name ? name : "(null)", h != nullptr});
+  return h;
+}
 
 namespace {
 
@@ -347,5 +378,44 @@ TEST(Lazy, OtLayoutLoadsBidiOnlyForShapedCodes) {
   }
   vt_ot_layout_set_shape_func(nullptr, nullptr);
 }
+
+// The loader tries the configured install directory, then "/lib/quillon/",
+// then the default search path, each once, and stops at the first that has
+// the module; found_at is the index of that directory in the list.
+void expect_search_order(size_t found_at) {
+  std::vector<std::string> dirs = {QUILLON_PLUGIN_DIR};
+  if (dirs[0] != "/lib/quillon/") dirs.push_back("/lib/quillon/");
+  dirs.push_back("");
+  if (found_at >= dirs.size()) found_at = dirs.size() - 1;
+  struct Case {
+    const char* name;
+    void* (*load)(int);
+    int slot;
+  } cases[] = {{"layout_bidi", vt_load_layout_bidi_func, VT_BIDI_SWITCH},
+               {"layout_iscii", vt_load_layout_iscii_func, VT_ISCII_SWITCH}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dl_open_calls.clear();
+    void* slot = c.load(c.slot);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(dl_open_calls.size(), found_at + 1);
+    for (size_t i = 0; i <= found_at; i++) {
+      EXPECT_EQ(dl_open_calls[i].dir, dirs[i]) << i;
+      EXPECT_EQ(dl_open_calls[i].name, c.name);
+      EXPECT_EQ(dl_open_calls[i].loaded, i == found_at) << i;
+    }
+    // The stand-in module was loaded, not the real plug-in of the build.
+    Dl_info info;
+    ASSERT_NE(dladdr(slot, &info), 0);
+    EXPECT_NE(std::string(info.dli_fname).find("/mods/record/"), std::string::npos)
+        << info.dli_fname;
+  }
+}
+
+// Run with the stand-in plug-ins as "/lib/quillon/" and the real ones of the
+// build on the default path.
+TEST(DirsSystem, FoundInTheSystemDirectoryBeforeTheDefaultPath) { expect_search_order(1); }
+// Run with the stand-in plug-ins first on the default path.
+TEST(DirsDefault, FoundOnTheDefaultPathLast) { expect_search_order(2); }
 
 }  // namespace
