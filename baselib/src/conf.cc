@@ -314,24 +314,21 @@ bool write_entries(bl_conf_t *conf, FILE *to) {
 
 }  // namespace
 
-// Replaces the file whole. The lines go to a temporary file beside it, which
-// is flushed to disk and renamed over it, so the file is at every moment
-// either the old text or the new one. Where the directory takes no new file
-// the file is truncated and written in place instead.
+// Replaces the file's text with the store's lines through replace_contents
+// (file_replace.h): a temporary file renamed over it, or, for a file with
+// other hard links or beside which no temporary file can be made, a safe
+// rewrite in place. A symbolic link is kept and the file it names written.
 BL_EXPORT int bl_conf_write(bl_conf_t *conf, const char *filename) {
-  // A symbolic link keeps pointing at the rewritten file.
-  char *path = realpath(filename, nullptr);
-  if (!path && !(path = strdup(filename))) return 0;
-  char *tmp_path = nullptr;
-  struct stat st;
-  FILE *to = replacement_open(path, stat(path, &st) == 0 ? &st : nullptr, &tmp_path);
-  if (!to) {
-    free(path);
-    if (!(to = fopen(filename, "w"))) return 0;
-    bool ok = write_entries(conf, to);
-    return fclose(to) == 0 && ok;
-  }
-  bool ok = replacement_commit(to, tmp_path, path, write_entries(conf, to));
+  if (!filename) return 0;
+  char *path = write_target(filename);
+  if (!path) return 0;
+  char *text = nullptr;
+  size_t len = 0;
+  FILE *mem = open_memstream(&text, &len);
+  bool ok = mem && write_entries(conf, mem);
+  if (mem && fclose(mem) != 0) ok = false;
+  ok = ok && replace_contents(path, -1, text, len);
+  free(text);
   free(path);
   return ok;
 }

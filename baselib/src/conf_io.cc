@@ -1,11 +1,16 @@
 // Reading "key = value" lines, and rewriting a configuration file in place
 // while keeping its comments and line order.
 //
-// The rewrite never exposes a half-written file: the new text goes to a
-// temporary file in the same directory, which is flushed to disk and then
-// renamed over the old one. An exclusive lock on the file serialises
-// rewriters; a rewriter that waited for the lock while another replaced the
-// file locks the new file instead.
+// The writer gathers the new text in memory (its stream `to` is a memory
+// stream), so nothing is written before it closes and a writer that is
+// never closed leaves the file as it was. Closing stores the text through
+// replace_contents (file_replace.h): a temporary file in the same directory,
+// flushed to disk and renamed over the old one; a file with other hard
+// links, or beside which no temporary file can be made, is rewritten in
+// place instead (under the lock). A symbolic link is kept: the file it names
+// is rewritten. An exclusive lock on the file serialises rewriters; a
+// rewriter that waited for the lock while another replaced the file locks
+// the new file instead.
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_file.h>
 
@@ -73,7 +78,7 @@ void free_writer(bl_conf_write_t *conf) {
   }
   free(conf->lines);
   free(conf->path);
-  free(conf->tmp_path);
+  free(conf->text);
   free(conf);
 }
 
@@ -162,10 +167,8 @@ BL_EXPORT bl_conf_write_t *bl_conf_write_open(const char *name) {
     return nullptr;
   }
   conf->lock_fd = -1;
-  // A symbolic link keeps pointing at the rewritten file.
-  conf->path = realpath(name, nullptr);
-  if (!conf->path && !(conf->path = strdup(name))) {
-    free_writer(conf);
+  if (!(conf->path = write_target(name))) {
+    free(conf);
     return nullptr;
   }
   if ((conf->lock_fd = open_locked(conf->path)) < 0) {
@@ -188,9 +191,8 @@ BL_EXPORT bl_conf_write_t *bl_conf_write_open(const char *name) {
     bl_file_close(from);
   }
 
-  struct stat st;
-  if (ok && fstat(conf->lock_fd, &st) == 0) {
-    conf->to = replacement_open(conf->path, &st, &conf->tmp_path);
+  if (ok) {
+    conf->to = open_memstream(&conf->text, &conf->text_len);
   }
   if (!conf->to) {
     bl_file_unlock(conf->lock_fd);
@@ -234,8 +236,8 @@ BL_EXPORT int bl_conf_write_close(bl_conf_write_t *conf) {
   for (unsigned int i = 0; i < conf->num && ok; i++) {
     ok = fputs(conf->lines[i], conf->to) >= 0 && fputc('\n', conf->to) != EOF;
   }
-  ok = replacement_commit(conf->to, conf->tmp_path, conf->path, ok);
-  conf->tmp_path = nullptr;
+  ok = fclose(conf->to) == 0 && ok;  // sets text and text_len
+  ok = ok && replace_contents(conf->path, conf->lock_fd, conf->text, conf->text_len);
   bl_file_unlock(conf->lock_fd);
   close(conf->lock_fd);
   free_writer(conf);

@@ -7,12 +7,15 @@
 #include <ombu/bl_conf_io.h>
 #include <ombu/bl_file.h>
 
+#include <dirent.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -456,6 +459,209 @@ TEST(ConfFile, ConcurrentRewritersLoseNothing) {
         missing++;
   EXPECT_EQ(missing, 0);
   bl_conf_delete(conf);
+  remove_tree(dir);
+}
+
+// The two writers of a configuration file, each making k's value `value`;
+// true when the writer reported success.
+bool write_store(const std::string &path, const std::string &value) {
+  bl_conf_t *conf = bl_conf_new();
+  if (!conf) return false;
+  bl_conf_add_opt(conf, 'k', nullptr, 0, "k", "k");
+  Args args({"prog", "-k", value});
+  bool ok = bl_conf_parse_args(conf, &args.argc, &args.argv, 0) == 1 &&
+            bl_conf_write(conf, path.c_str()) == 1;
+  bl_conf_delete(conf);
+  return ok;
+}
+bool write_rewrite(const std::string &path, const std::string &value) {
+  bl_conf_write_t *w = bl_conf_write_open(path.c_str());
+  if (!w) return false;
+  bl_conf_io_write(w, "k", value.c_str());
+  return bl_conf_write_close(w) == 1;
+}
+struct ConfWriter {
+  const char *name;
+  bool (*write)(const std::string &, const std::string &);
+} const kConfWriters[] = {{"bl_conf_write", write_store}, {"bl_conf_write_open", write_rewrite}};
+
+uid_t nobody_uid() {
+  const struct passwd *pw = getpwnam("nobody");
+  return pw ? pw->pw_uid : 65534;
+}
+
+// Runs a writer in a child process, as the user nobody when `as_nobody` is
+// set and we are root (so that folder permissions apply), with a file-size
+// limit when `fsize_limit` is non-zero; true when it reported success.
+bool run_writer(const ConfWriter &w, const std::string &path, const std::string &value,
+                bool as_nobody = false, rlim_t fsize_limit = 0) {
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (as_nobody && geteuid() == 0) {
+      const struct passwd *pw = getpwnam("nobody");
+      if (setgid(pw ? pw->pw_gid : 65534) != 0 || setuid(nobody_uid()) != 0) _exit(3);
+    }
+    if (fsize_limit) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {fsize_limit, fsize_limit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    _exit(w.write(path, value) ? 0 : 1);
+  }
+  int status;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Everything under dir, as sorted relative names ("sub/" for a folder).
+std::vector<std::string> entries_of(const std::string &dir, const std::string &rel = "") {
+  std::vector<std::string> out;
+  DIR *d = opendir((dir + "/" + rel).c_str());
+  if (!d) return out;
+  while (const struct dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    std::string r = rel + name;
+    if (lstat((dir + "/" + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      out.push_back(r + "/");
+      for (auto &sub : entries_of(dir, r + "/")) out.push_back(sub);
+    } else {
+      out.push_back(r);
+    }
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool is_symlink(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+const std::string kLongName = std::string(245, 'c') + ".conf";  // no room for ".XXXXXX"
+
+// Rewriting through links, hard links, and where no temporary file can be
+// made beside the file. Each case starts from the text "k = 1111111111\n"
+// (longer than the new one, so an in-place rewrite must cut it) and both
+// writers must leave "k = 2\n" where the case says, the links as links, and
+// nothing else behind.
+TEST(ConfFile, RewriteKeepsLinksAndFallsBackInPlace) {
+  const std::string old_text = "k = 1111111111\n";
+  struct Case {
+    const char *name;
+    void (*setup)(const std::string &dir, const std::string &old_text);
+    std::string write_to;
+    std::vector<std::string> new_text_at;
+    std::vector<std::string> links;
+    std::vector<std::string> entries;
+    bool as_nobody;
+  } cases[] = {
+      {"symbolic link",
+       [](const std::string &d, const std::string &t) {
+         write_file(d + "/real.conf", t);
+         symlink("real.conf", (d + "/link.conf").c_str());
+       },
+       "link.conf", {"real.conf"}, {"link.conf"}, {"link.conf", "real.conf"}, false},
+      {"dangling link",
+       [](const std::string &d, const std::string &) {
+         symlink("real.conf", (d + "/link.conf").c_str());
+       },
+       "link.conf", {"real.conf"}, {"link.conf"}, {"link.conf", "real.conf"}, false},
+      {"chain of relative links across folders",
+       [](const std::string &d, const std::string &t) {
+         mkdir((d + "/sub").c_str(), 0700);
+         write_file(d + "/real.conf", t);
+         symlink("sub/mid.conf", (d + "/link.conf").c_str());
+         symlink("../real.conf", (d + "/sub/mid.conf").c_str());
+       },
+       "link.conf", {"real.conf"}, {"link.conf", "sub/mid.conf"},
+       {"link.conf", "real.conf", "sub/", "sub/mid.conf"}, false},
+      {"hard link",
+       [](const std::string &d, const std::string &t) {
+         write_file(d + "/real.conf", t);
+         link((d + "/real.conf").c_str(), (d + "/other.conf").c_str());
+       },
+       "real.conf", {"real.conf", "other.conf"}, {}, {"other.conf", "real.conf"}, false},
+      {"name too long for a temporary file",
+       [](const std::string &d, const std::string &t) { write_file(d + "/" + kLongName, t); },
+       kLongName, {kLongName}, {}, {kLongName}, false},
+      {"folder that takes no new file",
+       [](const std::string &d, const std::string &t) {
+         chmod(d.c_str(), 0755);
+         mkdir((d + "/ro").c_str(), 0755);
+         write_file(d + "/ro/f.conf", t);
+         if (geteuid() == 0) {
+           chown((d + "/ro").c_str(), nobody_uid(), static_cast<gid_t>(-1));
+           chown((d + "/ro/f.conf").c_str(), nobody_uid(), static_cast<gid_t>(-1));
+         }
+         chmod((d + "/ro").c_str(), 0555);
+       },
+       "ro/f.conf", {"ro/f.conf"}, {}, {"ro/", "ro/f.conf"}, true},
+  };
+  for (const Case &c : cases) {
+    for (const ConfWriter &w : kConfWriters) {
+      SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+      std::string dir = make_temp_dir();
+      c.setup(dir, old_text);
+      EXPECT_TRUE(run_writer(w, dir + "/" + c.write_to, "2", c.as_nobody));
+      for (const auto &name : c.new_text_at) EXPECT_EQ(read_file(dir + "/" + name), "k = 2\n") << name;
+      for (const auto &name : c.links) EXPECT_TRUE(is_symlink(dir + "/" + name)) << name;
+      EXPECT_EQ(entries_of(dir), c.entries);
+      if (c.new_text_at.size() == 2) {
+        struct stat a, b;
+        ASSERT_EQ(stat((dir + "/" + c.new_text_at[0]).c_str(), &a), 0);
+        ASSERT_EQ(stat((dir + "/" + c.new_text_at[1]).c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);  // still one file
+      }
+      chmod((dir + "/ro").c_str(), 0755);
+      remove_tree(dir);
+    }
+  }
+}
+
+// An in-place rewrite that cannot grow the file (here the file-size limit)
+// fails and keeps the old text whole, however the new text would have been
+// stored.
+TEST(ConfFile, InPlaceRewriteThatCannotGrowKeepsTheOldText) {
+  const std::string old_text = "k = 1\n";
+  for (const ConfWriter &w : kConfWriters) {
+    SCOPED_TRACE(w.name);
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/" + kLongName;
+    write_file(path, old_text);
+    EXPECT_FALSE(run_writer(w, path, std::string(5000, 'x'), false, 1024));
+    EXPECT_EQ(read_file(path), old_text);
+    EXPECT_EQ(entries_of(dir), std::vector<std::string>{kLongName});
+    EXPECT_TRUE(run_writer(w, path, std::string(500, 'y')));  // within the limit
+    EXPECT_EQ(read_file(path), "k = " + std::string(500, 'y') + "\n");
+    remove_tree(dir);
+  }
+}
+
+// A writer that is opened and never closed leaves the file as it was and
+// nothing beside it; its lock ends with its process.
+TEST(ConfFile, WriterNeverClosedLeavesNothingBehind) {
+  std::string dir = make_temp_dir();
+  std::string path = dir + "/user.conf";
+  write_file(path, "k = 1\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bl_conf_write_t *w = bl_conf_write_open(path.c_str());
+    if (!w) _exit(1);
+    bl_conf_io_write(w, "k", "2");
+    _exit(0);
+  }
+  int status;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(path), "k = 1\n");
+  EXPECT_EQ(entries_of(dir), std::vector<std::string>{"user.conf"});
+  EXPECT_TRUE(run_writer(kConfWriters[1], path, "3"));
+  EXPECT_EQ(read_file(path), "k = 3\n");
   remove_tree(dir);
 }
 

@@ -10,14 +10,14 @@
 BL_BEGIN_C
 
 typedef struct bl_conf_write {
-  FILE *to;
+  FILE *to;            /* gathers the new text in memory until the close */
   char **lines;        /* heap copies, without line feeds */
   unsigned int scale;  /* capacity in units of 128 lines */
   unsigned int num;    /* line count */
-  /* Where the new text is written before it replaces the file. */
-  char *path;
-  char *tmp_path;
-  int lock_fd;
+  char *path;          /* the file rewritten (symbolic links followed) */
+  char *text;          /* the memory behind `to` */
+  int lock_fd;         /* the file, open and locked */
+  size_t text_len;
 } bl_conf_write_t;
 
 /* 1 with the next key and value (pointing into the reader's line buffer,
@@ -25,14 +25,17 @@ typedef struct bl_conf_write {
 BL_EXPORT int bl_conf_io_read(bl_file_t *from, char **key, char **value);
 
 /* Reads the file's lines and takes the exclusive lock that serialises
- * rewriters; null when the file cannot be written. */
+ * rewriters (creating the file and its folders when missing); null when the
+ * file cannot be opened for writing. Nothing is written until the close. */
 BL_EXPORT bl_conf_write_t *bl_conf_write_open(const char *name);
 /* Replaces the key's line or appends one. 0 for a null key or when memory
  * runs out. A null value counts as "". */
 BL_EXPORT int bl_conf_io_write(bl_conf_write_t *conf, const char *key, const char *value);
-/* Replaces the file with the new lines at once and releases the lock.
- * Returns 1, or 0 when the new text could not be stored (the old file is
- * then left as it was). */
+/* Stores the new lines and releases the lock: the file is replaced at
+ * once through a temporary file beside it, or rewritten in place when it
+ * has other hard links or no temporary file can be made there. A symbolic
+ * link stays a link to the rewritten file. Returns 1, or 0 when the new
+ * text could not be stored (the old text is then kept). */
 BL_EXPORT int bl_conf_write_close(bl_conf_write_t *conf);
 
 BL_END_C
