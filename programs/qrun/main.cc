@@ -1,0 +1,310 @@
+// qrun: runs a program on a new pseudo-terminal in an encoding of its own,
+// converting between it and the encoding of the terminal qrun runs in.
+#include <errno.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include <ombu/bl_locale.h>
+#include <ombu/bl_pty.h>
+
+#include "encodings.h"
+#include "relay.h"
+
+namespace {
+
+const char *prog = "qrun";
+
+void usage(FILE *f) {
+  fprintf(f,
+          "NAME\n"
+          "    qrun - run a program in another encoding inside this terminal\n"
+          "\n"
+          "SYNOPSIS\n"
+          "    qrun [-e ENCODING] [--] COMMAND [ARGUMENT...]\n"
+          "    qrun -l\n"
+          "\n"
+          "DESCRIPTION\n"
+          "    Starts COMMAND on a new pseudo-terminal of the same size as this one and\n"
+          "    relays both ways: what the program writes is decoded from ENCODING and\n"
+          "    shown in the encoding of this terminal (taken from the locale); what you\n"
+          "    type is converted into ENCODING. Escape and control sequences pass\n"
+          "    through untouched. Bytes that are not valid in ENCODING are shown as\n"
+          "    U+FFFD (or '?' where this terminal cannot show it); a key whose character\n"
+          "    ENCODING cannot hold is not sent, and the terminal bell rings.\n"
+          "\n"
+          "OPTIONS\n"
+          "    -e, --encoding=NAME  encoding of the program (default: this terminal's);\n"
+          "                         names as tesselconv -l lists them\n"
+          "    -l, --list           list the encodings\n"
+          "    -h, --help           show this text\n"
+          "        --version        show the version\n"
+          "\n"
+          "EXIT STATUS\n"
+          "    The exit status of COMMAND, 128 + N when it was ended by signal N, 2 for\n"
+          "    a usage error or an unknown encoding, 127 when COMMAND cannot be run.\n"
+          "\n"
+          "EXAMPLE\n"
+          "    qrun -e EUC-JP -- sh -c 'cat notes.euc; exec bash'\n");
+}
+
+// ---- the outer terminal ----
+
+termios saved_tio;
+bool raw_mode = false;
+
+void restore_terminal() {
+  if (raw_mode) {
+    tcsetattr(0, TCSAFLUSH, &saved_tio);
+    raw_mode = false;
+  }
+}
+
+bool enter_raw_mode() {
+  if (!isatty(0) || tcgetattr(0, &saved_tio) != 0) return false;
+  termios raw = saved_tio;
+  cfmakeraw(&raw);
+  if (tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  raw_mode = true;
+  return true;
+}
+
+// Signals reach the loop through a pipe.
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int sig) {
+  int saved = errno;
+  unsigned char s = static_cast<unsigned char>(sig);
+  (void)!write(signal_pipe[1], &s, 1);
+  errno = saved;
+}
+
+void copy_window_size(int master) {
+  winsize ws;
+  if (ioctl(0, TIOCGWINSZ, &ws) == 0) ioctl(master, TIOCSWINSZ, &ws);
+}
+
+bool write_all(int fd, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pf = {fd, POLLOUT, 0};
+        poll(&pf, 1, -1);
+        continue;
+      }
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+const tesselconv::encoding *terminal_encoding() {
+  const char *codeset = bl_get_codeset();
+  const tesselconv::encoding *e = tesselconv::find_encoding(codeset);
+  if (!e || !e->parser_new || !e->conv_new) {
+    // The C locale's codeset and other names we cannot read and write: plain
+    // ASCII is a subset of UTF-8, so UTF-8 shows it unchanged.
+    e = tesselconv::find_encoding("UTF-8");
+  }
+  return e;
+}
+
+std::unique_ptr<qrun::relay> make_relay(const tesselconv::encoding *from,
+                                        const tesselconv::encoding *to, qrun::unmappable policy) {
+  ef_parser *p = from->parser_new();
+  ef_conv *c = to->conv_new();
+  if (!p || !c) {
+    if (p) p->destroy(p);
+    if (c) c->destroy(c);
+    return nullptr;
+  }
+  return std::make_unique<qrun::relay>(p, c, qrun::is_iso2022_text(from->name), policy);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *encoding_name = nullptr;
+  static const option longopts[] = {{"encoding", required_argument, nullptr, 'e'},
+                                     {"list", no_argument, nullptr, 'l'},
+                                     {"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
+  int opt;
+  // '+': options end at the command, whose own options are its own.
+  while ((opt = getopt_long(argc, argv, "+e:lh", longopts, nullptr)) != -1) {
+    switch (opt) {
+      case 'e': encoding_name = optarg; break;
+      case 'l': {
+        size_t count;
+        const tesselconv::encoding *all = tesselconv::encodings(&count);
+        for (size_t i = 0; i < count; i++) {
+          if (all[i].parser_new && all[i].conv_new) printf("%s\n", all[i].name);
+        }
+        return 0;
+      }
+      case 'h': usage(stdout); return 0;
+      case 'V': printf("qrun (quillon) 0.1.0\n"); return 0;
+      default: usage(stderr); return 2;
+    }
+  }
+  if (optind >= argc) {
+    fprintf(stderr, "%s: no command given (qrun --help tells how to use it)\n", prog);
+    return 2;
+  }
+
+  bl_locale_init("");
+  const tesselconv::encoding *outer = terminal_encoding();
+  const tesselconv::encoding *inner = outer;
+  if (encoding_name) {
+    inner = tesselconv::find_encoding(encoding_name);
+    if (!inner) {
+      fprintf(stderr, "%s: unknown encoding '%s' (qrun -l lists them)\n", prog, encoding_name);
+      return 2;
+    }
+    if (!inner->parser_new || !inner->conv_new) {
+      fprintf(stderr, "%s: %s can only be %s, not used for a terminal\n", prog, inner->name,
+              inner->parser_new ? "read" : "written");
+      return 2;
+    }
+  }
+  bool convert = inner != outer;
+  std::unique_ptr<qrun::relay> to_screen, to_child;
+  if (convert) {
+    to_screen = make_relay(inner, outer, qrun::unmappable::question_mark);
+    to_child = make_relay(outer, inner, qrun::unmappable::drop);
+    if (!to_screen || !to_child) {
+      fprintf(stderr, "%s: out of memory\n", prog);
+      return 2;
+    }
+  }
+
+  if (pipe(signal_pipe) != 0) {
+    fprintf(stderr, "%s: cannot make a pipe: %s\n", prog, strerror(errno));
+    return 2;
+  }
+  fcntl(signal_pipe[0], F_SETFD, FD_CLOEXEC);
+  fcntl(signal_pipe[1], F_SETFD, FD_CLOEXEC);
+  fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK);
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+
+  int master = -1, slave = -1;
+  pid_t child = bl_pty_fork(&master, &slave);
+  if (child < 0) {
+    fprintf(stderr, "%s: cannot start a pseudo-terminal\n", prog);
+    return 2;
+  }
+  if (child == 0) {
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof(dfl));
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &dfl, nullptr);
+    execvp(argv[optind], argv + optind);
+    fprintf(stderr, "%s: cannot run '%s': %s\n", prog, argv[optind], strerror(errno));
+    _exit(127);
+  }
+  close(slave);
+  copy_window_size(master);
+  atexit(restore_terminal);
+  enter_raw_mode();
+
+  std::string out;
+  unsigned char buf[16 * 1024];
+  int status = 0;
+  bool child_done = false, stdin_open = true;
+  int ended_by = 0;
+  for (;;) {
+    pollfd fds[3] = {{master, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {0, POLLIN, 0}};
+    int nfds = stdin_open ? 3 : 2;
+    if (poll(fds, nfds, child_done ? 0 : -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) {
+      unsigned char sigs[32];
+      ssize_t n = read(signal_pipe[0], sigs, sizeof(sigs));
+      for (ssize_t i = 0; i < n; i++) {
+        if (sigs[i] == SIGWINCH) {
+          copy_window_size(master);
+        } else if (sigs[i] == SIGCHLD) {
+          if (waitpid(child, &status, WNOHANG) == child) child_done = true;
+        } else {
+          ended_by = sigs[i];
+        }
+      }
+      if (ended_by) break;
+    }
+    bool got_output = false;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = read(master, buf, sizeof(buf));
+      if (n > 0) {
+        got_output = true;
+        out.clear();
+        if (convert) {
+          to_screen->feed(buf, static_cast<size_t>(n), out);
+        } else {
+          out.assign(reinterpret_cast<const char *>(buf), static_cast<size_t>(n));
+        }
+        if (!write_all(1, out.data(), out.size())) break;
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // Every holder of the slave side is gone.
+        if (!child_done && waitpid(child, &status, 0) == child) child_done = true;
+        break;
+      }
+    }
+    if (stdin_open && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = read(0, buf, sizeof(buf));
+      if (n > 0) {
+        out.clear();
+        if (convert) {
+          to_child->feed(buf, static_cast<size_t>(n), out);
+          if (to_child->take_unmapped()) write_all(1, "\a", 1);
+        } else {
+          out.assign(reinterpret_cast<const char *>(buf), static_cast<size_t>(n));
+        }
+        if (!write_all(master, out.data(), out.size())) break;
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        stdin_open = false;
+      }
+    }
+    if (child_done && !got_output) break;  // its last output is shown
+  }
+  if (convert) {
+    out.clear();
+    to_screen->finish(out);
+    write_all(1, out.data(), out.size());
+  }
+  restore_terminal();
+  if (ended_by) {
+    kill(child, SIGHUP);
+    close(master);
+    waitpid(child, nullptr, 0);
+    signal(ended_by, SIG_DFL);
+    raise(ended_by);
+    return 128 + ended_by;
+  }
+  close(master);
+  if (!child_done) waitpid(child, &status, 0);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}

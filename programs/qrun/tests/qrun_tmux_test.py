@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""qrun inside a real terminal emulator: tmux runs it on a fixed-size window,
+keys go in with send-keys, and the screen comes back with capture-pane.
+
+Usage: qrun_tmux_test.py QRUN. Exits 77 (skipped) when tmux is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+QRUN = os.path.abspath(sys.argv[1])
+SOCKET = f"qrun-test-{os.getpid()}"
+failures = []
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, "-f", "/dev/null", *args],
+                          capture_output=True, text=True, check=check)
+
+
+def screen(name):
+    return tmux("capture-pane", "-p", "-t", name, check=False).stdout
+
+
+def wait_for(name, text, seconds=8.0):
+    end = time.time() + seconds
+    while time.time() < end:
+        s = screen(name)
+        if text in s:
+            return s
+        time.sleep(0.05)
+    return None
+
+
+TMP = None
+
+
+def start(name, script, width=80, height=24):
+    """Runs a shell script in a new window; the window stays for reading."""
+    path = os.path.join(TMP, name + ".sh")
+    with open(path, "w") as f:
+        f.write(script + "\n")
+    tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
+         f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh {path}; sleep 60")
+
+
+def stop(name):
+    tmux("kill-session", "-t", name, check=False)
+
+
+def check(what, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+        if detail:
+            print("     " + detail.replace("\n", "\n     "))
+
+
+def main():
+    if not shutil.which("tmux"):
+        print("skip: tmux is not installed (make test installs it)")
+        return 77
+    global TMP
+    tmp = TMP = tempfile.mkdtemp(prefix="qrun-test-")
+    try:
+        run_cases(tmp)
+    finally:
+        tmux("kill-server", check=False)
+        shutil.rmtree(tmp, ignore_errors=True)
+    print(f"{len(failures)} failure(s)")
+    return 1 if failures else 0
+
+
+def write(tmp, name, data):
+    path = os.path.join(tmp, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def run_cases(tmp):
+    q = QRUN
+    # Programs writing their own encoding show UTF-8 on the screen.
+    shows = [
+        ("EUC-JP", "日本語 かな", "euc-jp"),
+        ("SHIFT_JIS", "表示する漢字", "shift_jis"),
+        ("BIG5", "中文字", "big5"),
+        ("KOI8-R", "Привет, мир", "koi8-r"),
+    ]
+    for enc, text, codec in shows:
+        path = write(tmp, enc + ".txt", ("[" + text + "]\n").encode(codec))
+        name = "show-" + enc.lower()
+        start(name, f"{q} -e {enc} -- cat {path}")
+        got = wait_for(name, "[" + text + "]")
+        check(f"{enc} output shows as UTF-8", got is not None, screen(name))
+        stop(name)
+
+    # Invalid bytes are shown, and do not break a colour sequence after them.
+    path = write(tmp, "broken.big5", b"a\xffb\x1b[1mc\x1b[m\n")
+    start("broken", f"{q} -e BIG5 -- cat {path}")
+    got = wait_for("broken", "a\ufffdbc")
+    check("an invalid byte shows as U+FFFD", got is not None, screen("broken"))
+    stop("broken")
+
+    # Keys typed in UTF-8 reach the child in its encoding.
+    start("keys", f"{q} -e EUC-JP -- sh -c 'head -n 1 | od -An -tx1'")
+    time.sleep(0.3)
+    tmux("send-keys", "-t", "keys", "かな", "Enter")
+    got = wait_for("keys", "a4 ab a4 ca 0a")
+    check("typed kana reach the child as EUC-JP", got is not None, screen("keys"))
+    stop("keys")
+
+    # The window size, and a later change of it, reach the child.
+    start("size", f"{q} -- sh -c 'stty size; read x; stty size'", 80, 24)
+    first = wait_for("size", "24 80")
+    tmux("resize-window", "-t", "size", "-x", "90", "-y", "20")
+    time.sleep(0.3)
+    tmux("send-keys", "-t", "size", "Enter")
+    second = wait_for("size", "20 90")
+    check("the window size reaches the child, and its change too",
+          first is not None and second is not None, screen("size"))
+    stop("size")
+
+    # The outer terminal is sane after every way the child or qrun can end.
+    endings = [
+        ("the child exits", f"{q} -- sh -c 'exit 3'", "rc=3", None),
+        ("the child is killed", f"{q} -- sh -c 'kill -9 $$'", "rc=137", None),
+        ("qrun gets SIGTERM", f"{q} -- sleep 100", "rc=143", "TERM"),
+    ]
+    for i, (what, cmd, want, sig) in enumerate(endings):
+        before = os.path.join(tmp, f"before{i}")
+        after = os.path.join(tmp, f"after{i}")
+        pidfile = os.path.join(tmp, f"pid{i}")
+        name = f"end{i}"
+        launch = f'sh -c "echo \\$\\$ > {pidfile}; exec {cmd}"' if sig else cmd
+        start(name, f"stty -a > {before}\n{launch}\necho rc=$?; stty -a > {after}")
+        if sig:
+            end = time.time() + 5
+            while not os.path.exists(pidfile) and time.time() < end:
+                time.sleep(0.05)
+            time.sleep(0.3)
+            with open(pidfile) as f:
+                os.kill(int(f.read()), getattr(__import__("signal"), "SIG" + sig))
+        got = wait_for(name, want)
+        time.sleep(0.2)
+        same = (os.path.exists(before) and os.path.exists(after)
+                and open(before).read() == open(after).read())
+        check(f"{what}: status {want[3:]}, terminal settings restored",
+              got is not None and same, screen(name))
+        stop(name)
+
+    # A flood of output: memory stays flat.
+    big = write(tmp, "big.euc", ("日本語のテキスト " * 40 + "\n").encode("euc-jp") * 20000)
+    pidfile = os.path.join(tmp, "flood.pid")
+    start("flood", f"echo $$ > {pidfile}; exec {q} -e EUC-JP -- sh -c 'cat {big}; echo DONE; sleep 3'")
+    got = wait_for("flood", "DONE", 60)
+    hwm = None
+    try:
+        with open(pidfile) as f:
+            pid = int(f.read())
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    hwm = int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    size_mb = os.path.getsize(big) // (1 << 20)
+    check(f"{size_mb} MB of output pass with flat memory (peak {hwm} kB)",
+          got is not None and hwm is not None and hwm < 32 * 1024, screen("flood"))
+    stop("flood")
+
+    # Bad input, without a terminal.
+    for args, what in [(["-e", "NO-SUCH-ENCODING", "--", "true"], "unknown encoding"),
+                       ([], "no command")]:
+        r = subprocess.run([q, *args], capture_output=True, text=True)
+        check(f"{what}: status 2 and a message",
+              r.returncode == 2 and r.stderr.startswith("qrun: "), r.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
