@@ -192,6 +192,7 @@ int main(int argc, char **argv) {
       fprintf(stderr, "%s: out of memory\n", prog);
       return 2;
     }
+    to_child->set_close_to_ascii(strncmp(inner->name, "ISO-2022-JP", 11) == 0);
   }
 
   if (pipe(signal_pipe) != 0) {

@@ -197,7 +197,17 @@ void relay::feed(const unsigned char *p, size_t n, std::string &out) {
   }
   // Text at the end of a read is converted now; only an unfinished
   // character waits.
+  size_t before = out.size();
   flush_text(out, false);
+  if (close_to_ascii_) close_shift(out, before);
+}
+
+void relay::close_shift(std::string &out, size_t from) {
+  // The last designation written decides the state the output ends in.
+  size_t esc = out.rfind('\x1B');
+  if (esc == std::string::npos || esc < from || esc + 1 >= out.size() || out[esc + 1] != '$') return;
+  out += "\x1B(B";
+  conv_->init(conv_);
 }
 
 void relay::finish(std::string &out) {

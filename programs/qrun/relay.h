@@ -35,6 +35,10 @@ class relay {
 
   // Converts n bytes, appending the result to out.
   void feed(const unsigned char *p, size_t n, std::string &out);
+  // For targets of the ISO-2022-JP family: after each feed, output left in a
+  // two-byte set is closed with ESC ( B, so that what follows it (another
+  // program's bytes, the next key) starts in ASCII.
+  void set_close_to_ascii(bool on) { close_to_ascii_ = on; }
   // The source ended: an incomplete character left waiting becomes U+FFFD.
   void finish(std::string &out);
   // Characters the target could not hold since the last call.
@@ -48,6 +52,7 @@ class relay {
   enum class state { text, esc, csi, string, string_esc, nf };
 
   void flush_text(std::string &out, bool complete);
+  void close_shift(std::string &out, size_t from);
   void convert_run(std::string &out, const unsigned char *p, size_t n, bool complete);
   static size_t on_illegal(ef_conv *conv, unsigned char *dst, size_t dst_size, int *is_full,
                            const ef_char *ch);
@@ -66,6 +71,7 @@ class relay {
 
   marking_parser front_{};
   bool flush_tail_ = false;
+  bool close_to_ascii_ = false;
   ef_conv *conv_;
   bool iso2022_text_;
   unmappable policy_;

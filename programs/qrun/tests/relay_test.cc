@@ -2,6 +2,8 @@
 // shown, characters cut by a read boundary waiting for their rest.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,18 @@ TEST(Relay, KeysReachTheChildInItsEncoding) {
   // A key EUC-JP cannot hold is not sent, and is counted.
   EXPECT_EQ(run("UTF-8", "EUC-JP", {"a\xF0\x9F\x98\x80" "b"}, qrun::unmappable::drop, &unmapped), "ab");
   EXPECT_EQ(unmapped, 1u);
+  // Each read of keys into ISO-2022-JP ends back in ASCII.
+  {
+    const tesselconv::encoding *f = tesselconv::find_encoding("UTF-8");
+    const tesselconv::encoding *t = tesselconv::find_encoding("ISO-2022-JP");
+    qrun::relay r(f->parser_new(), t->conv_new(), false, qrun::unmappable::drop);
+    r.set_close_to_ascii(true);
+    std::string out;
+    for (const char *key : {"日", "a", "本"}) {
+      r.feed(reinterpret_cast<const unsigned char *>(key), strlen(key), out);
+    }
+    EXPECT_EQ(out, "\x1B$BF|\x1B(Ba\x1B$BK\\\x1B(B");
+  }
   // On the screen side such a character shows as '?'.
   EXPECT_EQ(run("UTF-8", "KOI8-R", {"x\xE6\x97\xA5y"}), "x?y");
 }
