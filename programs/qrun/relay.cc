@@ -98,30 +98,27 @@ void relay::convert_run(std::string &out, const unsigned char *p, size_t n, bool
   flush_tail_ = complete;
   ef_parser *f = &front_.base;
   f->set_input(f, p, n);
-  size_t got;
   active_ = this;
-  while ((got = conv_->convert(conv_, obuf_.data(), obuf_.size(), f)) > 0) {
-    out.append(reinterpret_cast<const char *>(obuf_.data()), got);
+  for (int pass = 0; pass < 2; pass++) {
+    size_t got;
+    while ((got = conv_->convert(conv_, obuf_.data(), obuf_.size(), f)) > 0) {
+      out.append(reinterpret_cast<const char *>(obuf_.data()), got);
+    }
+    // A tail far longer than any character is given up as broken.
+    if (f->remaining <= max_waiting || flush_tail_) break;
+    flush_tail_ = true;
+    f->set_input(f, f->cur, f->remaining);
   }
   active_ = nullptr;
-  std::vector<unsigned char> rest;
-  if (f->remaining > 0) rest.assign(f->cur, f->cur + f->remaining);
-  if (rest.size() > max_waiting) {
-    // Far longer than any character: give it up as broken.
-    flush_tail_ = true;
-    std::vector<unsigned char> broken;
-    broken.swap(rest);
-    convert_run(out, broken.data(), broken.size(), true);
-    return;
-  }
-  text_.swap(rest);
+  text_.assign(f->cur, f->cur + f->remaining);
 }
 
 void relay::flush_text(std::string &out, bool complete) {
   if (text_.empty()) return;
-  std::vector<unsigned char> run;
-  run.swap(text_);
-  convert_run(out, run.data(), run.size(), complete);
+  // The text moves to the scratch buffer; what stays unconverted comes back.
+  scratch_.swap(text_);
+  text_.clear();
+  convert_run(out, scratch_.data(), scratch_.size(), complete);
 }
 
 void relay::feed(const unsigned char *p, size_t n, std::string &out) {

@@ -78,6 +78,7 @@ class relay {
   unsigned unmapped_ = 0;
   state state_ = state::text;
   std::vector<unsigned char> text_;  // text waiting to be converted
+  std::vector<unsigned char> scratch_;
   std::string seq_;                  // an escape sequence being collected
   std::vector<unsigned char> obuf_;
 };

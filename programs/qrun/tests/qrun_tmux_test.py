@@ -43,8 +43,11 @@ def start(name, script, width=80, height=24):
     path = os.path.join(TMP, name + ".sh")
     with open(path, "w") as f:
         f.write(script + "\n")
+    # Under AddressSanitizer, freed memory is not held back, so that the
+    # memory figure shows what the program keeps.
+    asan = os.environ.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"
     tmux("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
-         f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh {path}; sleep 60")
+         f"env LANG=C.UTF-8 LC_ALL=C.UTF-8 ASAN_OPTIONS={asan} sh {path}; sleep 60")
 
 
 def stop(name):
