@@ -320,6 +320,9 @@ VT_EXPORT int vt_line_overwrite(vt_line* line, int beg, const vt_char* chars, un
 
   int n = filled(line);
   int start = static_cast<int>(str_cols(line->chars, static_cast<unsigned int>(beg)));
+  // Columns past the row's width all mean "to the end" (and a huge count
+  // must not overflow the sum).
+  if (cols > static_cast<unsigned int>(cap)) cols = static_cast<unsigned int>(cap);
   int stop = start + static_cast<int>(cols);
   int p = 0;
   int first_kept = n;  // nothing kept

@@ -357,6 +357,26 @@ TEST(Line, BreakBoundaryWithHugeSizes) {
   EXPECT_EQ(text_of(r.get()), "ab__");
 }
 
+// A column count past the row's width, however large, covers the rest of
+// the row when overwriting (and does not overflow).
+TEST(Line, OverwriteWithHugeColumnCounts) {
+  struct Case {
+    unsigned int cols;
+    const char* expected;
+  } cases[] = {
+      {0xFFFFFFFFu, "abxy"}, {0x7FFFFFFFu, "abxy"}, {0x80000000u, "abxy"},
+      {100, "abxy"},         {6, "abxy"},           {2, "abxyef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cols);
+    row r("abcdef", 6);
+    std::vector<vt_char> cells = cells_of("xy");
+    EXPECT_EQ(vt_line_overwrite(r.get(), 2, cells.data(), 2, c.cols), 1);
+    EXPECT_EQ(text_of(r.get()), c.expected);
+    free_cells(cells);
+  }
+}
+
 // A row of no cells: every edit is a no-op and nothing is read or written.
 TEST(Line, ZeroSizeRow) {
   vt_line l;
