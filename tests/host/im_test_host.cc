@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <cellcore/vt_layout.h>
@@ -165,15 +167,52 @@ size_t t_keymap_map(void *keymap, unsigned char *dst, size_t dst_len, unsigned c
   return fn ? fn(keymap, dst, dst_len, src, src_len) : 0;
 }
 
+// Parsers and converters handed out, with their own destroy operations:
+// the host's destroy counts them back in.
+std::map<ef_parser *, void (*)(ef_parser *)> g_live_parsers;
+std::map<ef_conv *, void (*)(ef_conv *)> g_live_convs;
+
+void counted_parser_destroy(ef_parser *p) {
+  auto it = g_live_parsers.find(p);
+  if (it == g_live_parsers.end()) {
+    ADD_FAILURE() << "a parser destroyed twice or not made by the host";
+    return;
+  }
+  void (*destroy)(ef_parser *) = it->second;
+  g_live_parsers.erase(it);
+  destroy(p);
+}
+void counted_conv_destroy(ef_conv *c) {
+  auto it = g_live_convs.find(c);
+  if (it == g_live_convs.end()) {
+    ADD_FAILURE() << "a converter destroyed twice or not made by the host";
+    return;
+  }
+  void (*destroy)(ef_conv *) = it->second;
+  g_live_convs.erase(it);
+  destroy(c);
+}
+
 ef_parser *t_parser_new(int id) {
+  if (g_host) g_host->parser_requested(id);
   if (g_host && !allowed(g_host->fail.parser_new)) return nullptr;
   const tesselconv::encoding *e = encoding_of(id);
-  return e && e->parser_new ? e->parser_new() : nullptr;
+  ef_parser *p = e && e->parser_new ? e->parser_new() : nullptr;
+  if (p) {
+    g_live_parsers[p] = p->destroy;
+    p->destroy = counted_parser_destroy;
+  }
+  return p;
 }
 ef_conv *t_conv_new(int id) {
   if (g_host && !allowed(g_host->fail.conv_new)) return nullptr;
   const tesselconv::encoding *e = encoding_of(id);
-  return e && e->conv_new ? e->conv_new() : nullptr;
+  ef_conv *c = e && e->conv_new ? e->conv_new() : nullptr;
+  if (c) {
+    g_live_convs[c] = c->destroy;
+    c->destroy = counted_conv_destroy;
+  }
+  return c;
 }
 
 ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette,
@@ -484,6 +523,8 @@ host::host(const char *term_encoding_name) : term_encoding_(encoding_by_name(ter
 host::~host() {
   if (module_) bl_dl_close(module_);
   EXPECT_EQ(open_windows_, 0) << "status windows left open";
+  EXPECT_EQ(live_parsers(), 0) << "parsers from host_parser_new left undestroyed";
+  EXPECT_EQ(live_convs(), 0) << "converters from host_conv_new left undestroyed";
   for (candidate *c : candidates_) candidate::destroy(&c->ops);
   if (g_host == this) g_host = nullptr;
 }
@@ -655,8 +696,12 @@ void host::clear() {
   status_log_.clear();
   candidate_log_.clear();
   passed_.clear();
+  parser_requests_.clear();
   spot_queries.clear();
 }
+
+int host::live_parsers() const { return static_cast<int>(g_live_parsers.size()); }
+int host::live_convs() const { return static_cast<int>(g_live_convs.size()); }
 
 bool host::iscii_keymaps_available() const {
   return vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW) &&

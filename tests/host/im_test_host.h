@@ -163,7 +163,13 @@ class host {
   const std::vector<std::string> &candidate_log() const { return candidate_log_; }
   int open_status_windows() const { return open_windows_; }
   const std::vector<key_press> &passed_keys() const { return passed_; }
-  // Forgets commits, logs and passed keys (not the windows themselves).
+  // Encoding of every host_parser_new call, in order (failed ones too).
+  const std::vector<int> &parser_requests() const { return parser_requests_; }
+  // Parsers and converters the host made that are not destroyed yet.
+  int live_parsers() const;
+  int live_convs() const;
+  // Forgets commits, logs, passed keys and parser requests (not the
+  // windows themselves).
   void clear();
 
   // ISCII keyboard maps of layout_iscii.
@@ -177,6 +183,7 @@ class host {
   std::vector<std::string> spot_queries;  // "cells=<null|set> index=<i>" per query_spot
 
   // Reached by the table's functions and the recording objects.
+  void parser_requested(int id) { parser_requests_.push_back(id); }
   struct window;
   struct candidate;
   void log_status(const std::string &line) { status_log_.push_back(line); }
@@ -200,6 +207,7 @@ class host {
   std::vector<std::string> status_log_;
   std::vector<std::string> candidate_log_;
   std::vector<key_press> passed_;
+  std::vector<int> parser_requests_;
   std::vector<candidate *> candidates_;
   int open_windows_ = 0;
   int second_calls_ = 0;
@@ -207,10 +215,10 @@ class host {
 };
 
 struct im_case {
-  const char *keys;
-  const char *commit;   // committed text as UTF-8, null: not checked
-  const char *preedit;  // preedit text as UTF-8, null: not checked
-  const char *status;   // status text as UTF-8 ("" = no window), null: not checked
+  const char *keys = "";
+  const char *commit = nullptr;   // committed text as UTF-8, null: not checked
+  const char *preedit = nullptr;  // preedit text as UTF-8, null: not checked
+  const char *status = nullptr;   // status text as UTF-8 ("" = no window), null: not checked
   const char *commit_bytes = nullptr;  // raw committed bytes, null: not checked
 };
 
