@@ -703,15 +703,39 @@ void host::clear() {
 int host::live_parsers() const { return static_cast<int>(g_live_parsers.size()); }
 int host::live_convs() const { return static_cast<int>(g_live_convs.size()); }
 
-bool host::iscii_keymaps_available() const {
-  return vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW) &&
-         vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY) &&
-         vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP);
+namespace {
+// Why the ISCII keyboard maps cannot be used, or null when they can: the
+// plug-in's slots must be there and InScript must map a key through its
+// table module (without one the map copies keys unchanged).
+const char *iscii_keymaps_problem() {
+  auto knew = reinterpret_cast<vt_iscii_keymap_new_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
+  auto kdestroy = reinterpret_cast<vt_iscii_keymap_destroy_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY));
+  auto kmap = reinterpret_cast<vt_iscii_keymap_map_func_t>(
+      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
+  if (!knew || !kdestroy || !kmap) {
+    return "the ISCII keyboard maps come from the layout_iscii plug-in, which is not "
+           "available in this build";
+  }
+  void *km = knew(1);
+  if (!km) return "layout_iscii could not make a keyboard map";
+  unsigned char dst[16] = {0}, src[] = {'!'};
+  size_t n = kmap(km, dst, sizeof(dst), src, 1);
+  kdestroy(km);
+  if (n == 1 && dst[0] == '!') {
+    return "layout_iscii found no indtab_inscript table module, so its keyboard maps copy "
+           "keys unchanged";
+  }
+  return nullptr;
 }
+}  // namespace
+
+bool host::iscii_keymaps_available() const { return iscii_keymaps_problem() == nullptr; }
 
 const char *host::iscii_keymaps_missing_reason() const {
-  return "the ISCII keyboard maps come from the layout_iscii plug-in, which is not built "
-         "in this tree yet";
+  const char *why = iscii_keymaps_problem();
+  return why ? why : "";
 }
 
 // ---- cases ----

@@ -47,8 +47,9 @@
 // converter of that encoding.
 //
 // ISCII keyboard maps come from layout_iscii's table slots 1-3, loaded
-// through libcellcore; iscii_keymaps_available() says whether they are
-// there (tests skip with iscii_keymaps_missing_reason() otherwise).
+// through libcellcore, with their table modules; iscii_keymaps_available()
+// says whether they map keys
+// (tests skip with iscii_keymaps_missing_reason() otherwise).
 //
 // Failures: h.fail.parser_new = n lets n more host_parser_new calls succeed
 // and fails the rest (-1: never fail); likewise conv_new, status_window_new,

@@ -197,93 +197,102 @@ UI_IM_EXPORT ui_im *ime_wnn_new(uint64_t magic, int term_encoding, ui_im_export_
 
 #ifdef __cplusplus
 }
+#endif
 
-/* Each pair: the offset or size on 64-bit targets, then on 32-bit ones. */
+/* The layout, checked in C++ and C11 (C99 has no static assertions). Each
+ * pair: the offset or size on 64-bit targets, then on 32-bit ones. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#ifdef __cplusplus
+#define UI_IM_ASSERT static_assert
+#else
+#define UI_IM_ASSERT _Static_assert
+#endif
 #define UI_IM_LAYOUT(expr64, expr32) (sizeof(void *) == 8 ? (expr64) : (expr32))
-static_assert(sizeof(void *) == 8 || sizeof(void *) == 4, "64-bit or 32-bit");
-static_assert(sizeof(ui_im_key_event) == 4, "ui_im_key_event layout");
+UI_IM_ASSERT(sizeof(void *) == 8 || sizeof(void *) == 4, "64-bit or 32-bit");
+UI_IM_ASSERT(sizeof(ui_im_key_event) == 4, "ui_im_key_event layout");
 
-static_assert(offsetof(im_info, id) == 0, "im_info layout");
-static_assert(offsetof(im_info, name) == UI_IM_LAYOUT(8, 4), "im_info layout");
-static_assert(offsetof(im_info, num_args) == UI_IM_LAYOUT(16, 8), "im_info layout");
-static_assert(offsetof(im_info, args) == UI_IM_LAYOUT(24, 12), "im_info layout");
-static_assert(offsetof(im_info, readable_args) == UI_IM_LAYOUT(32, 16), "im_info layout");
-static_assert(sizeof(im_info) == UI_IM_LAYOUT(40, 20), "im_info layout");
+UI_IM_ASSERT(offsetof(im_info, id) == 0, "im_info layout");
+UI_IM_ASSERT(offsetof(im_info, name) == UI_IM_LAYOUT(8, 4), "im_info layout");
+UI_IM_ASSERT(offsetof(im_info, num_args) == UI_IM_LAYOUT(16, 8), "im_info layout");
+UI_IM_ASSERT(offsetof(im_info, args) == UI_IM_LAYOUT(24, 12), "im_info layout");
+UI_IM_ASSERT(offsetof(im_info, readable_args) == UI_IM_LAYOUT(32, 16), "im_info layout");
+UI_IM_ASSERT(sizeof(im_info) == UI_IM_LAYOUT(40, 20), "im_info layout");
 
-static_assert(offsetof(ui_im_status_window, close) == 0, "status window layout");
-static_assert(offsetof(ui_im_status_window, show) == UI_IM_LAYOUT(8, 4), "status window layout");
-static_assert(offsetof(ui_im_status_window, hide) == UI_IM_LAYOUT(16, 8), "status window layout");
-static_assert(offsetof(ui_im_status_window, move_to) == UI_IM_LAYOUT(24, 12),
+UI_IM_ASSERT(offsetof(ui_im_status_window, close) == 0, "status window layout");
+UI_IM_ASSERT(offsetof(ui_im_status_window, show) == UI_IM_LAYOUT(8, 4), "status window layout");
+UI_IM_ASSERT(offsetof(ui_im_status_window, hide) == UI_IM_LAYOUT(16, 8), "status window layout");
+UI_IM_ASSERT(offsetof(ui_im_status_window, move_to) == UI_IM_LAYOUT(24, 12),
               "status window layout");
-static_assert(offsetof(ui_im_status_window, set_text) == UI_IM_LAYOUT(32, 16),
+UI_IM_ASSERT(offsetof(ui_im_status_window, set_text) == UI_IM_LAYOUT(32, 16),
               "status window layout");
-static_assert(sizeof(ui_im_status_window) == UI_IM_LAYOUT(40, 20), "status window layout");
+UI_IM_ASSERT(sizeof(ui_im_status_window) == UI_IM_LAYOUT(40, 20), "status window layout");
 
-static_assert(offsetof(ui_im_candidate_window, show) == UI_IM_LAYOUT(8, 4),
+UI_IM_ASSERT(offsetof(ui_im_candidate_window, show) == UI_IM_LAYOUT(8, 4),
               "candidate window layout");
-static_assert(offsetof(ui_im_candidate_window, hide) == UI_IM_LAYOUT(16, 8),
+UI_IM_ASSERT(offsetof(ui_im_candidate_window, hide) == UI_IM_LAYOUT(16, 8),
               "candidate window layout");
-static_assert(sizeof(ui_im_candidate_window) == UI_IM_LAYOUT(24, 12), "candidate window layout");
+UI_IM_ASSERT(sizeof(ui_im_candidate_window) == UI_IM_LAYOUT(24, 12), "candidate window layout");
 
-static_assert(offsetof(ui_im_event_listener, self) == 0, "listener layout");
-static_assert(offsetof(ui_im_event_listener, query_spot) == UI_IM_LAYOUT(8, 4), "listener layout");
-static_assert(offsetof(ui_im_event_listener, status_arg_b) == UI_IM_LAYOUT(16, 8),
+UI_IM_ASSERT(offsetof(ui_im_event_listener, self) == 0, "listener layout");
+UI_IM_ASSERT(offsetof(ui_im_event_listener, query_spot) == UI_IM_LAYOUT(8, 4), "listener layout");
+UI_IM_ASSERT(offsetof(ui_im_event_listener, status_arg_b) == UI_IM_LAYOUT(16, 8),
               "listener layout");
-static_assert(offsetof(ui_im_event_listener, status_arg_a) == UI_IM_LAYOUT(24, 12),
+UI_IM_ASSERT(offsetof(ui_im_event_listener, status_arg_a) == UI_IM_LAYOUT(24, 12),
               "listener layout");
-static_assert(offsetof(ui_im_event_listener, paint_preedit) == UI_IM_LAYOUT(32, 16),
+UI_IM_ASSERT(offsetof(ui_im_event_listener, paint_preedit) == UI_IM_LAYOUT(32, 16),
               "listener layout");
-static_assert(offsetof(ui_im_event_listener, commit_bytes) == UI_IM_LAYOUT(56, 28),
+UI_IM_ASSERT(offsetof(ui_im_event_listener, commit_bytes) == UI_IM_LAYOUT(56, 28),
               "listener layout");
-static_assert(offsetof(ui_im_event_listener, unicode_policy) == UI_IM_LAYOUT(64, 32),
+UI_IM_ASSERT(offsetof(ui_im_event_listener, unicode_policy) == UI_IM_LAYOUT(64, 32),
               "listener layout");
-static_assert(sizeof(ui_im_event_listener) == UI_IM_LAYOUT(72, 36), "listener layout");
+UI_IM_ASSERT(sizeof(ui_im_event_listener) == UI_IM_LAYOUT(72, 36), "listener layout");
 
-static_assert(offsetof(ui_im_export_syms, vt_str_init) == 0, "host table layout");
-static_assert(offsetof(ui_im_export_syms, vt_char_combine) == UI_IM_LAYOUT(16, 8),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_str_init) == 0, "host table layout");
+UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_char_combine) == UI_IM_LAYOUT(16, 8),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, vt_char_set) == UI_IM_LAYOUT(24, 12),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_char_set) == UI_IM_LAYOUT(24, 12),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_encoding_by_name) == UI_IM_LAYOUT(40, 20),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_encoding_by_name) == UI_IM_LAYOUT(40, 20),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_to_internal_char) == UI_IM_LAYOUT(48, 24),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_to_internal_char) == UI_IM_LAYOUT(48, 24),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_iscii_keymap_new) == UI_IM_LAYOUT(56, 28),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_new) == UI_IM_LAYOUT(56, 28),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_iscii_keymap_destroy) == UI_IM_LAYOUT(64, 32),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_destroy) == UI_IM_LAYOUT(64, 32),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_iscii_keymap_map) == UI_IM_LAYOUT(72, 36),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_map) == UI_IM_LAYOUT(72, 36),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_parser_new) == UI_IM_LAYOUT(80, 40),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_parser_new) == UI_IM_LAYOUT(80, 40),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_conv_new) == UI_IM_LAYOUT(88, 44),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_conv_new) == UI_IM_LAYOUT(88, 44),
               "host table layout");
-static_assert(offsetof(ui_im_export_syms, host_status_window_new) == UI_IM_LAYOUT(104, 52),
+UI_IM_ASSERT(offsetof(ui_im_export_syms, host_status_window_new) == UI_IM_LAYOUT(104, 52),
               "host table layout");
-static_assert(sizeof(ui_im_export_syms) == UI_IM_LAYOUT(112, 56), "host table layout");
+UI_IM_ASSERT(sizeof(ui_im_export_syms) == UI_IM_LAYOUT(112, 56), "host table layout");
 
-static_assert(offsetof(ui_im_preedit, cells) == 0, "preedit layout");
-static_assert(offsetof(ui_im_preedit, capacity) == UI_IM_LAYOUT(8, 4), "preedit layout");
-static_assert(offsetof(ui_im_preedit, used) == UI_IM_LAYOUT(12, 8), "preedit layout");
-static_assert(offsetof(ui_im_preedit, segment_start) == UI_IM_LAYOUT(16, 12), "preedit layout");
-static_assert(offsetof(ui_im_preedit, cursor) == UI_IM_LAYOUT(20, 16), "preedit layout");
-static_assert(sizeof(ui_im_preedit) == UI_IM_LAYOUT(24, 20), "preedit layout");
+UI_IM_ASSERT(offsetof(ui_im_preedit, cells) == 0, "preedit layout");
+UI_IM_ASSERT(offsetof(ui_im_preedit, capacity) == UI_IM_LAYOUT(8, 4), "preedit layout");
+UI_IM_ASSERT(offsetof(ui_im_preedit, used) == UI_IM_LAYOUT(12, 8), "preedit layout");
+UI_IM_ASSERT(offsetof(ui_im_preedit, segment_start) == UI_IM_LAYOUT(16, 12), "preedit layout");
+UI_IM_ASSERT(offsetof(ui_im_preedit, cursor) == UI_IM_LAYOUT(20, 16), "preedit layout");
+UI_IM_ASSERT(sizeof(ui_im_preedit) == UI_IM_LAYOUT(24, 20), "preedit layout");
 
-static_assert(offsetof(ui_im, display) == UI_IM_LAYOUT(16, 8), "ui_im layout");
-static_assert(offsetof(ui_im, font_cache) == UI_IM_LAYOUT(24, 12), "ui_im layout");
-static_assert(offsetof(ui_im, palette) == UI_IM_LAYOUT(32, 16), "ui_im layout");
-static_assert(offsetof(ui_im, listener) == UI_IM_LAYOUT(40, 20), "ui_im layout");
-static_assert(offsetof(ui_im, candidate_window) == UI_IM_LAYOUT(48, 24), "ui_im layout");
-static_assert(offsetof(ui_im, status_window) == UI_IM_LAYOUT(56, 28), "ui_im layout");
-static_assert(offsetof(ui_im, preedit) == UI_IM_LAYOUT(64, 32), "ui_im layout");
-static_assert(offsetof(ui_im, delete_im) == UI_IM_LAYOUT(88, 52), "ui_im layout");
-static_assert(offsetof(ui_im, handle_key) == UI_IM_LAYOUT(96, 56), "ui_im layout");
-static_assert(offsetof(ui_im, toggle_mode) == UI_IM_LAYOUT(104, 60), "ui_im layout");
-static_assert(offsetof(ui_im, is_on) == UI_IM_LAYOUT(112, 64), "ui_im layout");
-static_assert(offsetof(ui_im, focus_in) == UI_IM_LAYOUT(120, 68), "ui_im layout");
-static_assert(offsetof(ui_im, focus_out) == UI_IM_LAYOUT(128, 72), "ui_im layout");
-static_assert(sizeof(ui_im) == UI_IM_LAYOUT(136, 76), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, display) == UI_IM_LAYOUT(16, 8), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, font_cache) == UI_IM_LAYOUT(24, 12), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, palette) == UI_IM_LAYOUT(32, 16), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, listener) == UI_IM_LAYOUT(40, 20), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, candidate_window) == UI_IM_LAYOUT(48, 24), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, status_window) == UI_IM_LAYOUT(56, 28), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, preedit) == UI_IM_LAYOUT(64, 32), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, delete_im) == UI_IM_LAYOUT(88, 52), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, handle_key) == UI_IM_LAYOUT(96, 56), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, toggle_mode) == UI_IM_LAYOUT(104, 60), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, is_on) == UI_IM_LAYOUT(112, 64), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, focus_in) == UI_IM_LAYOUT(120, 68), "ui_im layout");
+UI_IM_ASSERT(offsetof(ui_im, focus_out) == UI_IM_LAYOUT(128, 72), "ui_im layout");
+UI_IM_ASSERT(sizeof(ui_im) == UI_IM_LAYOUT(136, 76), "ui_im layout");
 #undef UI_IM_LAYOUT
-#endif /* __cplusplus */
+#undef UI_IM_ASSERT
+#endif
 
 #endif
