@@ -451,7 +451,7 @@ int set_add_line(skk_cand_set *s, char *line, bool local) {
     for (int j = local ? 0 : s->local_count; j < s->count && !dup; j++) {
       dup = strcmp(s->cands[j], found[i]) == 0;
     }
-    if (!dup && !local) dup = same_as_local(s, global_to_utf8(found[i]));
+    if (!dup && !local && s->local_count > 0) dup = same_as_local(s, global_to_utf8(found[i]));
     if (!dup) {
       s->cands[s->count++] = found[i];
       added++;
