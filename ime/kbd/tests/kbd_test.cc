@@ -379,6 +379,11 @@ TEST(KbdIscii, InscriptThenPhoneticThenOff) {
   h.clear();
   h.type(im, "z");
   EXPECT_EQ(h.committed(), "\xA1");
+  // Phonetic "a" then "i": the vowel of "a" is taken back (backspace) and
+  // replaced by the one of "ai".
+  h.clear();
+  h.type(im, "ai");
+  EXPECT_EQ(h.committed(), "\xA4\x08\xA6");
   EXPECT_EQ(h.type(im, " <C-a>"), 2);  // space and Control pass through
   EXPECT_EQ(h.toggle(im), 1);
   EXPECT_EQ(im->is_on(im), 0);
@@ -401,6 +406,10 @@ TEST(KbdIscii, IsciiKeysInAUtf8Terminal) {
   std::string want = imtest::bytes_to_utf8(imtest::encoding_by_name("ISCII-DEV"), "\xAE");
   ASSERT_FALSE(want.empty());
   imtest::expect_cases(h, "isciihindi", "<TOGGLE>", {{"!", want.c_str()}});
+  // The engine's script decides how the same ISCII bytes read.
+  std::string bengali = imtest::bytes_to_utf8(imtest::encoding_by_name("ISCII-BNG"), "\xAE");
+  ASSERT_NE(bengali, want);
+  imtest::expect_cases(h, "isciibengali", "<TOGGLE>", {{"!", bengali.c_str()}});
 }
 
 }  // namespace
