@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifndef QUILLON_PLUGIN_DIR
-#define QUILLON_PLUGIN_DIR "/lib/quillon/"
-#endif
+#include "module_dirs.h"
 
 namespace layout_iscii {
 namespace {
@@ -39,16 +37,12 @@ bool key_less(const indtab_entry& a, const indtab_entry& b) {
   return std::strcmp(a.key, b.key) < 0;
 }
 
-// Opens the module from the install directory, then "/lib/quillon/", then
-// the default search path, and takes its table. A failure is retried on the
-// next request.
+// Opens the module from the directories the core loads its plug-ins from,
+// in the same order, and takes its table. A failure is retried on the next
+// request.
 const table* load(cached_table& c) {
   if (c.loaded) return &c.t;
-  bl_dl_handle_t h = bl_dl_open(QUILLON_PLUGIN_DIR, c.module);
-  if (!h && std::strcmp(QUILLON_PLUGIN_DIR, "/lib/quillon/") != 0) {
-    h = bl_dl_open("/lib/quillon/", c.module);
-  }
-  if (!h) h = bl_dl_open("", c.module);
+  bl_dl_handle_t h = cellcore::open_module(c.module);
   if (!h) {
     bl_msg_printf("Failed to open %s\n", c.module);
     return nullptr;

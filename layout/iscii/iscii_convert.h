@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <tessel/ef_char.h>
+
 #include "indtab.h"
 
 namespace layout_iscii {
 
-constexpr int kIsciiFirst = 240;  // ISCII_ASSAMESE
-constexpr int kIsciiLast = 250;   // the last ISCII charset, which has no table
-constexpr int kIsciiTamil = 248;
+constexpr int kIsciiFirst = ISCII_ASSAMESE;
+constexpr int kIsciiLast = ISCII_ASSAMESE + 10;  // the last ISCII charset, which has no table
+constexpr int kIsciiTamil = ISCII_TAMIL;
 
 inline bool is_iscii(int cs) { return cs >= kIsciiFirst && cs <= kIsciiLast; }
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cell_bits.h"
+#include "cell_readers.h"
 #include "iscii_convert.h"
 #include "iscii_state.h"
 
@@ -26,8 +26,7 @@ namespace {
 constexpr unsigned kMaxElements = VT_MAX_COMB_SIZE + 1;
 
 inline vt_iscii_state* state_of(vt_line* l) {
-  return l && l->layout_type == VT_LINE_ISCII ? static_cast<vt_iscii_state*>(l->layout_state)
-                                              : nullptr;
+  return cellcore::layout_state_as<vt_iscii_state>(l, VT_LINE_ISCII);
 }
 
 // Per-call scratch arrays on the C heap.
@@ -335,7 +334,7 @@ static int iscii_render(vt_line* l) {
   int b = vt_line_get_beg_of_modified(l);
   if (st->has_iscii) b = to_visual_index(l, b);
   int e;
-  if (vt_line_is_modified(l) == VT_LINE_MODIFIED_RELAYOUT) {
+  if (cellcore::needs_relayout(l)) {
     int r = layout(st, l->chars, l->num_of_filled_chars);
     if (r <= 0) return r;
     if (st->has_iscii) b = std::min(b, to_visual_index(l, vt_line_get_beg_of_modified(l)));
