@@ -375,14 +375,18 @@ TEST(JcConvFaults, NoServer) {
 
 // On LP64 the client library crashes formatting its notice after it made a
 // per-user file when a notice handler is set; jcOpen must survive a fresh
-// server with the packaged environment file, which makes a dozen of them.
+// server with the packaged environment file (the default one), which makes
+// a dozen of them.
 TEST(JcConvFaults, FreshServerWithPerUserFiles) {
   wnntest::jserver server;
   if (!server.start()) GTEST_SKIP() << server.why();
   if (access(wnntest::kPackagedEnvrc, R_OK) != 0) GTEST_SKIP() << "no packaged wnnenvrc";
+  // With no file named and no variable set, the library's own file is used.
+  unsetenv("WNNENVRC4");
+  unsetenv("WNNENVRC6");
+  unsetenv("WNNENVRC");
   g_confirms = 0;
-  struct wnn_buf *wnn = jcOpen(server.address().c_str(), "", 0, wnntest::kPackagedEnvrc, message,
-                               confirm, 0);
+  struct wnn_buf *wnn = jcOpen(server.address().c_str(), "", 0, "", message, confirm, 0);
   ASSERT_NE(wnn, nullptr);
   EXPECT_GT(g_confirms, 0);
   EXPECT_GT(server.user_file_count(wnntest::login_name()), 5);
