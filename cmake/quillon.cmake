@@ -14,8 +14,18 @@ set(QUILLON_TESSEL_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/tessel)
 set(QUILLON_PLUGIN_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/quillon/")
 set(QUILLON_TESSEL_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/tessel/")
 
-# Installed programs and libraries find the installed libraries.
-set(CMAKE_INSTALL_RPATH "${CMAKE_INSTALL_FULL_LIBDIR}")
+# Installed programs, libraries and modules find the installed libraries
+# through run paths relative to their own place ($ORIGIN), so an install into
+# any prefix, or staged with DESTDIR and moved, runs without environment
+# variables.
+function(_quillon_origin_rpath out from_dir)
+  file(RELATIVE_PATH rel /x/${from_dir} /x/${CMAKE_INSTALL_LIBDIR})
+  if(rel STREQUAL "")
+    set(${out} "$ORIGIN" PARENT_SCOPE)
+  else()
+    set(${out} "$ORIGIN/${rel}" PARENT_SCOPE)
+  endif()
+endfunction()
 set(CMAKE_BUILD_RPATH "${QUILLON_BUILD_LIBDIR}")
 
 set(QUILLON_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
@@ -73,19 +83,23 @@ function(quillon_add_library target)
     "SOURCES;LINK_PUBLIC;LINK_PRIVATE;PC_REQUIRES;PC_LIBS_PRIVATE" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
   _quillon_code_flags(${target})
+  _quillon_origin_rpath(rpath ${CMAKE_INSTALL_LIBDIR})
   set_target_properties(${target} PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "${rpath}")
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${A_INCLUDE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>)
   target_link_libraries(${target} PUBLIC ${A_LINK_PUBLIC} PRIVATE ${A_LINK_PRIVATE})
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(TARGETS ${target} EXPORT quillonTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon)
+  set_property(GLOBAL APPEND PROPERTY QUILLON_EXPORTED_LIBRARIES ${target})
   install(DIRECTORY ${A_INCLUDE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon
           FILES_MATCHING PATTERN "*.h")
   set_property(GLOBAL APPEND PROPERTY QUILLON_HEADER_DIRS ${A_INCLUDE_DIR})
   if(A_PKG)
     string(REPLACE ";" " " PC_REQUIRES "${A_PC_REQUIRES}")
-    string(REPLACE ";" " " PC_LIBS_PRIVATE "${A_PC_LIBS_PRIVATE}")
+    # The libraries are C++ inside: a static link needs its runtime.
+    string(REPLACE ";" " " PC_LIBS_PRIVATE "${A_PC_LIBS_PRIVATE};-lstdc++")
     set(PC_NAME ${A_PKG})
     set(PC_DESCRIPTION "${A_DESCRIPTION}")
     set(PC_LIBNAME ${target})
@@ -116,10 +130,13 @@ function(quillon_add_plugin target)
   if(A_NO_INSTALL)
     return()
   elseif(A_TABLE)
-    install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_TESSEL_INSTALL_DIR})
+    set(dest ${QUILLON_TESSEL_INSTALL_DIR})
   else()
-    install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_PLUGIN_INSTALL_DIR})
+    set(dest ${QUILLON_PLUGIN_INSTALL_DIR})
   endif()
+  _quillon_origin_rpath(rpath ${dest})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+  install(TARGETS ${target} LIBRARY DESTINATION ${dest})
 endfunction()
 
 # quillon_add_program(<target> SOURCES ... [LINK ...] [NO_INSTALL])
@@ -128,6 +145,8 @@ function(quillon_add_program target)
   add_executable(${target} ${A_SOURCES})
   target_compile_options(${target} PRIVATE ${QUILLON_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE ${A_LINK})
+  _quillon_origin_rpath(rpath ${CMAKE_INSTALL_BINDIR})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
   if(NOT A_NO_INSTALL)
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -220,4 +239,22 @@ function(quillon_finish_header_checks)
   target_include_directories(header_checks PRIVATE ${dirs})
   target_compile_options(header_checks PRIVATE -Wall -Wextra -Werror -pedantic
     $<$<COMPILE_LANGUAGE:C>:-std=c99>)
+endfunction()
+
+# Installs the CMake package: find_package(quillon) gives the imported
+# targets quillon::ombu, quillon::tessel and quillon::cellcore.
+function(quillon_finish_install)
+  get_property(libs GLOBAL PROPERTY QUILLON_EXPORTED_LIBRARIES)
+  if(NOT libs)
+    return()
+  endif()
+  set(dir ${CMAKE_INSTALL_LIBDIR}/cmake/quillon)
+  install(EXPORT quillonTargets NAMESPACE quillon:: DESTINATION ${dir})
+  include(CMakePackageConfigHelpers)
+  file(WRITE ${CMAKE_BINARY_DIR}/cmake/quillonConfig.cmake
+    "include(\${CMAKE_CURRENT_LIST_DIR}/quillonTargets.cmake)\n")
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/cmake/quillonConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/cmake/quillonConfig.cmake
+                ${CMAKE_BINARY_DIR}/cmake/quillonConfigVersion.cmake DESTINATION ${dir})
 endfunction()

@@ -1,18 +1,50 @@
 #!/bin/sh
-# run.sh <build dir> <program source> [extra cflags]
+# run.sh <build dir> <source dir> [extra cflags]
+# Stages an install with DESTDIR into a prefix that the build never knew,
+# then, with no LD_LIBRARY_PATH, runs the installed tesselconv and builds and
+# runs one C program against each pkg-config file and one against the CMake
+# package.
 set -e
 build=$1
 src=$2
 extra=$3
+unset LD_LIBRARY_PATH
 tmp=$(mktemp -d /tmp/quillon-install-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log"
-pc=$(find "$tmp/prefix" -name ombu.pc | head -n 1)
-[ -n "$pc" ] || { echo "no ombu.pc installed"; exit 1; }
-PKG_CONFIG_PATH=$(dirname "$pc")
+DESTDIR="$tmp/stage" cmake --install "$build" --prefix /opt/quillon-staged >"$tmp/install.log"
+prefix="$tmp/stage/opt/quillon-staged"
+[ -x "$prefix/bin/tesselconv" ] || { echo "no tesselconv installed under $prefix"; exit 1; }
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The installed program on the three table modules' encodings.
+check_conv() { # name from-encoding hex-input expected-utf8
+  got=$(printf "$3" | "$prefix/bin/tesselconv" -f "$2" -t UTF-8) || fail "$1: tesselconv exited $?"
+  [ "$got" = "$4" ] || fail "$1: got '$got', want '$4'"
+  echo "installed tesselconv: $1 -> $got"
+}
+check_conv EUC-JP EUC-JP '\306\374\313\334\270\354' '日本語'
+check_conv Big5 BIG5 '\244\244\244\345' '中文'
+check_conv KOI8-R KOI8-R '\362\325\323\323\313\311\312' 'Русский'
+
+# One program per pkg-config file.
+pcdir=$(dirname "$(find "$prefix" -name ombu.pc | head -n 1)")
+PKG_CONFIG_PATH=$pcdir
 export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir ombu)
-echo "installed: $(cd "$libdir" && ls libombu.so*) and $(pkg-config --cflags ombu)"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror $extra -o "$tmp/hello" "$src" $(pkg-config --cflags --libs ombu) -ldl
-LD_LIBRARY_PATH="$libdir" "$tmp/hello" "$tmp/prefix"
+for pair in ombu:hello_ombu.c tessel:hello_tessel.c cellcore:hello_cellcore.c; do
+  pc=${pair%%:*}
+  prog=${pair#*:}
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -Werror $extra -o "$tmp/$pc" "$src/$prog" \
+     $(pkg-config --cflags --libs "$pc") -Wl,-rpath,"$libdir" || fail "$pc: does not build"
+  "$tmp/$pc" "$prefix" || fail "$pc: the program failed"
+done
+
+# A CMake user.
+cmake -S "$src/cmake_user" -B "$tmp/cmake_user" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_C_FLAGS="$extra" >"$tmp/cmake_user.log" 2>&1 || { cat "$tmp/cmake_user.log"; fail "find_package(quillon)"; }
+cmake --build "$tmp/cmake_user" >>"$tmp/cmake_user.log" 2>&1 || { cat "$tmp/cmake_user.log"; fail "CMake user build"; }
+"$tmp/cmake_user/hello_cmake" || fail "CMake user program (cellcore)"
+"$tmp/cmake_user/hello_cmake_tessel" || fail "CMake user program (tessel)"
+echo "install into a staged prefix: all programs ran"
