@@ -68,9 +68,15 @@ function(_quillon_code_flags target)
   set_target_properties(${target} PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # The module folders as configured, and relative to the library folder
+  # (for loaders that look beside their own installed library).
+  file(RELATIVE_PATH plugin_sub /x/${CMAKE_INSTALL_LIBDIR} /x/${QUILLON_PLUGIN_INSTALL_DIR})
+  file(RELATIVE_PATH tessel_sub /x/${CMAKE_INSTALL_LIBDIR} /x/${QUILLON_TESSEL_INSTALL_DIR})
   target_compile_definitions(${target} PRIVATE
     QUILLON_PLUGIN_DIR="${QUILLON_PLUGIN_DIR}"
-    QUILLON_TESSEL_DIR="${QUILLON_TESSEL_DIR}")
+    QUILLON_TESSEL_DIR="${QUILLON_TESSEL_DIR}"
+    QUILLON_PLUGIN_SUBDIR="${plugin_sub}/"
+    QUILLON_TESSEL_SUBDIR="${tessel_sub}/")
 endfunction()
 
 # quillon_add_library(<target> PKG <pc-name> DESCRIPTION <text>

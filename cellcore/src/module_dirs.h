@@ -1,8 +1,10 @@
 // Where libcellcore looks for the modules it loads by name: the one list of
 // directories, in the order they are tried, and the loop that tries them.
 //
-// The order is: the configured install directory (QUILLON_PLUGIN_DIR, the
-// build's ${libdir}/quillon/), then the system's fixed plug-in directory
+// The order is: the plug-in folder beside the installed libcellcore (so an
+// install into any prefix, or a moved one, finds its own plug-ins), the
+// configured install directory (QUILLON_PLUGIN_DIR, the build's
+// ${libdir}/quillon/), then the system's fixed plug-in directory
 // "/lib/quillon/", then the empty directory, which lets the platform search
 // its default library path (how the build tree and the tests find them).
 // A directory that appears twice is tried once.
@@ -19,13 +21,19 @@
 // declares. To add a directory (say one relative to the installed library),
 // add it to module_dirs() and every loader follows.
 #pragma once
+#include <cellcore/vt_char.h>
 #include <ombu/bl_dl.h>
+#include <ombu_internal/module_dir.h>
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #ifndef QUILLON_PLUGIN_DIR
 #define QUILLON_PLUGIN_DIR "/lib/quillon/"
+#endif
+#ifndef QUILLON_PLUGIN_SUBDIR
+#define QUILLON_PLUGIN_SUBDIR "quillon/"
 #endif
 
 namespace cellcore {
@@ -33,17 +41,29 @@ namespace cellcore {
 constexpr const char* kSystemModuleDir = "/lib/quillon/";
 
 struct module_dir_list {
-  const char* dirs[3];
+  const char* dirs[4];
   size_t size;
 };
 
-// The directories in the order they are tried, each once.
+// The plug-in folder beside the installed libcellcore (found from one of its
+// own functions), so that a tree installed into any prefix, or moved, finds
+// its own plug-ins first; empty when that path is unknown.
+inline const char* installed_module_dir() {
+  static const std::string dir =
+      ombu::module_dir_beside(reinterpret_cast<const void*>(&vt_char_init), QUILLON_PLUGIN_SUBDIR);
+  return dir.c_str();
+}
+
+// The directories in the order they are tried, each once; "" (the default
+// search path) comes last.
 inline module_dir_list module_dirs() {
-  module_dir_list l{{QUILLON_PLUGIN_DIR, kSystemModuleDir, ""}, 3};
-  if (std::strcmp(l.dirs[0], l.dirs[1]) == 0) {
-    l.dirs[1] = l.dirs[2];
-    l.size = 2;
+  module_dir_list l{{}, 0};
+  for (const char* d : {installed_module_dir(), QUILLON_PLUGIN_DIR, kSystemModuleDir}) {
+    bool seen = !*d;
+    for (size_t i = 0; i < l.size; i++) seen = seen || std::strcmp(l.dirs[i], d) == 0;
+    if (!seen) l.dirs[l.size++] = d;
   }
+  l.dirs[l.size++] = "";
   return l;
 }
 

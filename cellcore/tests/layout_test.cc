@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <ombu/bl_dl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -379,13 +380,21 @@ TEST(Lazy, OtLayoutLoadsBidiOnlyForShapedCodes) {
   vt_ot_layout_set_shape_func(nullptr, nullptr);
 }
 
-// The loader tries the configured install directory, then "/lib/quillon/",
-// then the default search path, each once, and stops at the first that has
-// the module; found_at is the index of that directory in the list.
+// The loader tries the plug-in folder beside libcellcore, the configured
+// install directory, then "/lib/quillon/", then the default search path,
+// each once, and stops at the first that has the module; found_at is the
+// index of that directory after the folder beside libcellcore.
 void expect_search_order(size_t found_at) {
-  std::vector<std::string> dirs = {QUILLON_PLUGIN_DIR};
-  if (dirs[0] != "/lib/quillon/") dirs.push_back("/lib/quillon/");
+  Dl_info lib;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&vt_char_init), &lib), 0);
+  std::string beside = lib.dli_fname;
+  beside = beside.substr(0, beside.rfind('/') + 1) + "quillon/";
+  std::vector<std::string> dirs = {beside};
+  for (std::string d : {std::string(QUILLON_PLUGIN_DIR), std::string("/lib/quillon/")}) {
+    if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+  }
   dirs.push_back("");
+  found_at += 1;
   if (found_at >= dirs.size()) found_at = dirs.size() - 1;
   struct Case {
     const char* name;

@@ -4,8 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <ombu/bl_debug.h>
 #include <ombu/bl_dl.h>
 #include <ombu/bl_locale.h>
+#include <ombu_internal/module_dir.h>
+
+#include <string>
 
 #include <tessel/ef_ucs4_map.h>
 
@@ -13,6 +17,9 @@
 
 #ifndef QUILLON_TESSEL_DIR
 #define QUILLON_TESSEL_DIR "/lib/tessel/"
+#endif
+#ifndef QUILLON_TESSEL_SUBDIR
+#define QUILLON_TESSEL_SUBDIR "tessel/"
 #endif
 // Tests build this file with a prefix so that they load their own modules.
 #ifndef TESSEL_MODULE_PREFIX
@@ -39,15 +46,32 @@ module_slot modules[MOD_COUNT] = {
     {TESSEL_MODULE_PREFIX "tessel_kokr", nullptr, false},
 };
 
-// Opens a module once per process: the table directory first, then the
-// default search path. A module that cannot be opened stays unavailable.
+// The table folder beside the installed libtessel, or "" when unknown.
+const std::string &installed_table_dir() {
+  static const std::string dir = ombu::module_dir_beside(
+      reinterpret_cast<const void *>(&ef_map_to_ucs4), QUILLON_TESSEL_SUBDIR);
+  return dir;
+}
+
+// Opens a module once per process: the table folder beside the installed
+// library, the configured table directory, then the default search path. A
+// module that cannot be opened stays unavailable, and says so once.
 bl_dl_handle_t module_handle(module_id id) {
   module_slot &m = modules[id];
   if (!m.tried) {
     m.tried = true;
-    m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
+    const std::string &beside = installed_table_dir();
+    if (!beside.empty() && beside != QUILLON_TESSEL_DIR) m.handle = bl_dl_open(beside.c_str(), m.name);
+    if (!m.handle) m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
     if (!m.handle) m.handle = bl_dl_open("", m.name);
-    if (m.handle) bl_dl_close_at_exit(m.handle);
+    if (m.handle) {
+      bl_dl_close_at_exit(m.handle);
+    } else {
+      bl_error_printf("Could not load the table module %s (tried %s%s%s and the default library path); "
+                      "its characters cannot be mapped.\n",
+                      m.name, beside.empty() || beside == QUILLON_TESSEL_DIR ? "" : beside.c_str(),
+                      beside.empty() || beside == QUILLON_TESSEL_DIR ? "" : ", ", QUILLON_TESSEL_DIR);
+    }
   }
   return m.handle;
 }
