@@ -54,28 +54,11 @@ const table* load(cached_table& c) {
   }
   int count = 0;
   const indtab_entry* entries = get(&count);
-  if (!entries || count < 0) count = 0;
-  size_t max_key = 0;
-  bool in_order = true;
-  for (int i = 0; i < count; i++) {
-    max_key = std::max(max_key, std::strlen(entries[i].key));
-    if (i > 0 && std::strcmp(entries[i - 1].key, entries[i].key) > 0) in_order = false;
-  }
-  if (!in_order) {
-    // The lookup is a binary search: a table out of order is searched in a
-    // sorted copy (stable, so the first of two equal keys stays first).
-    auto* copy = static_cast<indtab_entry*>(bl_malloc(sizeof(indtab_entry) * count));
-    if (!copy) {
-      bl_dl_close(h);
-      return nullptr;
-    }
-    std::memcpy(copy, entries, sizeof(indtab_entry) * count);
-    std::stable_sort(copy, copy + count, key_less);
-    c.sorted = copy;
-    entries = copy;
+  if (!prepare_table(entries, count, &c.t, &c.sorted)) {
+    bl_dl_close(h);
+    return nullptr;
   }
   bl_dl_close_at_exit(h);
-  c.t = {entries, count, max_key};
   c.loaded = true;
   return &c.t;
 }
@@ -224,6 +207,29 @@ bool convert_token(int cs, const table* t, const uint8_t* s, size_t len, byte_bu
 
 }  // namespace
 
+bool prepare_table(const indtab_entry* entries, int count, table* out, indtab_entry** sorted) {
+  *sorted = nullptr;
+  if (!entries || count < 0) count = 0;
+  size_t max_key = 0;
+  bool in_order = true;
+  for (int i = 0; i < count; i++) {
+    max_key = std::max(max_key, std::strlen(entries[i].key));
+    if (i > 0 && std::strcmp(entries[i - 1].key, entries[i].key) > 0) in_order = false;
+  }
+  if (!in_order) {
+    // The lookup is a binary search: a table out of order is searched in a
+    // sorted copy (stable, so the first of two equal keys stays first).
+    auto* copy = static_cast<indtab_entry*>(bl_malloc(sizeof(indtab_entry) * count));
+    if (!copy) return false;
+    std::memcpy(copy, entries, sizeof(indtab_entry) * count);
+    std::stable_sort(copy, copy + count, key_less);
+    *sorted = copy;
+    entries = copy;
+  }
+  *out = {entries, count, max_key};
+  return true;
+}
+
 byte_buf::~byte_buf() { bl_free(data_); }
 
 bool byte_buf::append(const uint8_t* p, size_t n) {
@@ -254,7 +260,11 @@ const char* table_find(const table* t, const uint8_t* key, size_t len) {
   while (lo <= hi) {
     int mid = lo + (hi - lo) / 2;
     int r = compare_key(key, len, t->entries[mid].key);
-    if (r == 0) return t->entries[mid].value;
+    if (r == 0) {
+      // Of two equal keys, the first one counts.
+      while (mid > 0 && compare_key(key, len, t->entries[mid - 1].key) == 0) mid--;
+      return t->entries[mid].value;
+    }
     if (r < 0) {
       hi = mid - 1;
     } else {

@@ -25,6 +25,11 @@ struct table {
   size_t max_key;  // longest key in bytes
 };
 
+// Makes out the table of a module's count entries; when they are not in
+// order, *sorted receives a sorted copy (to free with bl_free) that out
+// refers to. False when that copy cannot be made.
+bool prepare_table(const indtab_entry* entries, int count, table* out, indtab_entry** sorted);
+
 // The table of ISCII charset cs (240..249), loading its module on first use;
 // null without one.
 const table* script_table(int cs);

@@ -4,6 +4,7 @@
 // order and telling rows.
 #include <gtest/gtest.h>
 #include <ombu/bl_dl.h>
+#include <ombu/bl_mem.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -112,6 +113,29 @@ TEST(ConvertRuns, NothingReachesStandardOutput) {
   EXPECT_EQ(lseek(fd, 0, SEEK_END), 0);
   close(fd);
   unlink(path);
+}
+
+TEST(ConvertTables, TablesOutOfOrderAreSearchedSorted) {
+  // An inverted pair and a duplicate key.
+  const indtab_entry entries[] = {{"b", "2"}, {"a", "1"}, {"c", "3"}, {"c", "4"}, {"ab", "5"}};
+  layout_iscii::table t;
+  indtab_entry* sorted = nullptr;
+  ASSERT_TRUE(layout_iscii::prepare_table(entries, 5, &t, &sorted));
+  ASSERT_NE(sorted, nullptr);
+  EXPECT_EQ(t.max_key, 2u);
+  for (auto [key, value] : {std::pair{"a", "1"}, {"ab", "5"}, {"b", "2"}, {"c", "3"}}) {
+    const char* v =
+        layout_iscii::table_find(&t, reinterpret_cast<const uint8_t*>(key), std::strlen(key));
+    ASSERT_NE(v, nullptr) << key;
+    EXPECT_STREQ(v, value) << key;
+  }
+  EXPECT_EQ(layout_iscii::table_find(&t, reinterpret_cast<const uint8_t*>("abc"), 3), nullptr);
+  bl_free(sorted);
+
+  // A table in order is used as it is.
+  ASSERT_TRUE(layout_iscii::prepare_table(entries + 1, 1, &t, &sorted));
+  EXPECT_EQ(sorted, nullptr);
+  EXPECT_EQ(t.entries, entries + 1);
 }
 
 // --- The modules -------------------------------------------------------------------
