@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "im_test_host.h"
 #include "skk_peer.h"
@@ -87,6 +88,9 @@ TEST_F(Skk, TypingWithTheFixtureDictionary) {
       {"OkuRu", "", "送る", nullptr},                // okurigana: the dictionary form おくr
       {"OkuRu <RET>", "贈る", "", nullptr},
       {"NagaKu", "", long_preedit.c_str(), nullptr},     // a result of 100 characters and more
+      {"KaKu", "", "かk:", nullptr},                 // no candidate: registration of かk
+      {"KaKKu", "", "かk:", nullptr},                // っく is okurigana too
+      {"Pe-ji      ", "", "六 [6/7]", "6 六 7 七"},
       {"Ka<S- >", "か", "", ""},                     // Shift+Space commits and turns off
       {"Ka<TOGGLE>", "", "", ""},                    // toggling off drops the reading
       {"Ka<BS>", "", "", nullptr},
@@ -134,6 +138,40 @@ TEST_F(Skk, SameSessionsThroughYaskkserv) {
       {"Kanji<TAB><TAB><C-g>", "", "かんじ", nullptr},
       {"Kanjo<TAB><TAB> ", "", "感情 [1/10]", nullptr},  // かんじょ, かんじょう
   });
+}
+
+TEST_F(Skk, InstancesShareTheFirstTableAndTheCandidateWindow) {
+  host h("UTF-8");
+  ASSERT_TRUE(h.load("skk"));
+  std::string engine = fixture();
+  ui_im *a = h.create(engine.c_str());
+  ui_im *b = h.create(engine.c_str(), IM_API_MAGIC, h.second_syms(), h.term_encoding());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  h.attach_candidate_window(b);
+  h.clear();
+  h.type(b, "<TOGGLE>Pe-ji      ");
+  EXPECT_EQ(h.second_syms_calls(), 0);
+  EXPECT_EQ(h.preedit().text, "六 [6/7]");
+  EXPECT_EQ(h.status().text, "かな");  // the host shows candidates in its own window
+  h.type(b, "<FOCUSOUT><FOCUSIN>");
+  EXPECT_EQ(h.candidate_log(), (std::vector<std::string>{"hide", "show"}));
+  h.type(a, "<FOCUSOUT>");  // no candidate window: nothing
+  EXPECT_EQ(h.candidate_log().size(), 2u);
+  EXPECT_EQ(h.destroy(a), 1);
+  EXPECT_EQ(h.destroy(b), 0);
+  // With no instance left, the next constructor takes its own table.
+  ui_im *c = h.create(engine.c_str(), IM_API_MAGIC, h.second_syms(), h.term_encoding());
+  ASSERT_NE(c, nullptr);
+  EXPECT_GT(h.second_syms_calls(), 0);
+  EXPECT_EQ(h.destroy(c), 0);
+  // A host converter that cannot be made: no instance, and none counted.
+  h.fail.conv_new = 0;
+  EXPECT_EQ(h.create(engine.c_str()), nullptr);
+  h.fail.conv_new = -1;
+  ui_im *d = h.create(engine.c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(h.destroy(d), 0);
 }
 
 TEST_F(Skk, RegistrationLearningAndANewInstance) {
