@@ -1,13 +1,15 @@
 // tesselconv: converts text between the encodings of libtessel.
 //
-//   tesselconv -f FROM -t TO [-c] [-o OUTPUT] [FILE...]
-//   tesselconv -l
+//   tesselconv [-f FROM] [-t TO[//IGNORE][//TRANSLIT]] [-c] [-s] [-o OUTPUT]
+//   [FILE...] tesselconv -l
 //
 // Input is read in fixed-size chunks; the incomplete character at the end
 // of a chunk is carried into the next, so memory stays constant.
 #include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,7 +34,7 @@ const char *prog = "tesselconv";
 
 // What went wrong in the current input, for the report.
 struct input_stats {
-  unsigned long long malformed = 0;      // bytes skipped or left incomplete
+  unsigned long long malformed = 0;  // bytes skipped or left incomplete
   unsigned long long first_malformed = 0;
   unsigned long long unconvertible = 0;  // characters the target cannot hold
   unsigned long long first_unconvertible = 0;
@@ -100,28 +102,92 @@ size_t count_illegal(ef_conv *, unsigned char *, size_t, int *, const ef_char *)
 
 void usage(FILE *f) {
   fprintf(f,
-          "usage: %s -f FROM -t TO [-c] [-o OUTPUT] [FILE...]\n"
+          "usage: %s [-f FROM] [-t TO] [-c] [-s] [-o OUTPUT] [FILE...]\n"
           "       %s -l\n"
           "  -f, --from-code=NAME  encoding of the input (default UTF-8)\n"
-          "  -t, --to-code=NAME    encoding of the output (default UTF-8)\n"
-          "  -c                    drop malformed input and characters TO cannot hold, silently\n"
-          "  -o, --output=FILE     write to FILE instead of standard output\n"
+          "  -t, --to-code=NAME    encoding of the output (default UTF-8); "
+          "NAME//IGNORE is -c,\n"
+          "                        NAME//TRANSLIT drops what TO cannot hold "
+          "and says how much\n"
+          "  -c                    drop malformed input and characters TO "
+          "cannot hold, silently\n"
+          "  -s, --silent          do not report malformed or unrepresentable "
+          "input (the\n"
+          "                        exit status still tells)\n"
+          "  -o, --output=FILE     write to FILE instead of standard output; "
+          "FILE is replaced\n"
+          "                        only when the run succeeds\n"
           "  -l, --list            list the encodings and their aliases\n"
-          "With no FILE, or when FILE is -, standard input is read.\n",
+          "  -?, --help            show this help\n"
+          "      --version         show the version\n"
+          "With no FILE, or when FILE is -, standard input is read.\n"
+          "Exit status: 0 done, 1 input was malformed or not representable, 2 "
+          "failure.\n",
           prog, prog);
 }
 
 void list_encodings() {
-  size_t count;
-  const tesselconv::encoding *all = tesselconv::encodings(&count);
-  for (size_t i = 0; i < count; i++) {
-    printf("%-12s", all[i].name);
-    if (all[i].aliases && *all[i].aliases) printf(" (%s)", all[i].aliases);
-    if (!all[i].parser_new) printf(" [write only]");
-    if (!all[i].conv_new) printf(" [read only]");
-    if (all[i].note && *all[i].note) printf(": %s", all[i].note);
-    printf("\n");
+  for (int table = 0; table < 2; table++) {
+    size_t count;
+    const tesselconv::encoding *all =
+        table == 0 ? tesselconv::encodings(&count) : tesselconv::program_encodings(&count);
+    for (size_t i = 0; i < count; i++) {
+      printf("%-12s", all[i].name);
+      if (all[i].aliases && *all[i].aliases) printf(" (%s)", all[i].aliases);
+      if (!all[i].parser_new) printf(" [write only]");
+      if (!all[i].conv_new) printf(" [read only]");
+      if (all[i].note && *all[i].note) printf(": %s", all[i].note);
+      printf("\n");
+    }
   }
+}
+
+// Flushes standard output after -l, --help or --version; false (with a
+// message) when it could not be written.
+bool stdout_ok() {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+  fprintf(stderr, "%s: cannot write to 'standard output': %s\n", prog, strerror(errno ? errno : EIO));
+  return false;
+}
+
+// The temporary output file, removed by the signal handler; written only
+// with the signals blocked.
+char temp_for_signal[PATH_MAX + 16];
+
+void on_fatal_signal(int sig) {
+  if (temp_for_signal[0]) unlink(temp_for_signal);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+void block_fatal_signals(sigset_t *old) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : fatal_signals) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+// Follows a chain of symbolic links to the path they end in, which may not
+// exist yet (a dangling link names the file to create).
+std::string resolve_links(const std::string &path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(p.c_str(), buf, sizeof(buf) - 1);
+    if (n < 0) return p;
+    buf[n] = '\0';
+    if (buf[0] == '/') {
+      p = buf;
+    } else {
+      size_t slash = p.rfind('/');
+      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + buf;
+    }
+  }
+  return p;
 }
 
 // Output sink: standard output, the named file, or a temporary file beside
@@ -138,26 +204,35 @@ struct sink {
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
+      // A device or pipe is written as it is.
       fd = ::open(path, O_WRONLY | O_TRUNC);
     } else {
-      // Through a symbolic link, replace the file it points to.
-      std::string target = path;
-      if (exists) {
-        if (char *real = realpath(path, nullptr)) {
-          target = real;
-          free(real);
-        }
-      }
+      // Through symbolic links, replace the file they end in.
+      std::string target = resolve_links(path);
       std::string tmpl = target + ".XXXXXX";
-      std::vector<char> buf(tmpl.begin(), tmpl.end());
-      buf.push_back('\0');
-      fd = mkstemp(buf.data());
+      if (tmpl.size() >= sizeof(temp_for_signal)) {
+        errno = ENAMETOOLONG;
+        fd = -1;
+      } else {
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        sigset_t old;
+        block_fatal_signals(&old);
+        fd = mkstemp(buf.data());
+        if (fd >= 0) {
+          memcpy(temp_for_signal, buf.data(), buf.size());
+          temp_path = buf.data();
+          final_path = target;
+        }
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+      }
       if (fd >= 0) {
-        temp_path = buf.data();
-        final_path = target;
         mode_t mode;
         if (exists) {
           mode = st.st_mode & 07777;
+          // Keep the owner where we may (as root); otherwise the file
+          // becomes ours, as any rewrite by its user would.
+          if (fchown(fd, st.st_uid, st.st_gid) != 0) mode &= 0777;
         } else {
           mode_t mask = umask(0);
           umask(mask);
@@ -188,22 +263,28 @@ struct sink {
     return true;
   }
 
-  // Closes the output; the temporary file replaces the target unless the
-  // output failed.
-  bool finish() {
+  // Closes the output. With `keep` true the temporary file replaces the
+  // target; otherwise (the run failed) it is removed and the old file stays.
+  bool finish(bool keep) {
     bool ok = !failed;
     if (fd != 1) {
       if (close(fd) != 0 && ok) {
         fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
         ok = false;
       }
+      fd = 1;
     }
     if (!temp_path.empty()) {
-      if (ok && rename(temp_path.c_str(), final_path.c_str()) != 0) {
+      if (ok && keep && rename(temp_path.c_str(), final_path.c_str()) != 0) {
         fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
         ok = false;
       }
-      if (!ok) unlink(temp_path.c_str());
+      if (!ok || !keep) unlink(temp_path.c_str());
+      sigset_t old;
+      block_fatal_signals(&old);
+      temp_for_signal[0] = '\0';
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      temp_path.clear();
     }
     return ok;
   }
@@ -257,40 +338,84 @@ bool convert_stream(int fd, const char *name, counting_parser *cp, bool direct, 
   return true;
 }
 
+// One of -f or -t: the encoding, or null after a message.
+const tesselconv::encoding *lookup(const char *spec, unsigned *suffixes) {
+  char name[128];
+  const char *bad;
+  if (!tesselconv::split_name(spec, name, sizeof(name), suffixes, &bad)) {
+    fprintf(stderr, "%s: unknown suffix '//%s' in '%s' (IGNORE and TRANSLIT are known)\n", prog, bad, spec);
+    return nullptr;
+  }
+  const tesselconv::encoding *e = tesselconv::find_program_encoding(name);
+  if (!e) {
+    const tesselconv::encoding *near = tesselconv::nearest_encoding(name);
+    fprintf(stderr, "%s: unknown encoding '%s' (nearest: %s; tesselconv -l lists them)\n", prog, name,
+            near ? near->name : "none");
+  }
+  return e;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const char *from = "UTF-8", *to = "UTF-8", *output = nullptr;
-  bool drop = false, list = false;
-  static const option longopts[] = {{"from-code", required_argument, nullptr, 'f'},
-                                     {"to-code", required_argument, nullptr, 't'},
-                                     {"output", required_argument, nullptr, 'o'},
-                                     {"list", no_argument, nullptr, 'l'},
-                                     {"help", no_argument, nullptr, 'h'},
-                                     {nullptr, 0, nullptr, 0}};
+  bool drop = false, list = false, silent = false;
+  enum { opt_version = 256 };
+  static const option longopts[] = {
+      {"from-code", required_argument, nullptr, 'f'}, {"to-code", required_argument, nullptr, 't'},
+      {"output", required_argument, nullptr, 'o'},    {"list", no_argument, nullptr, 'l'},
+      {"silent", no_argument, nullptr, 's'},          {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, opt_version}, {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the messages below carry the program's name
   int opt;
-  while ((opt = getopt_long(argc, argv, "f:t:co:lh", longopts, nullptr)) != -1) {
+  while ((opt = getopt_long(argc, argv, ":f:t:co:lsh?", longopts, nullptr)) != -1) {
     switch (opt) {
       case 'f': from = optarg; break;
       case 't': to = optarg; break;
       case 'c': drop = true; break;
       case 'o': output = optarg; break;
       case 'l': list = true; break;
-      case 'h': usage(stdout); return 0;
-      default: usage(stderr); return 2;
+      case 's': silent = true; break;
+      case 'h': usage(stdout); return stdout_ok() ? 0 : 2;
+      case opt_version: printf("tesselconv (quillon) 0.1\n"); return stdout_ok() ? 0 : 2;
+      case ':':
+        if (strncmp(argv[optind - 1], "--", 2) != 0) {
+          fprintf(stderr,
+                  "%s: option -%c needs an argument (tesselconv --help lists the "
+                  "options)\n",
+                  prog, optopt);
+        } else {
+          fprintf(stderr,
+                  "%s: option '%s' needs an argument (tesselconv --help lists "
+                  "the options)\n",
+                  prog, argv[optind - 1]);
+        }
+        return 2;
+      default:
+        // -? itself (getopt gives '?' for it as for an unknown option).
+        if (optopt == '?' || (optopt == 0 && strncmp(argv[optind - 1], "--", 2) != 0 &&
+                              argv[optind - 1][strlen(argv[optind - 1]) - 1] == '?')) {
+          usage(stdout);
+          return stdout_ok() ? 0 : 2;
+        }
+        if (optopt) {
+          fprintf(stderr, "%s: unknown option -%c (tesselconv --help lists the options)\n", prog, optopt);
+        } else {
+          fprintf(stderr, "%s: unknown option '%s' (tesselconv --help lists the options)\n", prog, argv[optind - 1]);
+        }
+        return 2;
     }
   }
   if (list) {
     list_encodings();
-    return 0;
+    return stdout_ok() ? 0 : 2;
   }
 
-  const tesselconv::encoding *src = tesselconv::find_encoding(from);
-  const tesselconv::encoding *dst = tesselconv::find_encoding(to);
-  if (!src || !dst) {
-    fprintf(stderr, "%s: unknown encoding '%s' (tesselconv -l lists them)\n", prog, src ? to : from);
-    return 2;
-  }
+  unsigned from_suffixes, to_suffixes;
+  const tesselconv::encoding *src = lookup(from, &from_suffixes);
+  if (!src) return 2;
+  const tesselconv::encoding *dst = lookup(to, &to_suffixes);
+  if (!dst) return 2;
   if (!src->parser_new) {
     fprintf(stderr, "%s: cannot read %s\n", prog, src->name);
     return 2;
@@ -298,6 +423,21 @@ int main(int argc, char **argv) {
   if (!dst->conv_new) {
     fprintf(stderr, "%s: cannot write %s\n", prog, dst->name);
     return 2;
+  }
+  // //IGNORE is -c. //TRANSLIT has no transliteration table: what TO
+  // cannot hold is dropped, and counted in a note, with status 0.
+  if (to_suffixes & tesselconv::suffix_ignore) drop = true;
+  bool translit = (to_suffixes & tesselconv::suffix_translit) != 0;
+
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int s : fatal_signals) {
+    struct sigaction old;
+    // A signal the caller ignores stays ignored.
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(s, &sa, nullptr);
   }
 
   sink out;
@@ -310,8 +450,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: out of memory\n", prog);
     if (cp.inner) cp.inner->destroy(cp.inner);
     if (conv) conv->destroy(conv);
-    out.failed = true;
-    out.finish();
+    out.finish(false);
     return 2;
   }
   cp.base.init = ef_parser_init;
@@ -337,22 +476,40 @@ int main(int argc, char **argv) {
     if (!is_stdin) close(fd);
     if (!drop) {
       if (stats.malformed) {
-        fprintf(stderr, "%s: %s: %llu malformed input byte%s skipped (first at byte offset %llu)\n", prog,
-                name, stats.malformed, stats.malformed == 1 ? "" : "s", stats.first_malformed);
+        if (!silent) {
+          fprintf(stderr,
+                  "%s: %s: %llu malformed input byte%s skipped (first at byte "
+                  "offset %llu)\n",
+                  prog, name, stats.malformed, stats.malformed == 1 ? "" : "s", stats.first_malformed);
+        }
         problems = true;
       }
-      if (stats.unconvertible) {
-        fprintf(stderr, "%s: %s: %llu character%s not representable in %s (first at byte offset %llu)\n",
-                prog, name, stats.unconvertible, stats.unconvertible == 1 ? "" : "s", dst->name,
-                stats.first_unconvertible);
+      if (stats.unconvertible && translit) {
+        if (!silent) {
+          fprintf(stderr,
+                  "%s: %s: %llu character%s not representable in %s dropped "
+                  "(first at byte offset %llu; "
+                  "no transliteration)\n",
+                  prog, name, stats.unconvertible, stats.unconvertible == 1 ? "" : "s", dst->name,
+                  stats.first_unconvertible);
+        }
+      } else if (stats.unconvertible) {
+        if (!silent) {
+          fprintf(stderr,
+                  "%s: %s: %llu character%s not representable in %s (first at "
+                  "byte offset %llu)\n",
+                  prog, name, stats.unconvertible, stats.unconvertible == 1 ? "" : "s", dst->name,
+                  stats.first_unconvertible);
+        }
         problems = true;
       }
     }
     if (!write_ok) break;
   }
-  if (!out.finish()) write_ok = false;
+  bool failed = !write_ok || read_failed;
+  if (!out.finish(!failed)) failed = true;
   cp.inner->destroy(cp.inner);
   conv->destroy(conv);
-  if (!write_ok || read_failed) return 2;
+  if (failed) return 2;
   return problems ? 1 : 0;
 }

@@ -2,6 +2,9 @@
 """Runs the built tesselconv on files and pipes: conversions, streaming of
 large input, statuses and messages."""
 import os
+import resource
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,14 +21,14 @@ def run(args, data=b"", **kw):
 class Conversions(unittest.TestCase):
     def test_round_trips_match_python_codecs(self):
         text = SAMPLE.encode("utf-8")
-        cases = [("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("utf16", "utf-16-be"),
-                 ("UTF-32", "utf-32-be"), ("UTF-32LE", "utf-32-le")]
+        cases = [("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"), ("utf16", "utf-16-le"),
+                 ("UTF-32", "utf-32-le"), ("UTF-32LE", "utf-32-le")]
         for name, pycodec in cases:
             with self.subTest(name=name):
                 r = run(["-f", "utf8", "-t", name], text)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 want = SAMPLE.encode(pycodec)
-                if name.upper().startswith("UTF-32"):  # written after a byte-order mark
+                if name in ("UTF-32", "utf16"):  # written after a byte-order mark
                     want = "\ufeff".encode(pycodec) + want
                 self.assertEqual(r.stdout, want)
                 back = run(["-f", name, "-t", "UTF-8"], r.stdout)
@@ -129,8 +132,16 @@ class Problems(unittest.TestCase):
 
     def test_usage_errors(self):
         cases = [
-            (["-f", "NOPE", "-t", "UTF-8"], "tesselconv: unknown encoding 'NOPE' (tesselconv -l lists them)\n"),
-            (["-f", "UTF-8", "-t", "klingon"], "tesselconv: unknown encoding 'klingon' (tesselconv -l lists them)\n"),
+            (["-f", "LATIN-1X", "-t", "UTF-8"],
+             "tesselconv: unknown encoding 'LATIN-1X' (nearest: ISO-8859-1; tesselconv -l lists them)\n"),
+            (["-f", "UTF-8", "-t", "KOI8-Q//IGNORE"],
+             "tesselconv: unknown encoding 'KOI8-Q' (nearest: KOI8-R; tesselconv -l lists them)\n"),
+            (["-f", "UTF-8", "-t", "UTF-8//FOO"],
+             "tesselconv: unknown suffix '//FOO' in 'UTF-8//FOO' (IGNORE and TRANSLIT are known)\n"),
+            (["-x"], "tesselconv: unknown option -x (tesselconv --help lists the options)\n"),
+            (["--nope"], "tesselconv: unknown option '--nope' (tesselconv --help lists the options)\n"),
+            (["-f"], "tesselconv: option -f needs an argument (tesselconv --help lists the options)\n"),
+            (["--to-code"], "tesselconv: option '--to-code' needs an argument (tesselconv --help lists the options)\n"),
             (["-f", "UTF-8", "-t", "UTF-8", "/nonexistent/file"],
              "tesselconv: cannot open '/nonexistent/file': No such file or directory\n"),
             (["-f", "UTF-8", "-t", "UTF-8", "-o", "/nonexistent/dir/out"],
@@ -141,9 +152,6 @@ class Problems(unittest.TestCase):
                 r = run(args, b"x")
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stderr.decode(), msg)
-        r = run(["-x"])
-        self.assertEqual(r.returncode, 2)
-        self.assertIn(b"usage:", r.stderr)
 
     def test_unreadable_input_does_not_stop_the_others(self):
         with tempfile.TemporaryDirectory() as d:
@@ -162,6 +170,238 @@ class Problems(unittest.TestCase):
         r = run(["-f", "UTF-8", "-t", "UTF-8", "-o", "/dev/full"], b"data")
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stderr.decode(), "tesselconv: cannot write to '/dev/full': No space left on device\n")
+
+
+ICONV = shutil.which("iconv")
+
+# Names iconv accepts, with a text each encoding holds and on whose mapping
+# iconv and libtessel agree.
+NAMED = [
+    (["ASCII", "US-ASCII", "ANSI_X3.4-1968", "ansi_x3.4-1986", "ISO646-US", "CSASCII", "us"], "plain text 123\n"),
+    (["UTF-8", "utf8", "ISO-10646/UTF-8", "ISO-10646/UTF8"], SAMPLE),
+    (["ISO-8859-1", "CP819", "IBM819", "ISO_8859-1:1987", "ISO_8859-1", "LATIN1", "l1", "8859_1", "CSISOLATIN1"],
+     "Grüße, café, ¿año?\n"),
+    (["ISO-8859-2", "LATIN2", "ISO_8859-2:1987"], "Žluťoučký kůň\n"),
+    (["ISO-8859-5", "CYRILLIC", "ISO_8859-5:1988"], "Здравствуйте\n"),
+    (["ISO-8859-7", "GREEK", "ELOT_928", "ECMA-118"], "Καλημέρα\n"),
+    (["ISO-8859-15", "LATIN-9", "ISO_8859-15:1998"], "prix 10 €\n"),
+    (["CP1252", "MS-ANSI", "WINDOWS-1252"], "café “quoted” – 10 €\n"),
+    (["CP1251", "MS-CYRL", "WINDOWS-1251"], "Здравствуйте\n"),
+    (["CP1250", "MS-EE"], "Žluťoučký kůň\n"),
+    (["CP1253", "MS-GREEK"], "Καλημέρα\n"),
+    (["CP1254", "MS-TURK"], "Günaydın, İstanbul\n"),
+    (["CP1255", "MS-HEBR"], "שלום\n"),
+    (["CP1256", "MS-ARAB"], "مرحبا\n"),
+    (["CP1257", "WINBALTRIM"], "Labas rytas, ąčęėįšųūž\n"),
+    (["KOI8-R", "CSKOI8R", "koi8r"], "Здравствуйте\n"),
+    (["KOI8-U", "KOI8U"], "Добрий день, ґанок, їжак\n"),
+    (["EUC-JP", "EUCJP", "UJIS", "CSEUCPKDFMTJAPANESE"], "日本語のテキスト、カタカナ。\n"),
+    (["SHIFT_JIS", "SJIS", "MS_KANJI", "CSSHIFTJIS", "CP932", "WINDOWS-31J", "MS932"], "日本語のテキスト、カタカナ。\n"),
+    (["ISO-2022-JP", "CSISO2022JP", "ISO2022JP"], "日本語のテキスト、カタカナ。\n"),
+    (["EUC-KR", "EUCKR", "CSEUCKR"], "안녕하세요\n"),
+    (["UHC", "CP949"], "안녕하세요, 똠방각하\n"),
+    (["EUC-CN", "GB2312", "CN-GB", "CSGB2312"], "中文文本\n"),
+    (["GBK", "CP936", "MS936", "WINDOWS-936"], "中文文本，繁體\n"),
+    (["GB18030"], "中文文本，繁體\n"),
+    (["BIG5", "BIG-5", "BIG-FIVE", "CN-BIG5", "CP950"], "中文文本，繁體\n"),
+    (["UTF-16LE", "UTF16LE"], SAMPLE),
+    (["UTF-16BE", "UTF16BE"], SAMPLE),
+    (["UTF-16", "UTF16"], SAMPLE),
+    (["UTF-32", "UTF32"], SAMPLE),
+    (["UTF-32LE", "UTF32LE", "UCS-4LE"], SAMPLE),
+    (["UTF-32BE", "UCS-4", "UCS4", "UCS-4BE", "ISO-10646/UCS4"], SAMPLE),
+    (["TIS-620", "TIS620", "TIS620-0"], "สวัสดี\n"),
+    (["VISCII"], "Tiếng Việt\n"),
+]
+
+
+def iconv(args, data=b""):
+    return subprocess.run([ICONV] + args, input=data, capture_output=True)
+
+
+@unittest.skipUnless(ICONV, "iconv(1) is not installed")
+class AgainstIconv(unittest.TestCase):
+    def same(self, args, data, status=None):
+        ours, theirs = run(args, data), iconv(args, data)
+        self.assertEqual(ours.stdout, theirs.stdout, args)
+        self.assertEqual(ours.returncode, theirs.returncode if status is None else status, (args, ours.stderr))
+        return ours
+
+    def test_every_listed_name_both_ways(self):
+        for names, text in NAMED:
+            encoded = iconv(["-f", "UTF-8", "-t", names[0]], text.encode()).stdout
+            self.assertTrue(encoded, names[0])
+            for name in names:
+                with self.subTest(name=name):
+                    self.same(["-f", "UTF-8", "-t", name], text.encode())
+                    self.same(["--from-code=" + name, "--to-code=UTF-8"], encoded)
+
+    def test_suffixes(self):
+        text = "aЖb €\n".encode()
+        # //IGNORE drops what the target cannot hold, as -c does; iconv writes
+        # the same bytes but exits 1 where tesselconv -c exits 0.
+        self.same(["-f", "UTF-8", "-t", "ISO-8859-1//IGNORE"], text, status=0)
+        self.same(["-c", "-f", "UTF-8", "-t", "ISO-8859-1"], text)
+        self.same(["-f", "UTF-8//IGNORE", "-t", "ISO-8859-15"], "a €\n".encode())
+        self.same(["-f", "utf-8", "-t", "latin1//TRANSLIT"], "abc é\n".encode())
+        # //TRANSLIT without a transliteration: dropped, with a note, status 0.
+        r = run(["-f", "UTF-8", "-t", "ISO-8859-1//TRANSLIT"], text)
+        self.assertEqual((r.returncode, r.stdout), (0, b"ab \n"))
+        self.assertEqual(r.stderr.decode(), "tesselconv: standard input: 2 characters not representable in "
+                         "ISO-8859-1 dropped (first at byte offset 1; no transliteration)\n")
+        r = run(["-f", "UTF-8", "-t", "ISO-8859-1//TRANSLIT//IGNORE"], text)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"ab \n", b""))
+        r = run(["-f", "UTF-8", "-t", "ISO-8859-1//translit,ignore"], text)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"ab \n", b""))
+
+    def test_silent_keeps_the_status(self):
+        for args in (["-s"], ["--silent"]):
+            r = run(args + ["-f", "UTF-8", "-t", "KOI8-R"], "aéb".encode())
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"ab", b""))
+            r = run(args + ["-f", "UTF-8", "-t", "UTF-16LE"], b"a\xffb")
+            self.assertEqual((r.returncode, r.stderr), (1, b""))
+
+    def test_dropping_agrees_with_iconv_c(self):
+        data = "ok Ж \u00e9 日本".encode() + b" \xff\xfe end\n"
+        for to in ["ISO-8859-1", "KOI8-R", "EUC-JP", "SHIFT_JIS", "ASCII", "UTF-16LE", "CP1252"]:
+            with self.subTest(to=to):
+                self.same(["-c", "-f", "UTF-8", "-t", to], data)
+
+    def test_help_version_list(self):
+        for args in (["-?"], ["--help"]):
+            r = run(args)
+            self.assertEqual(r.returncode, 0)
+            self.assertTrue(r.stdout.startswith(b"usage: tesselconv"))
+        r = run(["--version"])
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith(b"tesselconv "))
+        r = run(["--list"])
+        self.assertEqual(r.returncode, 0)
+        listed = r.stdout.decode()
+        for names, _ in NAMED:
+            for name in names:
+                self.assertIn(name.upper(), listed.upper())
+
+    def test_full_disk_is_an_error(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for args in (["-l"], ["--help"], ["--version"], ["-f", "UTF-8", "-t", "UTF-16"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([PROG] + args, input=b"text", stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr.decode(),
+                                 "tesselconv: cannot write to 'standard output': No space left on device\n")
+
+
+class OldOutputKept(unittest.TestCase):
+    OLD = b"the old contents\n"
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.out = os.path.join(self.dir.name, "out")
+        with open(self.out, "wb") as f:
+            f.write(self.OLD)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def assert_untouched(self):
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), self.OLD)
+        self.assertEqual(os.listdir(self.dir.name), ["out"])  # no temporary file left
+
+    def test_every_failure_keeps_the_old_file(self):
+        missing = os.path.join(self.dir.name, "missing")
+        cases = [
+            ["-f", "NOPE", "-t", "UTF-8"],
+            ["-f", "UTF-8", "-t", "NOPE"],
+            ["-f", "UTF-8", "-t", "UTF-8//BAD"],
+            ["-f", "UTF-8", "-t", "UTF-8", missing],
+            ["-f", "UTF-8", "-t", "UTF-8", "-", missing],
+            ["-f", "UTF-8", "-t", "UTF-8", self.dir.name],
+            ["-f", "UTF-8", "-t", "UTF-8", "-", self.dir.name, "-"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                r = run(args + ["-o", self.out], b"new text")
+                self.assertEqual(r.returncode, 2)
+                self.assertTrue(r.stderr.startswith(b"tesselconv: "), r.stderr)
+                self.assert_untouched()
+                if ICONV and "//BAD" not in args[-1]:  # iconv fails too (it ignores unknown suffixes)
+                    self.assertNotEqual(iconv(args, b"new text").returncode, 0)
+
+    def test_write_error_keeps_the_old_file(self):
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4, 4))
+        r = subprocess.run([PROG, "-f", "UTF-8", "-t", "UTF-8", "-o", self.out], input=b"much more than four bytes",
+                           capture_output=True, preexec_fn=limit)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr.decode(), "tesselconv: cannot write to '%s': File too large\n" % self.out)
+        self.assert_untouched()
+
+    def test_signals_remove_the_temporary_file(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(sig=sig):
+                p = subprocess.Popen([PROG, "-f", "UTF-8", "-t", "UTF-16LE", "-o", self.out], stdin=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+                p.stdin.write(b"x" * 100000)
+                p.stdin.flush()
+                for _ in range(500):  # until the temporary file is there
+                    if len(os.listdir(self.dir.name)) > 1:
+                        break
+                    subprocess.run(["sleep", "0.01"])
+                self.assertEqual(len(os.listdir(self.dir.name)), 2)
+                p.send_signal(sig)
+                p.wait(10)
+                p.stdin.close()
+                p.stderr.close()
+                self.assertEqual(p.returncode, -sig)
+                self.assert_untouched()
+
+    def test_links(self):
+        # A hard link keeps the old contents (the name is given a new file);
+        # a symbolic link, dangling or not, stays and its target is written.
+        other = os.path.join(self.dir.name, "other")
+        os.link(self.out, other)
+        r = run(["-f", "UTF-8", "-t", "UTF-8", "-o", self.out], b"new")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), b"new")
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), self.OLD)
+        os.unlink(other)
+        link = os.path.join(self.dir.name, "link")
+        os.symlink("sub/target", link)
+        os.mkdir(os.path.join(self.dir.name, "sub"))
+        r = run(["-f", "UTF-8", "-t", "UTF-8", "-o", link], b"via a dangling link")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(link))
+        with open(os.path.join(self.dir.name, "sub", "target"), "rb") as f:
+            self.assertEqual(f.read(), b"via a dangling link")
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["link", "out", "sub"])
+        self.assertEqual(os.listdir(os.path.join(self.dir.name, "sub")), ["target"])
+
+    def test_malformed_input_still_replaces(self):
+        # Status 1 is a finished run: everything convertible is written.
+        r = run(["-f", "UTF-8", "-t", "UTF-8", "-o", self.out], b"a\xffb")
+        self.assertEqual(r.returncode, 1)
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), b"ab")
+
+
+class NameTable(unittest.TestCase):
+    def test_names_and_aliases_are_distinct(self):
+        # Compared without case and punctuation, no two spellings may meet.
+        r = run(["-l"])
+        seen = {}
+        for line in r.stdout.decode().splitlines():
+            name = line.split()[0]
+            aliases = line[line.index("(") + 1:line.index(")")].split() if " (" in line else []
+            for spelling in [name] + aliases:
+                key = "".join(c for c in spelling.lower() if c.isalnum())
+                self.assertEqual(seen.setdefault(key, name), name, spelling)
 
 
 if __name__ == "__main__":
