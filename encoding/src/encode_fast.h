@@ -132,6 +132,7 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
   const uint32_t rem = p->remaining;
   unsigned len = e & 0xFF;
   if (len == memo_illegal) {
+    p->mark_remaining = rem;  // the hook may ask where the character is
     if (!illegal_one(memo, e, code, conv, dst, room, filled)) {
       p->mark_remaining = rem;
       return false;
@@ -329,11 +330,11 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
     if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
       return encode_fused_utf<General, 2>(memo, conv, dst, dst_size, p,
-                                          [](ef_parser *q, ef_char *c) { return utf16_decode<false>(q, c); });
+                                          [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
     }
     if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
       return encode_fused_utf<General, 4>(memo, conv, dst, dst_size, p,
-                                          [](ef_parser *q, ef_char *c) { return utf32_decode<false>(q, c); });
+                                          [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
     }
     return General(conv, dst, dst_size, p);
   }
@@ -371,7 +372,7 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
         } else if ((b0 & 0xF0) == 0xE0) {
           if (rem < 3 || !(s[1] & 0x80) || !(s[2] & 0x80)) break;
           code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-          if (code <= 0x7FF) break;
+          if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
           n = 3;
         } else {
           break;
@@ -449,7 +450,8 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       code = (code << 6) | (s[i] & 0x3F);
     }
     static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
-    if (!ok || code <= min_above[n]) return filled + General(conv, dst + filled, room, p);
+    if (!ok || code <= min_above[n] || code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800)
+      return filled + General(conv, dst + filled, room, p);
 
     if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p)) return filled;
   }

@@ -58,6 +58,10 @@ inline void mark(ef_iso2022_parser *p) {
 }
 inline void reset(ef_iso2022_parser *p) { iso2022_parser_reset_to_mark(p); }
 
+inline const unsigned char *mark_position(const ef_parser *bp) {
+  return bp->cur - (bp->mark_remaining - bp->remaining);
+}
+
 // Results of the control-function reader.
 enum control_result { kConsumed, kFailed };
 
@@ -225,6 +229,23 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
   }
 }
 
+// A byte of a half that nothing is invoked into, or 0xA0 or 0xFF under a
+// 94-type set in GR: it becomes no character. Before a character it is
+// dropped and reported, and the mark moves past it (it is consumed for
+// good); inside one it breaks the character, and false is returned with
+// the byte consumed.
+inline bool drop_byte(ef_iso2022_parser *p, const ef_char *ch) {
+  ef_parser *bp = &p->parser;
+  if (ch->size > 0 || p->single_shifted) {
+    parser_increment(bp);
+    return false;
+  }
+  report_skip(bp, bp->cur, 1);
+  parser_increment(bp);
+  mark(p);
+  return true;
+}
+
 // Results of read_unit besides 1 (a unit appended).
 constexpr int kNoUnit = 0;    // none could be read; position given back to the mark
 constexpr int kRestart = -1;  // a control function follows a partial character
@@ -271,6 +292,9 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
         parser_increment(bp);
       }
       if (r == kFailed) {
+        // A malformed sequence consumed up to the byte that broke it: those
+        // bytes are lost (the skipping reader reports the byte itself).
+        if (!bp->at_end) report_skip(bp, mark_position(bp), bp->mark_remaining - bp->remaining);
         ch->size = 0;
         return kNoUnit;
       }
@@ -284,14 +308,14 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
       ch->cs = US_ASCII;
     } else if (b >= 0xA0) {
       if (!p->gr || (is_94_type(*p->gr) && (b == 0xA0 || b == 0xFF))) {
-        parser_increment(bp);
+        if (!drop_byte(p, ch)) return kRestart;
         continue;
       }
       append(ch, b & 0x7F);
       ch->cs = unit_cs(*p->gr);
     } else {
       if (!p->gl) {
-        parser_increment(bp);
+        if (!drop_byte(p, ch)) return kRestart;
         continue;
       }
       append(ch, b);
@@ -436,24 +460,50 @@ int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
     mark(p);
     int first = read_unit(p, ch);
     if (first == kNoUnit) return 0;
-    if (first == kRestart) continue;
+    if (first == kRestart) {
+      // A single shift broken by a control function right after it.
+      report_skip(parser, mark_position(parser), parser->mark_remaining - parser->remaining);
+      continue;
+    }
 
+    // Where the character began: its single shift, or its first unit
+    // (designations and shifts before it have taken effect and are kept).
+    const unsigned char *start = p->single_shifted ? mark_position(parser) : parser->cur - 1;
     int cs = ch->cs;
     unsigned int n = ef_charset_char_len(cs);
-    if (n == 0) continue;  // a set of unknown length: the unit is dropped
+    if (n == 0) {
+      // A set of unknown length: the unit is dropped.
+      report_skip(parser, start, static_cast<size_t>(parser->cur - start));
+      continue;
+    }
 
     bool broken = false;
     while (ch->size < n) {
       int r = read_unit(p, ch);
       if (r == kNoUnit) return 0;
-      // A unit of another set drops the whole character with it; a
-      // control function drops what was read before it.
-      if (r == kRestart || ch->cs != cs) {
+      if (r == kRestart) {
+        // A control function drops what was read before it; a byte that
+        // becomes no character drops it with itself.
+        broken = true;
+        break;
+      }
+      if (ch->cs != cs) {
+        // A unit of another set ends the broken character and begins the
+        // next one: only the part before it is dropped. (A unit always
+        // comes from one byte; one of an extended segment is left dropped.)
+        if (p->non_iso2022_cs == -1) {
+          parser->cur--;
+          parser->remaining++;
+          parser->at_end = 0;
+        }
         broken = true;
         break;
       }
     }
-    if (broken) continue;
+    if (broken) {
+      report_skip(parser, start, static_cast<size_t>(parser->cur - start));
+      continue;
+    }
 
     ch->property = property_of(ch);
     return 1;

@@ -20,8 +20,9 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     if (!out.fits(1)) return stop(out, parser);
     if (ch.size == 0) continue;
     // UCS-4 below U+0080 is ASCII: the ISO 2022 remapping would otherwise
-    // take letters to JIS X 0201 and leave control characters unmapped.
-    ucs4_ascii_to_us_ascii(&ch);
+    // take letters to JIS X 0201 and leave control characters unmapped;
+    // the C1 controls are their bytes.
+    ucs4_ascii_to_us_ascii<true>(&ch);
     if (ch.cs != US_ASCII && ch.cs != g1) {
       ef_char mapped;
       if (ch.cs == ISO10646_UCS4 && ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {

@@ -4,6 +4,10 @@
 #include "parser_base.h"
 #include "utf_decode.h"
 
+namespace tessel {
+extern thread_local void *skip_listener_ctx;
+}
+
 extern "C" {
 
 EF_EXPORT void ef_parser_init(ef_parser *parser) {
@@ -42,9 +46,21 @@ EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
   return parser_next_char_skipping(parser, ch, next);
 }
 
+EF_EXPORT void ef_set_skip_listener(ef_skip_listener listener, void *ctx) {
+  tessel::skip_listener_ctx = ctx;
+  tessel::skip_listener = listener;
+}
+
 }  // extern "C"
 
 namespace tessel {
+
+thread_local ef_skip_listener skip_listener = nullptr;
+thread_local void *skip_listener_ctx = nullptr;
+
+void report_skip_slow(ef_parser *p, const unsigned char *bytes, size_t count) {
+  skip_listener(skip_listener_ctx, p, bytes, count);
+}
 
 void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
   parser->cur = bytes;

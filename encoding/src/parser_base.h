@@ -47,6 +47,13 @@ inline void parser_full_reset(ef_parser *p) {
   parser_reset(p);
 }
 
+// Reports bytes a parser discards to the thread's skip listener, if any.
+extern thread_local ef_skip_listener skip_listener;
+void report_skip_slow(ef_parser *p, const unsigned char *bytes, size_t count);
+inline __attribute__((always_inline)) void report_skip(ef_parser *p, const unsigned char *bytes, size_t count) {
+  if (__builtin_expect(skip_listener != nullptr, 0) && count) report_skip_slow(p, bytes, count);
+}
+
 // ef_parser_next_char over a given decoder; with a decoder known at compile
 // time the call inlines (the fused paths of the converters use this).
 template <typename Next>
@@ -55,11 +62,13 @@ inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p
     if (next(p, ch)) return 1;
     if (p->at_end) return 0;
     if (p->remaining <= 1) {
+      report_skip(p, p->cur, p->remaining);
       p->cur += p->remaining;
       p->remaining = 0;
       p->at_end = 1;
       return 0;
     }
+    report_skip(p, p->cur, 1);
     p->cur++;
     p->remaining--;
   }

@@ -43,48 +43,57 @@ unsigned char jisx0213_1_property(unsigned row, unsigned cell) {
   return 0;
 }
 
+// JIS X 0213 annex 1, plane 2: the row (0x21..0x7E) of a lead 0xF0..0xFC
+// in its lower (odd rows) or upper (even rows) half of trail bytes.
+unsigned plane2_row(unsigned b, bool lower) {
+  static constexpr unsigned char first[5][2] = {{1, 8}, {3, 4}, {5, 12}, {13, 14}, {15, 78}};
+  unsigned n = b <= 0xF4 ? first[b - 0xF0][lower ? 0 : 1] : 2 * (b - 0xF5) + 79 + (lower ? 0 : 1);
+  return 0x20 + n;
+}
+
 template <bool X0213>
 int sjis_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  unsigned b = p->cur[0];
-  if (b <= 0x7E) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (b >= 0xA1 && b <= 0xDF) {
-    ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
-    ch->size = 1;
-    ch->property = 0;
-    ch->cs = JISX0201_KATA;
-    parser_increment(p);
-    return 1;
-  }
-  if (!mbcs_need(p, 1)) return 0;
-  unsigned t = p->cur[1];
-  int cs;
-  if (X0213) {
-    if (b >= 0xF0 && b <= 0xFC) return 0;
-    if (b >= 0xFD) {
-      ch->size = 0;
+  for (;;) {
+    if (!mbcs_begin(p)) return 0;
+    unsigned b = p->cur[0];
+    if (b <= 0x7E) return mbcs_emit(p, ch, 1, US_ASCII);
+    if (b >= 0xA1 && b <= 0xDF) {
+      ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
+      ch->size = 1;
       ch->property = 0;
-      ch->cs = 0;
-      parser_n_increment(p, 2);
+      ch->cs = JISX0201_KATA;
+      parser_increment(p);
       return 1;
     }
-    cs = JISX0213_2000_1;
-  } else {
-    unsigned code = b * 256 + t;
-    if (code >= 0xFA40 && code <= 0xFC4B) return mbcs_emit(p, ch, 2, SJIS_IBM_EXT);
-    if (code >= 0x8740 && code <= 0x879C) {
-      cs = JISX0208_NEC_EXT;
-    } else if (code >= 0xED40 && code <= 0xEEFC) {
-      cs = JISX0208_NECIBM_EXT;
+    if (!mbcs_need(p, 1)) return 0;
+    unsigned t = p->cur[1];
+    int cs;
+    if (X0213) {
+      if (b >= 0xFD) {
+        // Outside the encoding: both bytes are dropped.
+        report_skip(p, p->cur, 2);
+        if (!parser_n_increment(p, 2)) return 0;
+        continue;
+      }
+      cs = b >= 0xF0 ? JISX0213_2000_2 : JISX0213_2000_1;
     } else {
-      cs = JISX0208_1983;
+      unsigned code = b * 256 + t;
+      if (code >= 0xFA40 && code <= 0xFC4B) return mbcs_emit(p, ch, 2, SJIS_IBM_EXT);
+      if (code >= 0x8740 && code <= 0x879C) {
+        cs = JISX0208_NEC_EXT;
+      } else if (code >= 0xED40 && code <= 0xEEFC) {
+        cs = JISX0208_NECIBM_EXT;
+      } else {
+        cs = JISX0208_1983;
+      }
     }
+    unsigned row, cell;
+    if (!sjis_to_jis(b, t, &row, &cell)) return 0;
+    if (cs == JISX0213_2000_2) row = plane2_row(b, row & 1);
+    set_char2(ch, row, cell, cs, cs == JISX0213_2000_1 ? jisx0213_1_property(row, cell) : 0);
+    parser_n_increment(p, 2);
+    return 1;
   }
-  unsigned row, cell;
-  if (!sjis_to_jis(b, t, &row, &cell)) return 0;
-  set_char2(ch, row, cell, cs, cs == JISX0213_2000_1 ? jisx0213_1_property(row, cell) : 0);
-  parser_n_increment(p, 2);
-  return 1;
 }
 
 // The trail byte of both annexes for a row's parity.
@@ -169,7 +178,10 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
     } else if (ch.cs == JISX0213_2000_2) {
       unsigned row = ch.ch[0], cell = ch.ch[1];
       unsigned lead = plane2_lead(row);
-      if (lead == 0) continue;  // no Shift_JIS form: dropped
+      if (lead == 0) {  // a row without a Shift_JIS form
+        if (!pass_illegal(conv, out, ch, parser)) return out.filled;
+        continue;
+      }
       if (!out.fits(2)) return stop(out, parser);
       out.put(static_cast<unsigned char>(lead));
       out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));

@@ -184,14 +184,14 @@ TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, ui
   if ((b0 & 0xF0) == 0xE0) {
     if (rem < 3 || !(s[1] & s[2] & 0x80)) return 0;
     uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    if (c <= 0x7FF) return 0;
+    if (c <= 0x7FF || (c & 0xF800) == 0xD800) return 0;
     *code = c;
     return 3;
   }
   if ((b0 & 0xF8) == 0xF0) {
     if (rem < 4 || !(s[1] & s[2] & s[3] & 0x80)) return 0;
     uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-    if (c <= 0xFFFF) return 0;
+    if (c <= 0xFFFF || c > 0x10FFFF) return 0;
     *code = c;
     return 4;
   }
@@ -216,7 +216,7 @@ TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem
   uint32_t v = be
                    ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
                    : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-  if (v == 0xFEFF || v == 0xFFFE0000u) return 0;
+  if (v == 0xFEFF || v == 0xFFFE0000u || v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return 0;
   *code = v;
   return 4;
 }

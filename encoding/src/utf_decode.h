@@ -66,6 +66,9 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     return 1;
   }
   if ((b0 & 0xC0) == 0x80) return 0;  // continuation byte as lead
+  // Only the forms of Unicode scalar values are read: the five- and
+  // six-byte forms, values above U+10FFFF and encoded surrogates are
+  // malformed, as for every other UTF-8 reader.
   unsigned n;
   uint32_t code;
   if ((b0 & 0xE0) == 0xC0) {
@@ -74,12 +77,8 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     n = 3, code = b0 & 0x0F;
   } else if ((b0 & 0xF8) == 0xF0) {
     n = 4, code = b0 & 0x07;
-  } else if ((b0 & 0xFC) == 0xF8) {
-    n = 5, code = b0 & 0x03;
-  } else if ((b0 & 0xFE) == 0xFC) {
-    n = 6, code = b0 & 0x01;
   } else {
-    return 0;  // 0xFE, 0xFF
+    return 0;  // 0xF8..0xFF
   }
   if (p->remaining < n) {
     p->at_end = 1;  // incomplete tail stays at cur
@@ -89,8 +88,9 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     if (!(s[i] & 0x80)) return 0;
     code = (code << 6) | (s[i] & 0x3F);
   }
-  static constexpr uint32_t min_above[7] = {0, 0, 0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF};
-  if (code <= min_above[n]) return 0;  // overlong
+  static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
+  if (code <= min_above[n]) return 0;                            // overlong
+  if (code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800) return 0;  // not a scalar value
   set_ucs4<Prop>(ch, code);
   parser_n_increment(p, n);
   return 1;
@@ -110,7 +110,10 @@ TESSEL_INLINE unsigned read16(const unsigned char *s, int big_endian) {
   return big_endian ? (unsigned(s[0]) << 8) | s[1] : (unsigned(s[1]) << 8) | s[0];
 }
 
-template <bool Prop = true>
+// With Drop false, a unit the parser would drop (a lone surrogate, for
+// UTF-32 a value that is no scalar value) is not touched: 0 is returned
+// with the position on it, for callers that leave it to the general path.
+template <bool Prop = true, bool Drop = true>
 TESSEL_INLINE int utf16_decode(ef_parser *p, ef_char *ch) {
   utf_parser *u = reinterpret_cast<utf_parser *>(p);
   if (p->at_end) return 0;
@@ -126,33 +129,38 @@ TESSEL_INLINE int utf16_decode(ef_parser *p, ef_char *ch) {
     } else if (s[0] == 0xFF && s[1] == 0xFE) {
       u->big_endian = 0;
     } else {
-      break;
+      unsigned unit = read16(s, u->big_endian);
+      if (unit < 0xD800 || unit > 0xDFFF) {
+        if (unit <= 0x7F) {
+          set_ascii(ch, static_cast<unsigned char>(unit));
+        } else {
+          set_ucs4<Prop>(ch, unit);
+        }
+        parser_n_increment(p, 2);
+        return 1;
+      }
+      if (unit <= 0xDBFF) {
+        if (p->remaining < 4) {
+          p->at_end = 1;
+          return 0;
+        }
+        unsigned low = read16(s + 2, u->big_endian);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          set_ucs4<Prop>(ch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+          parser_n_increment(p, 4);
+          return 1;
+        }
+      }
+      // A lone surrogate: its unit alone is dropped, so the units after it
+      // are read in step.
+      if (!Drop) return 0;
+      report_skip(p, s, 2);
     }
     if (parser_n_increment(p, 2) == 0) return 0;
   }
-  const unsigned char *s = p->cur;
-  unsigned unit = read16(s, u->big_endian);
-  if (unit >= 0xD800 && unit <= 0xDBFF) {
-    if (p->remaining < 4) {
-      p->at_end = 1;
-      return 0;
-    }
-    unsigned low = read16(s + 2, u->big_endian);
-    if (low < 0xDC00 || low > 0xDFFF) return 0;
-    set_ucs4<Prop>(ch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-    parser_n_increment(p, 4);
-    return 1;
-  }
-  if (unit <= 0x7F) {
-    set_ascii(ch, static_cast<unsigned char>(unit));
-  } else {
-    set_ucs4<Prop>(ch, unit);
-  }
-  parser_n_increment(p, 2);
-  return 1;
 }
 
-template <bool Prop = true>
+template <bool Prop = true, bool Drop = true>
 TESSEL_INLINE int utf32_decode(ef_parser *p, ef_char *ch) {
   utf_parser *u = reinterpret_cast<utf_parser *>(p);
   if (p->at_end) return 0;
@@ -171,7 +179,9 @@ TESSEL_INLINE int utf32_decode(ef_parser *p, ef_char *ch) {
     } else {
       v = u->big_endian ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
                         : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-      break;
+      if (v <= 0x10FFFF && (v & 0xFFFFF800) != 0xD800) break;
+      if (!Drop) return 0;
+      report_skip(p, s, 4);  // not a scalar value: the unit is dropped
     }
     if (parser_n_increment(p, 4) == 0) return 0;
   }

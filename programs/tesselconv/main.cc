@@ -40,63 +40,29 @@ struct input_stats {
   unsigned long long first_unconvertible = 0;
 };
 
-// A parser standing in front of the real one: it does the resynchronising
-// skips itself so that it can count them, and mirrors the position fields,
-// which the converter reads and rewinds through the base functions.
-struct counting_parser {
-  ef_parser base;
-  ef_parser *inner;
-  unsigned long long buffer_offset;  // stream offset of the current buffer
+// The input being read, for the skip listener and the illegal_char hook,
+// which turn positions in the current buffer into stream offsets.
+struct reading {
+  ef_parser *parser;
+  const unsigned char *buffer;       // the current buffer
   size_t buffer_len;
+  unsigned long long buffer_offset;  // stream offset of buffer[0]
   input_stats *stats;
 };
 
-counting_parser *current;  // the one in use; the illegal_char hook reads it
+reading current;
 
-void copy_position(ef_parser *to, const ef_parser *from) {
-  to->cur = from->cur;
-  to->mark_remaining = from->mark_remaining;
-  to->remaining = from->remaining;
-  to->at_end = from->at_end;
-}
-
-unsigned long long offset_of(const counting_parser *p, uint32_t remaining) {
-  return p->buffer_offset + (p->buffer_len - remaining);
-}
-
-int counting_next_char(ef_parser *parser, ef_char *ch) {
-  counting_parser *p = reinterpret_cast<counting_parser *>(parser);
-  ef_parser *in = p->inner;
-  copy_position(in, parser);
-  int ok;
-  for (;;) {
-    if ((ok = in->next_char(in, ch)) || in->at_end) break;
-    if (in->remaining == 0) {
-      in->at_end = 1;
-      break;
-    }
-    // Undecodable byte: skip it, as ef_parser_next_char would.
-    if (p->stats->malformed++ == 0) p->stats->first_malformed = offset_of(p, in->remaining);
-    in->cur++;
-    if (--in->remaining == 0) {
-      in->at_end = 1;
-      break;
-    }
-  }
-  copy_position(parser, in);
-  return ok;
-}
-
-void counting_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
-  counting_parser *p = reinterpret_cast<counting_parser *>(parser);
-  p->inner->set_input(p->inner, bytes, len);
-  copy_position(parser, p->inner);
-  p->buffer_len = len;
+void count_skipped(void *, ef_parser *parser, const unsigned char *bytes, size_t count) {
+  if (parser != current.parser) return;
+  input_stats *s = current.stats;
+  if (s->malformed == 0) s->first_malformed = current.buffer_offset + static_cast<size_t>(bytes - current.buffer);
+  s->malformed += count;
 }
 
 size_t count_illegal(ef_conv *, unsigned char *, size_t, int *, const ef_char *) {
-  counting_parser *p = current;
-  if (p->stats->unconvertible++ == 0) p->stats->first_unconvertible = offset_of(p, p->base.mark_remaining);
+  input_stats *s = current.stats;
+  if (s->unconvertible++ == 0)
+    s->first_unconvertible = current.buffer_offset + (current.buffer_len - current.parser->mark_remaining);
   return 0;
 }
 
@@ -290,19 +256,18 @@ struct sink {
   }
 };
 
-// Converts one input stream; false when the output failed. With `direct`
-// (nothing to report) the converter reads the real parser, so it can take
-// its fast paths; otherwise the counting parser stands in front of it.
-bool convert_stream(int fd, const char *name, counting_parser *cp, bool direct, ef_conv *conv, sink &out,
-                    input_stats &stats, bool *read_failed) {
-  ef_parser *feed = direct ? cp->inner : &cp->base;
+// Converts one input stream; false when the output failed. The converter
+// reads the parser itself, so it takes its fast paths in both modes; when
+// reporting, the skip listener and the illegal_char hook count what is lost.
+bool convert_stream(int fd, const char *name, ef_parser *parser, ef_conv *conv, sink &out, input_stats &stats,
+                    bool *read_failed) {
   std::vector<unsigned char> buf(chunk_size + max_carry);  // room for a carried tail
   std::vector<unsigned char> obuf(out_size);
   size_t carry = 0;
   unsigned long long consumed = 0;  // stream offset of buf[0]
-  cp->inner->init(cp->inner);
-  cp->stats = &stats;
-  current = cp;
+  parser->init(parser);
+  current.parser = parser;
+  current.stats = &stats;
   for (;;) {
     ssize_t r = read(fd, buf.data() + carry, chunk_size);
     if (r < 0) {
@@ -313,14 +278,16 @@ bool convert_stream(int fd, const char *name, counting_parser *cp, bool direct, 
     }
     if (r == 0) break;
     size_t len = carry + static_cast<size_t>(r);
-    cp->buffer_offset = consumed;
-    feed->set_input(feed, buf.data(), len);
+    current.buffer = buf.data();
+    current.buffer_len = len;
+    current.buffer_offset = consumed;
+    parser->set_input(parser, buf.data(), len);
     size_t n;
-    while ((n = conv->convert(conv, obuf.data(), obuf.size(), feed)) > 0) {
+    while ((n = conv->convert(conv, obuf.data(), obuf.size(), parser)) > 0) {
       if (!out.write_all(obuf.data(), n)) return false;
     }
     // What the parser left is the beginning of a character: keep it.
-    carry = feed->at_end ? feed->remaining : 0;
+    carry = parser->at_end ? parser->remaining : 0;
     if (carry > max_carry) {
       // Far longer than any character or escape sequence: give it up as
       // malformed rather than grow without bound.
@@ -328,7 +295,7 @@ bool convert_stream(int fd, const char *name, counting_parser *cp, bool direct, 
       stats.malformed += carry;
       carry = 0;
     }
-    memmove(buf.data(), feed->cur, carry);
+    memmove(buf.data(), parser->cur, carry);
     consumed += len - carry;
   }
   if (carry > 0) {
@@ -443,21 +410,19 @@ int main(int argc, char **argv) {
   sink out;
   if (output && !out.open(output)) return 2;
 
-  counting_parser cp{};
-  cp.inner = src->parser_new();
+  ef_parser *parser = src->parser_new();
   ef_conv *conv = dst->conv_new();
-  if (!cp.inner || !conv) {
+  if (!parser || !conv) {
     fprintf(stderr, "%s: out of memory\n", prog);
-    if (cp.inner) cp.inner->destroy(cp.inner);
+    if (parser) parser->destroy(parser);
     if (conv) conv->destroy(conv);
     out.finish(false);
     return 2;
   }
-  cp.base.init = ef_parser_init;
-  cp.base.set_input = counting_set_input;
-  cp.base.destroy = nullptr;
-  cp.base.next_char = counting_next_char;
-  conv->illegal_char = count_illegal;
+  if (!drop) {
+    conv->illegal_char = count_illegal;
+    ef_set_skip_listener(count_skipped, nullptr);
+  }
 
   std::vector<const char *> files(argv + optind, argv + argc);
   if (files.empty()) files.push_back("-");
@@ -472,7 +437,7 @@ int main(int argc, char **argv) {
       continue;
     }
     input_stats stats;
-    write_ok = convert_stream(fd, name, &cp, drop, conv, out, stats, &read_failed);
+    write_ok = convert_stream(fd, name, parser, conv, out, stats, &read_failed);
     if (!is_stdin) close(fd);
     if (!drop) {
       if (stats.malformed) {
@@ -508,7 +473,8 @@ int main(int argc, char **argv) {
   }
   bool failed = !write_ok || read_failed;
   if (!out.finish(!failed)) failed = true;
-  cp.inner->destroy(cp.inner);
+  ef_set_skip_listener(nullptr, nullptr);
+  parser->destroy(parser);
   conv->destroy(conv);
   if (failed) return 2;
   return problems ? 1 : 0;

@@ -63,6 +63,22 @@ EF_EXPORT void __ef_parser_full_reset(ef_parser *parser);
  * incomplete character (then at_end is set and the tail stays at cur). */
 EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch);
 
+/* Told about input that becomes no character: `count` bytes starting at
+ * `bytes` (inside the parser's current buffer) were discarded by `parser`:
+ * bytes ef_parser_next_char skips, bytes a decoder drops inside itself (a
+ * character broken by a byte of another set or a control function, bytes
+ * of a set nothing is invoked for, a malformed escape sequence), and codes
+ * that decode to an empty character. Bytes left unconsumed at the end of a
+ * buffer are not reported: they are read again with the next buffer.
+ * Every byte is reported once, in input order. */
+typedef void (*ef_skip_listener)(void *ctx, ef_parser *parser, const unsigned char *bytes, size_t count);
+
+/* Sets the listener of the calling thread (null, the default, for none)
+ * and its context; it hears the parsers of this library and every parser
+ * read through ef_parser_next_char. Converters keep their fast paths with
+ * a listener set. */
+EF_EXPORT void ef_set_skip_listener(ef_skip_listener listener, void *ctx);
+
 EF_END_DECLS
 
 #endif

@@ -1,6 +1,8 @@
 // tessel_8bits: the ISO 8859 right halves and TIS-620 (96-sets, 7-bit codes
 // 0x20..0x7F), TCVN 5712 VN1, VISCII, KOI8-R/U/T, Georgian-PS, Windows code
 // pages 1250 to 1258 and ISCII.
+#include <initializer_list>
+
 #include "cp125x_tables.h"
 #include "georgian_ps_tables.h"
 #include "iscii_table.h"
@@ -27,35 +29,12 @@ struct pair {
   uint16_t ucs4;
 };
 
-template <size_t N>
-int pairs_to_ucs4(ef_char* dst, uint16_t code, const pair (&p)[N]) {
-  if (!is_96(code)) return 0;
-  for (const pair& e : p) {
-    if (e.code == code) return set_ucs4(dst, e.ucs4);
-  }
-  return set_ucs4(dst, code + 0x80u);
-}
-
-template <size_t N>
-int pairs_from_ucs4(ef_char* dst, uint32_t ucs4, const pair (&p)[N], int cs) {
-  for (const pair& e : p) {
-    if (e.ucs4 == ucs4) return set_code1(dst, e.code, cs);
-  }
-  return latin1_rule(dst, ucs4, cs);
-}
-
-constexpr pair iso8859_9_pairs[] = {{0x50, 0x011E}, {0x5D, 0x0130}, {0x5E, 0x015E},
-                                    {0x70, 0x011F}, {0x7D, 0x0131}, {0x7E, 0x015F}};
-constexpr pair iso8859_15_pairs[] = {{0x24, 0x20AC}, {0x26, 0x0160}, {0x28, 0x0161},
-                                     {0x34, 0x017D}, {0x38, 0x017E}, {0x3C, 0x0152},
-                                     {0x3D, 0x0153}, {0x3E, 0x0178}};
-
-// ISO 8859 parts held as tables: direct array over 0x21..0x7F and a row
+// ISO 8859 parts held as tables: direct array over 0x20..0x7F and a row
 // table of the 8-bit bytes.
 template <size_t N>
 int iso_table_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N]) {
   if (!is_96(code)) return 0;
-  return set_ucs4(dst, direct_lookup(to, 0x21, code));
+  return set_ucs4(dst, direct_lookup(to, 0x20, code));
 }
 
 int iso_table_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, int cs) {
@@ -131,99 +110,128 @@ ISO_TABLE(14)
 ISO_TABLE(16)
 #undef ISO_TABLE
 
-// ISO 8859-5: Cyrillic U+0400 + (code - 0x20), No. sign at 0x70.
-TESSEL_TABLE_EXPORT int ef_map_iso8859_5_r_to_ucs4(ef_char* dst, uint16_t code) {
-  if (!is_96(code)) return 0;
-  if (code == 0x70) return set_ucs4(dst, 0x2116);
-  if (code == 0x20 || code == 0x2D || code == 0x7D) return set_ucs4(dst, code + 0x80u);
-  return set_ucs4(dst, 0x400u + (code - 0x20));
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_5_r(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0x2116) return set_code1(dst, 0x70, ISO8859_5_R);
-  if (ucs4 >= 0x401 && ucs4 <= 0x45F && ucs4 != 0x40D && ucs4 != 0x450 && ucs4 != 0x45D) {
-    return set_code1(dst, ucs4 - 0x400 + 0x20, ISO8859_5_R);
-  }
-  return latin1_rule(dst, ucs4, ISO8859_5_R);
-}
-
-// ISO 8859-6: Arabic comma and U+0600 + (code - 0x20) over 0x3B..0x72.
-TESSEL_TABLE_EXPORT int ef_map_iso8859_6_r_to_ucs4(ef_char* dst, uint16_t code) {
-  if (!is_96(code)) return 0;
-  if (code == 0x2C) return set_ucs4(dst, 0x60C);
-  if (code >= 0x3B && code <= 0x72) return set_ucs4(dst, 0x600u + (code - 0x20));
-  return set_ucs4(dst, code + 0x80u);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_6_r(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0x60C) return set_code1(dst, 0x2C, ISO8859_6_R);
-  if (ucs4 >= 0x61B && ucs4 <= 0x652) return set_code1(dst, ucs4 - 0x600 + 0x20, ISO8859_6_R);
-  return latin1_rule(dst, ucs4, ISO8859_6_R);
-}
-
-// ISO 8859-7: quotation marks, horizontal bar and Greek at U+0350 + code.
+// ISO 8859-5..-9, -15 and TIS-620, position for position: each 96-set
+// code 0x20..0x7F holds the code point its standard assigns to byte code +
+// 0x80, or 0 where the standard assigns nothing. The from-direction is the
+// inverse, so a character a part does not hold is never written.
 namespace {
-constexpr bool iso8859_7_greek(uint32_t code) {
-  return (code >= 0x34 && code <= 0x36) || (code >= 0x38 && code <= 0x3A) || code == 0x3C ||
-         (code >= 0x3E && code <= 0x7E);
+
+struct right_half {
+  uint16_t u[96];
+};
+
+constexpr right_half latin1_with(std::initializer_list<pair> changes) {
+  right_half h{};
+  for (unsigned i = 0; i < 96; i++) h.u[i] = static_cast<uint16_t>(0xA0 + i);
+  for (const pair& e : changes) h.u[e.code - 0x20] = e.ucs4;
+  return h;
 }
-}  // namespace
-TESSEL_TABLE_EXPORT int ef_map_iso8859_7_r_to_ucs4(ef_char* dst, uint16_t code) {
-  if (!is_96(code)) return 0;
-  if (code == 0x21) return set_ucs4(dst, 0x2018);
-  if (code == 0x22) return set_ucs4(dst, 0x2019);
-  if (code == 0x2F) return set_ucs4(dst, 0x2015);
-  if (iso8859_7_greek(code)) return set_ucs4(dst, 0x350u + code);
-  return set_ucs4(dst, code + 0x80u);
+
+// Cyrillic U+0400 + (code - 0x20), with no-break space, soft hyphen, the
+// numero sign and the section sign.
+constexpr right_half iso8859_5_half() {
+  right_half h{};
+  for (unsigned c = 0x20; c <= 0x7F; c++) h.u[c - 0x20] = static_cast<uint16_t>(0x400 + (c - 0x20));
+  h.u[0x00] = 0xA0;
+  h.u[0x0D] = 0xAD;
+  h.u[0x50] = 0x2116;
+  h.u[0x5D] = 0xA7;
+  return h;
 }
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_7_r(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0x2018) return set_code1(dst, 0x21, ISO8859_7_R);
-  if (ucs4 == 0x2019) return set_code1(dst, 0x22, ISO8859_7_R);
-  if (ucs4 == 0x2015) return set_code1(dst, 0x2F, ISO8859_7_R);
-  if (ucs4 >= 0x384 && ucs4 <= 0x3CE && iso8859_7_greek(ucs4 - 0x350)) {
-    return set_code1(dst, ucs4 - 0x350, ISO8859_7_R);
+
+constexpr right_half iso8859_6_half() {
+  right_half h{};
+  h.u[0x00] = 0xA0;
+  h.u[0x04] = 0xA4;
+  h.u[0x0C] = 0x60C;
+  h.u[0x0D] = 0xAD;
+  h.u[0x1B] = 0x61B;
+  h.u[0x1F] = 0x61F;
+  for (unsigned c = 0x41; c <= 0x5A; c++) h.u[c - 0x20] = static_cast<uint16_t>(0x621 + (c - 0x41));
+  for (unsigned c = 0x60; c <= 0x72; c++) h.u[c - 0x20] = static_cast<uint16_t>(0x640 + (c - 0x60));
+  return h;
+}
+
+// The 2003 edition: the 1987 one with the euro sign (A4), the drachma sign
+// (A5) and the ypogegrammeni (AA) added.
+constexpr right_half iso8859_7_half() {
+  right_half h{};
+  constexpr pair named[] = {{0x20, 0xA0},   {0x21, 0x2018}, {0x22, 0x2019}, {0x23, 0xA3}, {0x24, 0x20AC},
+                            {0x25, 0x20AF}, {0x26, 0xA6},   {0x27, 0xA7},   {0x28, 0xA8}, {0x29, 0xA9},
+                            {0x2A, 0x37A},  {0x2B, 0xAB},   {0x2C, 0xAC},   {0x2D, 0xAD}, {0x2F, 0x2015},
+                            {0x30, 0xB0},   {0x31, 0xB1},   {0x32, 0xB2},   {0x33, 0xB3}, {0x37, 0xB7},
+                            {0x3B, 0xBB},   {0x3D, 0xBD}};
+  for (const pair& e : named) h.u[e.code - 0x20] = e.ucs4;
+  for (unsigned c = 0x34; c <= 0x7E; c++) {
+    bool greek = (c >= 0x34 && c <= 0x36) || (c >= 0x38 && c <= 0x3A) || c == 0x3C || (c >= 0x3E && c != 0x52);
+    if (greek) h.u[c - 0x20] = static_cast<uint16_t>(0x350 + c);
   }
-  return latin1_rule(dst, ucs4, ISO8859_7_R);
+  return h;
 }
 
-// ISO 8859-8: Hebrew letters, double low line and the direction marks.
-TESSEL_TABLE_EXPORT int ef_map_iso8859_8_r_to_ucs4(ef_char* dst, uint16_t code) {
-  if (!is_96(code)) return 0;
-  if (code == 0x5F) return set_ucs4(dst, 0x2017);
-  if (code >= 0x60 && code <= 0x7A) return set_ucs4(dst, 0x5D0u + (code - 0x60));
-  if (code == 0x7D) return set_ucs4(dst, 0x200E);
-  if (code == 0x7E) return set_ucs4(dst, 0x200F);
-  return set_ucs4(dst, code + 0x80u);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_8_r(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0x2017) return set_code1(dst, 0x5F, ISO8859_8_R);
-  if (ucs4 >= 0x5D0 && ucs4 <= 0x5EA) return set_code1(dst, ucs4 - 0x5D0 + 0x60, ISO8859_8_R);
-  if (ucs4 == 0x200E) return set_code1(dst, 0x7D, ISO8859_8_R);
-  if (ucs4 == 0x200F) return set_code1(dst, 0x7E, ISO8859_8_R);
-  return latin1_rule(dst, ucs4, ISO8859_8_R);
+constexpr right_half iso8859_8_half() {
+  right_half h{};
+  h.u[0x00] = 0xA0;
+  for (unsigned c = 0x22; c <= 0x3E; c++) h.u[c - 0x20] = static_cast<uint16_t>(0x80 + c);
+  h.u[0x0A] = 0xD7;
+  h.u[0x1A] = 0xF7;
+  h.u[0x3F] = 0x2017;
+  for (unsigned c = 0x60; c <= 0x7A; c++) h.u[c - 0x20] = static_cast<uint16_t>(0x5D0 + (c - 0x60));
+  h.u[0x5D] = 0x200E;
+  h.u[0x5E] = 0x200F;
+  return h;
 }
 
-TESSEL_TABLE_EXPORT int ef_map_iso8859_9_r_to_ucs4(ef_char* dst, uint16_t code) {
-  return pairs_to_ucs4(dst, code, iso8859_9_pairs);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_9_r(ef_char* dst, uint32_t ucs4) {
-  return pairs_from_ucs4(dst, ucs4, iso8859_9_pairs, ISO8859_9_R);
-}
-TESSEL_TABLE_EXPORT int ef_map_iso8859_15_r_to_ucs4(ef_char* dst, uint16_t code) {
-  return pairs_to_ucs4(dst, code, iso8859_15_pairs);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_15_r(ef_char* dst, uint32_t ucs4) {
-  return pairs_from_ucs4(dst, ucs4, iso8859_15_pairs, ISO8859_15_R);
+// TIS-620 with the no-break space of ISO 8859-11 at 0xA0; 0xDB..0xDE and
+// 0xFC..0xFF are empty.
+constexpr right_half tis620_half() {
+  right_half h{};
+  h.u[0x00] = 0xA0;
+  for (unsigned c = 0x21; c <= 0x5A; c++) h.u[c - 0x20] = static_cast<uint16_t>(0xE01 + (c - 0x21));
+  for (unsigned c = 0x5F; c <= 0x7B; c++) h.u[c - 0x20] = static_cast<uint16_t>(0xE3F + (c - 0x5F));
+  return h;
 }
 
-// TIS-620: no-break space and Thai U+0E01..U+0E5F.
-TESSEL_TABLE_EXPORT int ef_map_tis620_2533_to_ucs4(ef_char* dst, uint16_t code) {
-  if (!is_96(code)) return 0;
-  return set_ucs4(dst, code == 0x20 ? 0xA0u : 0xE01u + (code - 0x21));
+constexpr right_half iso8859_5 = iso8859_5_half();
+constexpr right_half iso8859_6 = iso8859_6_half();
+constexpr right_half iso8859_7 = iso8859_7_half();
+constexpr right_half iso8859_8 = iso8859_8_half();
+constexpr right_half iso8859_9 = latin1_with({{0x50, 0x011E}, {0x5D, 0x0130}, {0x5E, 0x015E},
+                                              {0x70, 0x011F}, {0x7D, 0x0131}, {0x7E, 0x015F}});
+constexpr right_half iso8859_15 = latin1_with({{0x24, 0x20AC}, {0x26, 0x0160}, {0x28, 0x0161},
+                                               {0x34, 0x017D}, {0x38, 0x017E}, {0x3C, 0x0152},
+                                               {0x3D, 0x0153}, {0x3E, 0x0178}});
+constexpr right_half tis620 = tis620_half();
+
+int half_to(ef_char* dst, uint16_t code, const right_half& h) {
+  return is_96(code) ? set_ucs4(dst, h.u[code - 0x20]) : 0;
 }
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_tis620_2533(ef_char* dst, uint32_t ucs4) {
-  if (ucs4 == 0xA0) return set_code1(dst, 0x20, TIS620_2533);
-  if (ucs4 >= 0xE01 && ucs4 <= 0xE5F) return set_code1(dst, ucs4 - 0xDE0, TIS620_2533);
+
+int half_from(ef_char* dst, uint32_t ucs4, const right_half& h, int cs) {
+  if (ucs4 == 0 || ucs4 > 0xFFFF) return 0;
+  for (unsigned i = 0; i < 96; i++) {
+    if (h.u[i] == ucs4) return set_code1(dst, 0x20 + i, cs);
+  }
   return 0;
 }
+
+}  // namespace
+
+#define ISO_HALF(name, half, cs)                                                       \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {       \
+    return half_to(dst, code, half);                                                   \
+  }                                                                                    \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {         \
+    return half_from(dst, ucs4, half, cs);                                             \
+  }
+ISO_HALF(iso8859_5_r, iso8859_5, ISO8859_5_R)
+ISO_HALF(iso8859_6_r, iso8859_6, ISO8859_6_R)
+ISO_HALF(iso8859_7_r, iso8859_7, ISO8859_7_R)
+ISO_HALF(iso8859_8_r, iso8859_8, ISO8859_8_R)
+ISO_HALF(iso8859_9_r, iso8859_9, ISO8859_9_R)
+ISO_HALF(iso8859_15_r, iso8859_15, ISO8859_15_R)
+ISO_HALF(tis620_2533, tis620, TIS620_2533)
+#undef ISO_HALF
 
 // TCVN 5712:1993 VN1 and its right half as a 96-set.
 TESSEL_TABLE_EXPORT int ef_map_tcvn5712_1_1993_to_ucs4(ef_char* dst, uint16_t code) {

@@ -57,8 +57,10 @@ TEST(CjkDecode, Examples) {
       {"sjis even row", ef_sjis_parser_new, "9F FC E0 40", {C(JISX0208_1983, "5E 7E"), C(JISX0208_1983, "5F 21")}},
       {"sjis bad lead resyncs", ef_sjis_parser_new, "80 41 A0 42", {A("41"), A("42")}},
       {"sjis bad trail resyncs", ef_sjis_parser_new, "81 20", {A("20")}},
-      {"sjisx0213 F0 fails at the lead", ef_sjisx0213_parser_new, "F0 40 41", {A("40"), A("41")}},
-      {"sjisx0213 FD gives an empty character", ef_sjisx0213_parser_new, "FD 41 42", {"0:0:0:", A("42")}},
+      {"sjisx0213 plane 2 by the annex arithmetic", ef_sjisx0213_parser_new, "F0 40 F0 9F F4 9F F4 93 FC FC 41",
+       {C(JISX0213_2000_2, "21 21"), C(JISX0213_2000_2, "28 21"), C(JISX0213_2000_2, "6E 21"),
+        C(JISX0213_2000_2, "2F 73"), C(JISX0213_2000_2, "7E 7E"), A("41")}},
+      {"sjisx0213 leads FD..FF are dropped with their trail", ef_sjisx0213_parser_new, "FD 41 42", {A("42")}},
       {"sjisx0213 plane 1 with combining mark", ef_sjisx0213_parser_new, "82 A0 86 71 86 70",
        {C(JISX0213_2000_1, "24 22"), C(JISX0213_2000_1, "2B 52", EF_PROP_COMBINING), C(JISX0213_2000_1, "2B 51")}},
       {"big5 plain labels Hong Kong area Big5", ef_big5_parser_new, "88 40 A4 40",
@@ -136,8 +138,6 @@ TEST(CjkEncode, Examples) {
        {make_char(JISX0213_2000_2, "21 21"), make_char(JISX0213_2000_2, "28 21"), make_char(JISX0213_2000_2, "6E 21"),
         make_char(JISX0213_2000_2, "7E 7E")},
        "F0 40 F0 9F F4 9F FC FC"},
-      {"sjisx0213 plane 2 rows without a form are dropped", ef_sjisx0213_conv_new,
-       {make_char(JISX0213_2000_2, "22 21"), make_char(JISX0213_2000_2, "30 21"), make_char(US_ASCII, "41")}, "41"},
       {"sjisx0213 plane 1", ef_sjisx0213_conv_new,
        {make_char(JISX0208_1983, "24 22"), make_char(JISX0213_2000_1, "5F 21"), make_char(JISX0213_2000_1, "21 60")},
        "82 A0 E0 40 81 80"},
@@ -182,6 +182,9 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
       {"sjis", ef_sjis_conv_new, {make_char(KSC5601_1987, "30 21"), make_char(US_ASCII, "41")}, "3F 41",
        {C(KSC5601_1987, "30 21")}},
       {"sjisx0213", ef_sjisx0213_conv_new, {make_char(GB2312_80, "30 21")}, "3F", {C(GB2312_80, "30 21")}},
+      {"sjisx0213 plane 2 rows without a Shift_JIS form", ef_sjisx0213_conv_new,
+       {make_char(JISX0213_2000_2, "22 21"), make_char(JISX0213_2000_2, "30 21"), make_char(US_ASCII, "41")},
+       "3F 3F 41", {C(JISX0213_2000_2, "22 21"), C(JISX0213_2000_2, "30 21")}},
       {"big5", ef_big5hkscs_conv_new, {make_char(JISX0208_1983, "24 22")}, "3F", {C(JISX0208_1983, "24 22")}},
       {"gbk leaves UCS-4 outside GBK to the hook", ef_gbk_conv_new, {ucs4(0xA5)}, "3F", {U(0xA5)}},
       {"gb18030 drops code points outside the ranges", ef_gb18030_2000_conv_new, {ucs4(0xD800), ucs4(0x110000)},
@@ -240,8 +243,8 @@ TEST(CjkRoundTrip, ShiftJisArithmetic) {
 }
 
 TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
-  // Plane-2 rows reach leads F0..FC; decoding those fails by design, so
-  // check the leads and trails against the annex directly.
+  // Plane-2 rows reach leads F0..FC: the leads and trails of the annex, then
+  // every cell of every row with a Shift_JIS form back through the parser.
   const struct {
     unsigned row, lead;
   } rows[] = {{0x21, 0xF0}, {0x23, 0xF1}, {0x24, 0xF1}, {0x25, 0xF2}, {0x28, 0xF0}, {0x2C, 0xF2},
@@ -260,6 +263,22 @@ TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
     EXPECT_EQ(out[1], (r.row & 1) ? 0x40 : 0x9F) << std::hex << r.row;
     EXPECT_EQ(out[3], (r.row & 1) ? 0x9E : 0xFC) << std::hex << r.row;
   }
+  std::vector<unsigned> with_form = {1, 3, 4, 5, 8, 12, 13, 14, 15};
+  for (unsigned n = 78; n <= 94; n++) with_form.push_back(n);
+  std::vector<ef_char> chars;
+  for (unsigned n : with_form) {
+    for (unsigned cell = 0x21; cell <= 0x7E; cell++) {
+      ef_char c = make_char(JISX0213_2000_2, "00 00");
+      c.ch[0] = static_cast<unsigned char>(0x20 + n);
+      c.ch[1] = static_cast<unsigned char>(cell);
+      chars.push_back(c);
+    }
+  }
+  bytes out = convert(ef_sjisx0213_conv_new, chars);
+  ASSERT_EQ(out.size(), 2 * chars.size());
+  strings want;
+  for (const ef_char &c : chars) want.push_back(describe(c));
+  EXPECT_EQ(decode(ef_sjisx0213_parser_new, out), want);
 }
 
 TEST(CjkRoundTrip, JohabSymbolArea) {

@@ -185,9 +185,6 @@ prescribe(["SHIFT_JIS"], "JIS X 0213 plane 1 as JIS X 0208",
           enc_(lambda c, o, p: sjis_x0213_decodes(c, o)),
           "a character only JIS X 0213 plane 1 holds is written with its plane-1 row and cell as if it were "
           "JIS X 0208; plain Shift_JIS has no such code")
-prescribe(["SHIFT_JISX0213"], "plane 2 not read",
-          dec(lambda c, o, p: 0xF0 <= p[0] <= 0xFC),
-          "the Shift_JISX0213 parser fails at leads F0..FC (plane 2 is written, not read)")
 prescribe(["SHIFT_JISX0213"], "plane-1 codes without a BMP mapping",
           dec(lambda c, o, p: o == "" and len(p) == 2),
           "the JIS X 0213 plane-1 table maps each code to one BMP code point and leaves out the codes that need "
@@ -225,10 +222,9 @@ prescribe(["CP1255", "CP1258", "TCVN5712-1"], "precomposed as base and mark",
           lambda e, d, c, o, p: same_text(c, o if d == "decode" else p),
           "the peer writes a precomposed letter as a base byte and a combining-mark byte; every byte is one "
           "character here, so the text differs only by composition")
-prescribe(["CP874", "TIS-620"], "empty Thai positions",
-          enc_(lambda c, o, p: ord(c) in (0xA0, 0x0E3B, 0x0E3C, 0x0E3D, 0x0E3E, 0x0E5C, 0x0E5D, 0x0E5E, 0x0E5F)),
-          "the Thai table maps its range whole, including positions the standard leaves empty (DB..DE, FC..FF) "
-          "and no-break space at A0")
+prescribe(["TIS-620"], "no-break space",
+          enc_(lambda c, o, p: ord(c) == 0xA0),
+          "TIS-620 is read and written with the no-break space ISO 8859-11 has at A0")
 prescribe(["TCVN5712-1"], "C0 capitals",
           lambda e, d, c, o, p: (p if d == "decode" else b"")[:1] < b"\x20" or (d == "encode" and o[:1] >= b"\xa0"),
           "TCVN 5712 is read and written as ISO 2022 (ASCII and a 96-set in GR): the capitals the peer puts on "
@@ -238,17 +234,6 @@ prescribe(["TCVN5712-1"], "C1 and A0",
           "read as ISO 2022, bytes 80..9F are C1 controls (the peer has capitals there) and A0 has no mapping")
 HAZARDS["TCVN5712-1"] = (b"\x8e\x8f", "C1 bytes", "TCVN 5712 read as ISO 2022: 8E and 8F are single shifts, "
                          "where the peer has the capitals I with tilde and hook")
-prescribe(["ISO-8859-%d" % n for n in (2, 3, 4, 10, 13, 14, 16)], "A0 not mapped",
-          dec(lambda c, o, p: p == b"\xa0"),
-          "the direct-array parts have no mapping for A0 (no-break space)")
-prescribe(["ISO-8859-%d" % n for n in (5, 6, 7, 8, 9, 15)], "Latin-1 rule",
-          lambda e, d, c, o, p: (d == "encode" and 0xA0 <= ord(c) <= 0xFF and o == bytes([ord(c)])) or
-          (d == "decode" and len(p) == 1 and o == chr(p[0])),
-          "the algorithmic parts map every code their rules do not name to its Latin-1 code point and back")
-prescribe(["ISO-8859-6", "ISO-8859-7"], "whole ranges",
-          enc_(lambda c, o, p: p == ""),
-          "ISO 8859-6 and -7 map their letter ranges whole, including positions the standard leaves empty "
-          "(U+061C..U+063E and U+03A2 are written)")
 ISCII = ["ISCII-" + s for s in ("DEV", "BNG", "ASM", "PNJ", "GJR", "ORI", "TML", "TLG", "KND", "MLM")]
 prescribe(ISCII, "two-byte forms",
           dec(lambda c, o, p: len(p) == 2 and (len(o) == 2 or p[1] == 0xE9)),
@@ -401,12 +386,10 @@ def classify(enc, d, c, o, p, classes, counts, other):
     return False
 
 
-def latin1_rule(src, mine, theirs, ifrm):
-    text = Iconv(ifrm).decode(src).decode("utf-8")
-    return len(text) == 1 and 0xA0 <= ord(text) <= 0xFF and mine == bytes([ord(text)])
-
-
 PAIRS = [
+    ("CP1251", "ISO-8859-5", "CP1251", "ISO-8859-5", []),
+    ("CP1252", "ISO-8859-15", "CP1252", "ISO-8859-15", []),
+    ("ISO-8859-2", "CP1250", "ISO-8859-2", "CP1250", []),
     # tesselconv names, iconv names, prescribed classes (name, test(src, mine, theirs, iconv from), reason)
     ("SHIFT_JIS", "EUC-JP", "SHIFT_JIS", "EUC-JP", []),
     ("GBK", "UTF-8", "GBK", "UTF-8",
@@ -417,12 +400,6 @@ PAIRS = [
     ("KOI8-U", "UTF-16LE", "KOI8-U", "UTF-16LE", []),
     ("CP1251", "KOI8-R", "CP1251", "KOI8-R", []),
     ("VISCII", "UTF-8", "VISCII", "UTF-8", []),
-    ("CP1251", "ISO-8859-5", "CP1251", "ISO-8859-5",
-     [("Latin-1 rule", latin1_rule, "ISO 8859-5 writes U+00A0..U+00FF its rules do not name at the Latin-1 byte")]),
-    ("CP1252", "ISO-8859-15", "CP1252", "ISO-8859-15",
-     [("Latin-1 rule", latin1_rule, "ISO 8859-15 writes U+00A0..U+00FF its rules do not name at the Latin-1 byte")]),
-    ("ISO-8859-2", "CP1250", "ISO-8859-2", "CP1250",
-     [("A0 not mapped", lambda s, m, t, f: s == b"\xa0", "ISO 8859-2 has no mapping for A0")]),
 ]
 
 

@@ -46,8 +46,8 @@ std::vector<DecodeCase> decode_cases() {
       {"EUC-JP kanji", ef_eucjp_parser_new, {0xA4, 0xA2}, {C(JISX0208_1983, "24 22")}},
       {"EUC-JP kana by SS2", ef_eucjp_parser_new, {0x8E, 0xB1}, {C(JISX0201_KATA, "31")}},
       {"EUC-JP JIS X 0212 by SS3", ef_eucjp_parser_new, {0x8F, 0xB0, 0xA1}, {C(JISX0212_1990, "30 21")}},
-      {"EUC-JP lone lead and LF dropped together", ef_eucjp_parser_new, {0xA4, 0x0A, 0xA4, 0xA2},
-       {C(JISX0208_1983, "24 22")}},
+      {"EUC-JP lone lead dropped, the LF after it kept", ef_eucjp_parser_new, {0xA4, 0x0A, 0xA4, 0xA2},
+       {C(US_ASCII, "0A"), C(JISX0208_1983, "24 22")}},
       {"EUC-JP controls and ASCII", ef_eucjp_parser_new, {0x41, 0x0A, 0x9B},
        {C(US_ASCII, "41"), C(US_ASCII, "0A"), C(US_ASCII, "9B")}},
       {"EUC-JP A0 and FF skipped under a 94^n set", ef_eucjp_parser_new, {0xA0, 0xFF, 0x41}, {C(US_ASCII, "41")}},
@@ -70,9 +70,11 @@ std::vector<DecodeCase> decode_cases() {
       {"EUC-TW plane 7 by SS2", ef_euctw_parser_new, {0x8E, 0xA7, 0xC4, 0xA1}, {C(CNS11643_1992_7, "44 21")}},
       // Plane byte A1 fails at the SS2; ef_parser_next_char skips the SS2
       // and the rest is plane 1 plus a lead cut off by the ASCII byte.
-      {"EUC-TW SS2 with plane byte A1", ef_euctw_parser_new, {0x8E, 0xA1, 0xA1, 0xA1, 0x41},
-       {C(CNS11643_1992_1, "21 21")}},
-      {"EUC-TW SS2 with plane byte A1 at the end waits", ef_euctw_parser_new, {0x8E, 0xA1, 0xA1, 0xA1}, {}, 4},
+      {"EUC-TW SS2 with plane byte A1 is plane 1", ef_euctw_parser_new, {0x8E, 0xA1, 0xC4, 0xA1, 0x41},
+       {C(CNS11643_1992_1, "44 21"), C(US_ASCII, "41")}},
+      {"EUC-TW SS2 with a plane it has no set for: the sequence is dropped", ef_euctw_parser_new,
+       {0x8E, 0xA9, 0xA1, 0xA1, 0x41}, {C(US_ASCII, "41")}},
+      {"EUC-TW SS2 sequence cut by the end waits", ef_euctw_parser_new, {0x8E, 0xA9, 0xA1}, {}, 3},
 
       // The ISO 8859 family: ASCII and a 96-set, where A0 and FF are characters.
       {"ISO 8859-1", ef_iso8859_1_parser_new, {0xE9, 0xA0, 0xFF, 0x41},
@@ -121,7 +123,7 @@ std::vector<DecodeCase> decode_cases() {
        {C(US_ASCII, "42")}},
 
       // The bare engine: nothing invoked until the stream says so.
-      {"bare: GL bytes with nothing invoked wait unconsumed", ef_iso2022_parser_new, {0x41}, {}, 1},
+      {"bare: GL bytes with nothing invoked are consumed", ef_iso2022_parser_new, {0x41}, {}, 0},
       {"bare: a designation into the invoked slot acts at once", ef_iso2022_parser_new,
        {0x1B, '(', 'B', 0x0F, 0x41, 0x1B, '(', 'J', 0x41}, {C(US_ASCII, "41"), C(JISX0201_ROMAN, "41")}},
       {"bare: G2 and G3 locking shifts into GL", ef_iso2022_parser_new,

@@ -119,16 +119,58 @@ class Problems(unittest.TestCase):
         self.assertIn(b"2 malformed input bytes skipped (first at byte offset 3)", r.stderr)
 
     def test_unrepresentable_characters(self):
-        # U+110000 exists in UTF-8's six-byte forms but not in UTF-16.
-        data = b"a\xf4\x90\x80\x80b\xf4\x90\x80\x80"
-        r = run(["-f", "UTF-8", "-t", "UTF-16LE"], data)
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stdout, "ab".encode("utf-16-le"))
-        self.assertEqual(r.stderr.decode(),
-                         "tesselconv: standard input: 2 characters not representable in UTF-16LE "
-                         "(first at byte offset 1)\n")
-        r = run(["-c", "-f", "UTF-8", "-t", "UTF-16LE"], data)
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "ab".encode("utf-16-le"), b""))
+        data = "aé€b€".encode()
+        for to, out in [("ISO-8859-1", b"a\xe9b"), ("UTF-16LE", None)]:
+            with self.subTest(to=to):
+                r = run(["-f", "UTF-8", "-t", to], data)
+                if out is None:  # UTF-16 holds every scalar value
+                    self.assertEqual((r.returncode, r.stderr), (0, b""))
+                    continue
+                self.assertEqual((r.returncode, r.stdout), (1, out))
+                self.assertEqual(r.stderr.decode(),
+                                 "tesselconv: standard input: 2 characters not representable in ISO-8859-1 "
+                                 "(first at byte offset 3)\n")
+                r = run(["-c", "-f", "UTF-8", "-t", to], data)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, out, b""))
+
+    def test_bytes_dropped_inside_the_decoders_are_reported(self):
+        # (encoding, input, output, bytes lost, offset of the first)
+        cases = [
+            ("EUC-JP", b"A\xa4B", b"AB", 1, 1),                      # a lone lead before ASCII
+            ("EUC-JP", b"A\xa0\xa4\xa2", "Aあ".encode(), 1, 1),       # A0 under a 94^n set in GR
+            ("ISO-2022-JP", b"\x1b$B\x24\n\x24\x22", "\nあ".encode(), 1, 3),  # a stray byte before a LF
+            ("ISO-2022-JP", b"a\x1b(\x01b", b"ab", 3, 1),             # a broken escape sequence
+            ("ISO-2022-JP", b"a\xb1b", b"ab", 1, 1),                  # GR with nothing invoked
+            ("EUC-TW", b"\x8e\xa9\xa1\xa1A", b"A", 4, 0),             # SS2 with a plane byte it has no set for
+            ("SHIFT_JISX0213", b"a\xfd\x41b", b"ab", 2, 1),          # a code outside the encoding
+            ("UTF-16LE", b"A\x00\x00\xd8B\x00", b"AB", 2, 2),        # a lone surrogate
+            ("UTF-8", b"a\xed\xa0\x80b", b"ab", 3, 1),                # an encoded surrogate
+        ]
+        for enc, data, out, lost, first in cases:
+            with self.subTest(enc=enc, data=data):
+                r = run(["-f", enc, "-t", "UTF-8"], data)
+                self.assertEqual((r.returncode, r.stdout), (1, out), r.stderr)
+                self.assertEqual(r.stderr.decode(),
+                                 "tesselconv: standard input: %d malformed input byte%s skipped "
+                                 "(first at byte offset %d)\n" % (lost, "" if lost == 1 else "s", first))
+                r = run(["-c", "-f", enc, "-t", "UTF-8"], data)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, out, b""))
+
+    def test_offsets_across_chunks_and_files(self):
+        # The first loss lies in the second 64 KiB chunk, and each input
+        # counts from its own start.
+        data = b"x" * 70000 + b"\xa4B"
+        with tempfile.TemporaryDirectory() as d:
+            a = os.path.join(d, "a")
+            with open(a, "wb") as f:
+                f.write(data)
+            r = run(["-f", "EUC-JP", "-t", "UTF-8", a, "-"], b"ok\xa4\n")
+            self.assertEqual(r.returncode, 1)
+            self.assertEqual(r.stdout, b"x" * 70000 + b"Bok\n")
+            self.assertEqual(r.stderr.decode(),
+                             "tesselconv: %s: 1 malformed input byte skipped (first at byte offset 70000)\n"
+                             "tesselconv: standard input: 1 malformed input byte skipped "
+                             "(first at byte offset 2)\n" % a)
 
     def test_usage_errors(self):
         cases = [

@@ -5,17 +5,18 @@ from tablegen import Writer, check, inverse, read_charmap, read_pydump
 GEN = "tools/gen/tables/gen_8bits.py"
 OUT = "encoding/tables/8bits"
 
-# Code points each ISO 8859 from-table accepts.
-ISO8859 = {2: (0xA4, 0x2DD), 3: (0xA3, 0x2D9), 4: (0xA4, 0x2DB), 10: (0xA7, 0x2015),
-           13: (0xA2, 0x201E), 14: (0xA3, 0x1EF3), 16: (0xA7, 0x20AC)}
+# Code points each ISO 8859 from-table accepts (every part has the
+# no-break space at 0xA0).
+ISO8859 = {2: (0xA0, 0x2DD), 3: (0xA0, 0x2D9), 4: (0xA0, 0x2DB), 10: (0xA0, 0x2015),
+           13: (0xA0, 0x201E), 14: (0xA0, 0x1EF3), 16: (0xA0, 0x20AC)}
 
 
 def iso8859(src, out):
     w = Writer("iso8859", GEN, ["data/charmaps/python-3.11.7/iso8859_N.txt"])
     for n, (lo, hi) in ISO8859.items():
-        m = {c: u for c, u in read_pydump(src, f"iso8859_{n}").items() if c >= 0xA1}
-        w.comment(f"ISO 8859-{n}: 7-bit code 0x21..0x7F -> code point; code point -> byte")
-        w.direct(f"iso8859_{n}_to", 0x21, 0x7F, {c - 0x80: u for c, u in m.items()})
+        m = {c: u for c, u in read_pydump(src, f"iso8859_{n}").items() if c >= 0xA0}
+        w.comment(f"ISO 8859-{n}: 7-bit code 0x20..0x7F -> code point; code point -> byte")
+        w.direct(f"iso8859_{n}_to", 0x20, 0x7F, {c - 0x80: u for c, u in m.items()})
         inv = inverse(m)
         check((min(inv), max(inv)) == (lo, hi), f"8859-{n} range")
         w.rows(f"iso8859_{n}_from", inv, 8)

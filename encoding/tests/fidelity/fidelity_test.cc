@@ -1,0 +1,184 @@
+// Text a published standard defines is neither lost nor garbled: decoding
+// to UTF-8 and encoding from it through the real table modules, case by
+// case, whole and through every output capacity; and every input byte
+// that becomes no character is reported to the skip listener, once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tessel/ef_eucjp_parser.h>
+#include <tessel/ef_euctw_parser.h>
+#include <tessel/ef_iso2022jp_parser.h>
+#include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_iso8859_parser.h>
+#include <tessel/ef_tcvn5712_conv.h>
+#include <tessel/ef_tis620_conv.h>
+#include <tessel/ef_tis620_parser.h>
+#include <tessel/ef_parser.h>
+#include <tessel/ef_sjis_conv.h>
+#include <tessel/ef_sjis_parser.h>
+#include <tessel/ef_utf16_conv.h>
+#include <tessel/ef_utf16_parser.h>
+#include <tessel/ef_utf8_conv.h>
+#include <tessel/ef_utf8_parser.h>
+
+#include "cjk/codec_test_util.h"
+
+using codec_test::H;
+using tessel_test::bytes;
+using tessel_test::hex;
+
+namespace {
+
+using parser_new = ef_parser *(*)(void);
+using conv_new = ef_conv *(*)(void);
+
+// The illegal_char hook of these tests: writes "?".
+size_t question_mark(ef_conv *, unsigned char *dst, size_t size, int *full, const ef_char *) {
+  if (size < 1) {
+    *full = 1;
+    return 0;
+  }
+  dst[0] = '?';
+  return 1;
+}
+
+ef_conv *with_hook(conv_new make) {
+  ef_conv *c = make();
+  c->illegal_char = question_mark;
+  return c;
+}
+
+// What the skip listener heard: (offset in the input, count) per report.
+struct skips {
+  const unsigned char *base = nullptr;
+  std::vector<std::pair<size_t, size_t>> runs;
+};
+
+void record(void *ctx, ef_parser *, const unsigned char *b, size_t n) {
+  auto *s = static_cast<skips *>(ctx);
+  s->runs.emplace_back(static_cast<size_t>(b - s->base), n);
+}
+
+std::string show(const std::vector<std::pair<size_t, size_t>> &runs) {
+  std::string out;
+  for (auto &r : runs) out += (out.empty() ? "" : " ") + std::to_string(r.first) + "+" + std::to_string(r.second);
+  return out;
+}
+
+struct fidelity_case {
+  const char *what;
+  parser_new parser;
+  conv_new conv;
+  const char *input;   // hex
+  const char *output;  // hex, "?" for each character given to the hook
+  const char *lost;    // "offset+count ..." of the bytes reported skipped
+};
+
+// Converts with the hook and the listener into buffers of `cap` bytes.
+bytes convert(const fidelity_case &c, const bytes &in, size_t cap, skips *heard) {
+  heard->base = in.data();
+  heard->runs.clear();
+  ef_set_skip_listener(record, heard);
+  bytes out = tessel_test::convert_all(c.parser, [&c] { return with_hook(c.conv); }, in, cap);
+  ef_set_skip_listener(nullptr, nullptr);
+  return out;
+}
+
+void run_cases(const std::vector<fidelity_case> &cases) {
+  for (const auto &c : cases) {
+    bytes in = H(c.input);
+    skips heard;
+    bytes whole = convert(c, in, in.size() * 8 + 64, &heard);
+    EXPECT_EQ(hex(whole), hex(H(c.output))) << c.what;
+    EXPECT_EQ(show(heard.runs), c.lost) << c.what;
+    // Converters give back characters that do not fit; what is reported
+    // stays the same.
+    for (size_t cap = 16; cap >= 1; cap--) {
+      bytes part = convert(c, in, cap, &heard);
+      if (cap >= 8) {
+        EXPECT_EQ(hex(part), hex(whole)) << c.what << ", capacity " << cap;
+      }
+      if (part == whole) {
+        EXPECT_EQ(show(heard.runs), c.lost) << c.what << ", capacity " << cap;
+      }
+    }
+  }
+}
+
+TEST(Fidelity, BrokenCharactersLoseOnlyTheirOwnBytes) {
+  run_cases({
+      {"EUC-JP lone lead before ASCII", ef_eucjp_parser_new, ef_utf8_conv_new, "41 A4 42", "41 42", "1+1"},
+      {"EUC-JP lone lead before LF", ef_eucjp_parser_new, ef_utf8_conv_new, "A4 0A A4 A2", "0A E3 81 82", "0+1"},
+      {"EUC-JP A0 inside a character", ef_eucjp_parser_new, ef_utf8_conv_new, "A4 A0 A4 A2", "E3 81 82", "0+2"},
+      {"EUC-JP A0 before a character", ef_eucjp_parser_new, ef_utf8_conv_new, "A0 A4 A2 A0", "E3 81 82",
+       "0+1 3+1"},
+      {"ISO-2022-JP stray byte before LF", ef_iso2022jp_7_parser_new, ef_utf8_conv_new,
+       "1B 24 42 24 0A 24 22 1B 28 42", "0A E3 81 82", "3+1"},
+      {"ISO-2022-JP broken escape sequence", ef_iso2022jp_7_parser_new, ef_utf8_conv_new, "61 1B 28 01 62",
+       "61 62", "1+2 3+1"},
+      {"ISO-2022-JP GR with nothing invoked", ef_iso2022jp_7_parser_new, ef_utf8_conv_new, "61 B1 62", "61 62",
+       "1+1"},
+      {"EUC-TW SS2 A1 is plane 1", ef_euctw_parser_new, ef_utf8_conv_new, "8E A1 C4 A1 41", "E4 B8 80 41", ""},
+      {"EUC-TW SS2 with a plane it has no set for", ef_euctw_parser_new, ef_utf8_conv_new, "8E A9 A1 A1 41", "41",
+       "0+4"},
+  });
+}
+
+TEST(Fidelity, UnicodeFormsReadOnlyScalarValues) {
+  run_cases({
+      {"UTF-8 encoded surrogate", ef_utf8_parser_new, ef_utf16_conv_new, "41 ED A0 80 42", "00 41 00 42",
+       "1+1 2+1 3+1"},
+      {"UTF-8 above U+10FFFF", ef_utf8_parser_new, ef_utf16_conv_new, "F4 90 80 80 41", "00 41",
+       "0+1 1+1 2+1 3+1"},
+      {"UTF-8 five-byte form", ef_utf8_parser_new, ef_utf8_conv_new, "F8 88 80 80 80 41", "41",
+       "0+1 1+1 2+1 3+1 4+1"},
+      {"UTF-16LE lone high surrogate", ef_utf16le_parser_new, ef_utf8_conv_new, "41 00 00 D8 42 00 43 00",
+       "41 42 43", "2+2"},
+      {"UTF-16BE lone low surrogate", ef_utf16_parser_new, ef_utf8_conv_new, "DC 00 30 42", "E3 81 82", "0+2"},
+      {"UTF-16BE pair after a lone high surrogate", ef_utf16_parser_new, ef_utf8_conv_new, "D8 3D D8 3D DE 00",
+       "F0 9F 98 80", "0+2"},
+  });
+}
+
+TEST(Fidelity, ShiftJisX0213ReadsWhatItWrites) {
+  run_cases({
+      {"plane 2", ef_sjisx0213_parser_new, ef_utf8_conv_new, "F0 41 F0 42 41", "E4 B8 82 E4 B8 8F 41", ""},
+      {"leads FD..FF are outside the encoding", ef_sjisx0213_parser_new, ef_utf8_conv_new, "61 FD 41 62", "61 62",
+       "1+2"},
+  });
+}
+
+TEST(Fidelity, Iso8859PartsAgreeWithTheirStandards) {
+  run_cases({
+      {"8859-2 no-break space", ef_iso8859_2_parser_new, ef_utf8_conv_new, "A0 41", "C2 A0 41", ""},
+      {"8859-16 no-break space", ef_iso8859_16_parser_new, ef_utf8_conv_new, "A0", "C2 A0", ""},
+      {"8859-5 section sign", ef_iso8859_5_parser_new, ef_utf8_conv_new, "FD AD", "C2 A7 C2 AD", ""},
+      {"8859-8 multiplication and division signs", ef_iso8859_8_parser_new, ef_utf8_conv_new, "AA BA",
+       "C3 97 C3 B7", ""},
+      {"8859-8 unassigned", ef_iso8859_8_parser_new, ef_utf8_conv_new, "A1 BF FB", "3F 3F 3F", ""},
+      {"8859-7 of 2003", ef_iso8859_7_parser_new, ef_utf8_conv_new, "A4 A5 AA AE", "E2 82 AC E2 82 AF CD BA 3F",
+       ""},
+      {"8859-6 unassigned", ef_iso8859_6_parser_new, ef_utf8_conv_new, "C7 DB", "D8 A7 3F", ""},
+      {"TIS-620 unassigned", ef_tis620_2533_parser_new, ef_utf8_conv_new, "A1 DB FF", "E0 B8 81 3F 3F", ""},
+  });
+}
+
+TEST(Fidelity, Iso8859WritesOnlyWhatThePartHolds) {
+  run_cases({
+      {"café to 8859-5", ef_utf8_parser_new, ef_iso8859_5_conv_new, "63 61 66 C3 A9", "63 61 66 3F", ""},
+      {"section sign to 8859-5", ef_utf8_parser_new, ef_iso8859_5_conv_new, "C2 A7 D0 96", "FD B6", ""},
+      {"currency sign to 8859-15", ef_utf8_parser_new, ef_iso8859_15_conv_new, "C2 A4 E2 82 AC", "3F A4", ""},
+      {"Latin-1 letters to 8859-8", ef_utf8_parser_new, ef_iso8859_8_conv_new, "C3 97 C3 A9", "AA 3F", ""},
+      {"dotless i to 8859-9, y-diaeresis kept", ef_utf8_parser_new, ef_iso8859_9_conv_new, "C4 B1 C3 BF C3 90",
+       "FD FF 3F", ""},
+      {"U+061C to 8859-6", ef_utf8_parser_new, ef_iso8859_6_conv_new, "D8 9C D8 A7", "3F C7", ""},
+      {"C1 controls are their bytes", ef_utf8_parser_new, ef_iso8859_1_conv_new, "C2 85 C2 9B 41", "85 9B 41", ""},
+      {"C1 controls to TIS-620", ef_utf8_parser_new, ef_tis620_2533_conv_new, "C2 80 E0 B8 81", "80 A1", ""},
+      {"C1 controls to TCVN", ef_utf8_parser_new, ef_tcvn5712_3_1993_conv_new, "C2 9F", "9F", ""},
+  });
+}
+
+}  // namespace
