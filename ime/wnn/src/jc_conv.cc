@@ -435,8 +435,9 @@ int jcInsertChar(jc_conv_buf *buf, int c) {
     compute_large_clause(buf);
     buf->dot = buf->reading_end;
   } else if (buf->clauses[buf->cur].state != 0) {
+    int start = buf->clauses[buf->lc_start].reading;
     if (unconvert_large_clause(buf) < 0) return -1;
-    buf->dot = buf->clauses[buf->lc_start].reading;
+    buf->dot = start;
   }
   if (!reserve_text(buf, 1)) return fail(JC_ERR_NOMEM);
   int k = buf->cur;
@@ -464,25 +465,27 @@ int jcDeleteChar(jc_conv_buf *buf, int before) {
     bool at_start = buf->cur >= buf->n || buf->dot == buf->clauses[buf->cur].reading;
     if (at_start) {
       if (buf->cur == 0) return fail(JC_ERR_NOTHING_TO_DELETE);
+      // The dot is the end of the previous clause, whatever its shape becomes.
+      int end = buf->dot;
       buf->cur--;
       compute_large_clause(buf);
       if (buf->clauses[buf->cur].state != 0 && unconvert_large_clause(buf) < 0) return -1;
-      buf->dot = buf->clauses[buf->cur + 1].reading;
+      buf->dot = end;
     }
     remove_char(buf, buf->cur, buf->dot - 1);
     return 0;
   }
   if (buf->cur >= buf->n || buf->dot >= buf->reading_end) return fail(JC_ERR_NOTHING_TO_DELETE);
+  int at = buf->dot;
   if (buf->clauses[buf->cur].state != 0) {
     if (unconvert_large_clause(buf) < 0) return -1;
-    buf->dot = buf->clauses[buf->lc_start].reading;
   } else if (buf->dot == buf->clauses[buf->cur + 1].reading) {
     // At the end of a clause: the character after the dot is the next one's.
     buf->cur++;
     compute_large_clause(buf);
     if (buf->clauses[buf->cur].state != 0 && unconvert_large_clause(buf) < 0) return -1;
-    buf->dot = buf->clauses[buf->cur].reading;
   }
+  buf->dot = at;
   remove_char(buf, buf->cur, buf->dot);
   return 0;
 }

@@ -216,6 +216,37 @@ TEST_F(JcConv, MovingBetweenClauses) {
   EXPECT_EQ(reading_text(), "わたしのなまえはねなかのです");
 }
 
+TEST_F(JcConv, DeletingAcrossClauses) {
+  type("わたしのなまえはなかのです");
+  ASSERT_EQ(jcConvert(buf_, 0, 0, 0), 0);
+  ASSERT_EQ(jcMove(buf_, 0, 1), 0);
+  // Before the dot: the previous clause turns back into reading and loses
+  // its last character; the clauses after it stay converted.
+  ASSERT_EQ(jcDeleteChar(buf_, 1), 0);
+  EXPECT_EQ(clauses(), "わたし/名前は/中野です");
+  EXPECT_EQ(jcIsConverted(buf_, 0), 0);
+  EXPECT_EQ(jcIsConverted(buf_, 1), 1);
+  EXPECT_EQ(buf_->dot, 3);
+  // After the dot at a clause end: the next clause turns back into reading.
+  ASSERT_EQ(jcDeleteChar(buf_, 0), 0);
+  EXPECT_EQ(clauses(), "わたし/まえは/中野です");
+  EXPECT_EQ(reading_text(), "わたしまえはなかのです");
+  EXPECT_EQ(buf_->dot, 3);
+  // Converting the clause after the dot again: the Wnn buffer still lines
+  // up, so the clauses cover the reading exactly.
+  ASSERT_EQ(jcMove(buf_, 0, 1), 0);
+  ASSERT_EQ(jcMove(buf_, 0, 1), 0);
+  ASSERT_EQ(jcMove(buf_, 0, 1), 0);
+  EXPECT_EQ(buf_->cur, 1);
+  ASSERT_EQ(jcConvert(buf_, 0, 0, 0), 0) << jcErrno;
+  EXPECT_EQ(clause(0), "わたし");
+  EXPECT_EQ(jcIsConverted(buf_, 1), 1);
+  std::string joined;
+  for (int i = 0; i < buf_->n; i++) joined += clause(i);
+  EXPECT_EQ(joined, display());
+  EXPECT_EQ(buf_->clauses[buf_->n].reading, 11);
+}
+
 TEST_F(JcConv, ResizingClauses) {
   type("わたしのなまえはなかのです");
   ASSERT_EQ(jcConvert(buf_, 0, 0, 0), 0);
