@@ -14,23 +14,24 @@ size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   out_buffer out{dst, dst_size};
   ef_char ch;
   while (next(parser, &ch)) {
+    const bool x0213 = c->g1 == JISX0213_2000_1;
     ascii_from_ucs4(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese);
+    map_ucs4_by_list(&ch, x0213 ? pref_list::japanese_jisx0213 : pref_list::japanese_jisx0208);
     remap_to_iso2022(&ch);
 
     if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
       if (!map_via(&ch, JISX0208_1983)) map_via(&ch, JISX0212_1990);
     }
     if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
-    if (c->g1 == JISX0208_1983 && ch.cs == JISX0213_2000_1) {
-      ch.cs = JISX0208_1983;
-    } else if (c->g1 == JISX0213_2000_1 && ch.cs == JISX0208_1983) {
+    if (!x0213 && ch.cs == JISX0213_2000_1) {
+      jisx0213_1_as_jisx0208(&ch, c->g3 == JISX0212_1990);
+    } else if (x0213 && ch.cs == JISX0208_1983) {
       ch.cs = JISX0213_2000_1;
     }
     if (c->g3 == JISX0212_1990 && ch.cs == JISX0213_2000_2) {
       map_via(&ch, JISX0212_1990);
     } else if (c->g3 == JISX0213_2000_2 && ch.cs == JISX0212_1990) {
-      map_via(&ch, JISX0213_2000_2);
+      jisx0212_as_jisx0213(&ch);
     }
 
     if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) {

@@ -159,6 +159,27 @@ inline bool map_via(ef_char *ch, ef_charset cs) {
 
 inline bool is_iso2022_cs(int cs) { return (cs & 0xFF) <= 0x9F; }
 
+// A JIS X 0213 plane-1 character for an encoding that writes JIS X 0208:
+// taken as the JIS X 0208 character of the same code where JIS X 0208
+// assigns that code (plane 1 holds JIS X 0208 at its codes); otherwise
+// mapped through UCS-4 to JIS X 0208 or, with_0212, JIS X 0212. False
+// (character unchanged) when neither holds it.
+inline bool jisx0213_1_as_jisx0208(ef_char *ch, bool with_0212) {
+  ef_char same = *ch, u;
+  same.cs = JISX0208_1983;
+  if (ef_map_to_ucs4(&u, &same)) {
+    *ch = same;
+    return true;
+  }
+  return map_via(ch, JISX0208_1983) || (with_0212 && map_via(ch, JISX0212_1990));
+}
+
+// A JIS X 0212 character for an encoding that writes JIS X 0213: plane 1
+// first, then plane 2; false (unchanged) when neither holds it.
+inline bool jisx0212_as_jisx0213(ef_char *ch) {
+  return map_via(ch, JISX0213_2000_1) || map_via(ch, JISX0213_2000_2);
+}
+
 // The ISO 2022 remapping, skipped for characters already in an ISO 2022 set
 // (which it leaves as they are).
 TESSEL_INLINE void remap_to_iso2022(ef_char *ch) {

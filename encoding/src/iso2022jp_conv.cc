@@ -20,7 +20,7 @@ size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
     case JISX0208_1983: seq = "\x1B$B"; break;
     case GB2312_80: if (form == 2) seq = "\x1B$A"; break;
     case KSC5601_1987: if (form == 2) seq = "\x1B$(C"; break;
-    case JISX0212_1990: seq = "\x1B$(D"; break;
+    case JISX0212_1990: if (form != 3) seq = "\x1B$(D"; break;  // no JIS X 0213 reader takes it
     case JISX0213_2000_1: if (form == 3) seq = "\x1B$(O"; break;
     case JISX0213_2000_2: if (form == 3) seq = "\x1B$(P"; break;
     default: break;
@@ -38,18 +38,27 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese);
+    map_ucs4_by_list(&ch, Form == 3 ? pref_list::japanese_jisx0213 : pref_list::japanese_jisx0208);
     remap_to_iso2022(&ch);
 
     if (ch.cs == SJIS_IBM_EXT) {
       if (!map_via(&ch, JISX0208_1983)) map_via(&ch, JISX0212_1990);
     } else if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
-      ch.cs = JISC6226_1978;  // written under ESC $ @ with the same bytes
+      if (Form == 3) {
+        if (!map_via(&ch, JISX0213_2000_1)) map_via(&ch, JISX0213_2000_2);
+      } else {
+        ch.cs = JISC6226_1978;  // written under ESC $ @ with the same bytes
+      }
     }
     if (Form == 3) {
       if (ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
-    } else if (ch.cs == JISX0213_2000_1) {
-      ch.cs = JISX0208_1983;
+      if (ch.cs == JISX0212_1990) jisx0212_as_jisx0213(&ch);
+    } else if (ch.cs == JISX0213_2000_1 && !jisx0213_1_as_jisx0208(&ch, true) && Form == 2) {
+      // The other sets ISO-2022-JP-2 writes.
+      if (!map_via(&ch, KSC5601_1987) && !map_via(&ch, GB2312_80) && !map_via(&ch, ISO8859_1_R))
+        map_via(&ch, ISO8859_7_R);
+    } else if (ch.cs == JISX0213_2000_2) {
+      map_via(&ch, JISX0212_1990);
     }
 
     if (EightBit && ch.cs == JISX0201_KATA) {

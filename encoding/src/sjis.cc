@@ -120,12 +120,14 @@ size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
     ucs4_ascii_to_us_ascii(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese);
+    map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
     if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
-    if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_2) {
+    if (ch.cs == JISX0213_2000_1) jisx0213_1_as_jisx0208(&ch, false);
+    // What JIS X 0208 does not hold may be in the NEC and IBM rows.
+    if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_1 || ch.cs == JISX0213_2000_2 ||
+        ch.cs == ISO10646_UCS4) {
       if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT)) map_via(&ch, SJIS_IBM_EXT);
     }
-    if (ch.cs == JISX0213_2000_1) ch.cs = JISX0208_1983;
 
     if (ch.cs == JISX0208_1983 || ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
       if (!out.fits(2)) return stop(out, parser);
@@ -162,12 +164,12 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
     ucs4_ascii_to_us_ascii(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese);
+    map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
     if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
     if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
       if (!map_via(&ch, JISX0213_2000_2)) map_via(&ch, JISX0213_2000_1);
     } else if (ch.cs == JISX0212_1990) {
-      map_via(&ch, JISX0213_2000_2);
+      jisx0212_as_jisx0213(&ch);
     }
 
     if (ch.cs == JISX0213_2000_1) {

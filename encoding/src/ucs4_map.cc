@@ -400,6 +400,11 @@ int search_table_cached(ucs4_answer_cache &cache, ef_char *dst, uint32_t ucs4) {
 constexpr ef_map_ucs4_to_func_t list_japanese[] = {
     jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983),
     FROM(MOD_JAJP, jisx0212_1990), FROM(MOD_JAJP, jisx0213_2000_1), FROM(MOD_JAJP, jisx0213_2000_2)};
+constexpr ef_map_ucs4_to_func_t list_japanese_jisx0208[] = {
+    jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983), FROM(MOD_JAJP, jisx0212_1990)};
+constexpr ef_map_ucs4_to_func_t list_japanese_jisx0213[] = {
+    jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983),
+    FROM(MOD_JAJP, jisx0213_2000_1), FROM(MOD_JAJP, jisx0213_2000_2)};
 constexpr ef_map_ucs4_to_func_t list_korean[] = {johab_from_ucs4, ksc5601_from_ucs4,
                                                  FROM(MOD_KOKR, uhc)};
 constexpr ef_map_ucs4_to_func_t list_simplified_chinese[] = {gb2312_from_ucs4, FROM(MOD_ZH, gbk)};
@@ -422,7 +427,8 @@ constexpr func_list lists[] = {LIST(list_japanese),          LIST(list_korean),
                                LIST(list_simplified_chinese), LIST(list_traditional_chinese),
                                LIST(list_hong_kong),          LIST(list_russian),
                                LIST(list_tajik),              LIST(list_ukrainian),
-                               LIST(list_vietnamese)};
+                               LIST(list_vietnamese),         LIST(list_japanese_jisx0208),
+                               LIST(list_japanese_jisx0213)};
 
 constexpr struct {
   const char *lang;

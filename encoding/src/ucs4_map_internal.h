@@ -19,7 +19,13 @@ enum class pref_list {
   russian,              // KOI8-R, ISO 8859-5
   tajik,                // KOI8-T, ISO 8859-5
   ukrainian,            // KOI8-U, ISO 8859-5
-  vietnamese            // TCVN 5712:1993, VISCII
+  vietnamese,           // TCVN 5712:1993, VISCII
+  // The Japanese list cut to what an encoding can write: JIS X 0201 Roman,
+  // Kana, JIS X 0208 and 0212 for the JIS X 0208 encodings; JIS X 0201
+  // Roman, Kana, JIS X 0208 (written as plane 1) and JIS X 0213 planes 1
+  // and 2 for the JIS X 0213 ones.
+  japanese_jisx0208,
+  japanese_jisx0213
 };
 
 // Tries the list's from-UCS-4 functions in order; 1 on the first success.

@@ -163,13 +163,6 @@ def jis_variant(c, other):
         (ord(other[0]) if other else -1, ord(c)) in JIS_VARIANTS
 
 
-X0213_READING = {}  # Shift_JIS bytes tesselconv wrote -> iconv's SHIFT_JISX0213 reading
-
-
-def sjis_x0213_decodes(c, o):
-    return X0213_READING.get(o) == c
-
-
 prescribe(["SHIFT_JIS", "SHIFT_JISX0213"], "ascii 5C 7E",
           lambda e, d, c, o, p: ord(c) in SJIS_ASCII,
           "bytes 5C and 7E are ASCII backslash and tilde; the peer reads them as JIS X 0201 Roman (yen sign, overline)")
@@ -181,10 +174,6 @@ prescribe(["SHIFT_JIS"], "NEC and IBM rows",
           enc_(lambda c, o, p: o[:1] in (b"\x87", b"\xed", b"\xee", b"\xfa", b"\xfb", b"\xfc")),
           "Shift_JIS here carries the NEC row 13, the NEC-selected IBM rows (ED, EE) and the IBM rows (FA..FC), "
           "which the peer's Shift_JIS does not have")
-prescribe(["SHIFT_JIS"], "JIS X 0213 plane 1 as JIS X 0208",
-          enc_(lambda c, o, p: sjis_x0213_decodes(c, o)),
-          "a character only JIS X 0213 plane 1 holds is written with its plane-1 row and cell as if it were "
-          "JIS X 0208; plain Shift_JIS has no such code")
 prescribe(["SHIFT_JISX0213"], "plane-1 codes without a BMP mapping",
           dec(lambda c, o, p: o == "" and len(p) == 2),
           "the JIS X 0213 plane-1 table maps each code to one BMP code point and leaves out the codes that need "
@@ -340,10 +329,6 @@ def compare(enc, peer, text):
 
     # encode: tesselconv-encoded lines through the peer
     our_enc = split(ours("UTF-8", enc, data))
-    if enc == "SHIFT_JIS":
-        read = split(Iconv("SHIFT_JISX0213").decode(b"\n".join(our_enc)))
-        if len(read) == len(our_enc):
-            X0213_READING.update((b, r.decode("utf-8")) for b, r in zip(our_enc, read))
     back = split(peer.decode(b"\n".join(our_enc)))
     if len(back) != len(text):
         # A code the peer rejects took a line end with it: line by line.

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <tessel/ef_eucjp_conv.h>
 #include <tessel/ef_eucjp_parser.h>
+#include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_euctw_parser.h>
 #include <tessel/ef_iso2022jp_parser.h>
 #include <tessel/ef_iso8859_conv.h>
@@ -178,6 +180,36 @@ TEST(Fidelity, Iso8859WritesOnlyWhatThePartHolds) {
       {"C1 controls are their bytes", ef_utf8_parser_new, ef_iso8859_1_conv_new, "C2 85 C2 9B 41", "85 9B 41", ""},
       {"C1 controls to TIS-620", ef_utf8_parser_new, ef_tis620_2533_conv_new, "C2 80 E0 B8 81", "80 A1", ""},
       {"C1 controls to TCVN", ef_utf8_parser_new, ef_tcvn5712_3_1993_conv_new, "C2 9F", "9F", ""},
+  });
+}
+
+TEST(Fidelity, JisX0213EncodingsPreferTheirPlanes) {
+  run_cases({
+      {"inverted exclamation to EUC-JISX0213", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "C2 A1 C2 A4 C2 A0",
+       "A9 A3 A9 A4 A9 A2", ""},
+      {"inverted exclamation to Shift_JISX0213", ef_utf8_parser_new, ef_sjisx0213_conv_new, "C2 A1", "85 42", ""},
+      {"inverted exclamation to ISO-2022-JP-3", ef_utf8_parser_new, ef_iso2022jp3_conv_new, "C2 A1 61",
+       "1B 24 28 4F 29 23 1B 28 42 61", ""},
+      {"JIS X 0212 from EUC-JP to EUC-JISX0213", ef_eucjp_parser_new, ef_eucjisx0213_conv_new, "8F A2 C2", "A9 A3",
+       ""},
+      {"JIS X 0212 from EUC-JP to ISO-2022-JP-3", ef_eucjp_parser_new, ef_iso2022jp3_conv_new, "8F A2 C2 61",
+       "1B 24 28 4F 29 23 1B 28 42 61", ""},
+  });
+}
+
+TEST(Fidelity, JisX0208EncodingsWriteOnlyJisX0208Codes) {
+  run_cases({
+      {"no-break space and circled one to EUC-JP", ef_utf8_parser_new, ef_eucjp_conv_new,
+       "C2 A0 E2 91 A0 C2 A1", "3F 3F 8F A2 C2", ""},
+      {"JIS X 0213 only from EUC-JISX0213 to EUC-JP", ef_eucjisx0213_parser_new, ef_eucjp_conv_new,
+       "A9 A2 A9 A3 A4 A2", "3F 8F A2 C2 A4 A2", ""},
+      {"to Shift_JIS: NEC row 13 where it has the character", ef_utf8_parser_new, ef_sjis_conv_new,
+       "C2 A0 E2 91 A0 E3 81 82", "3F 87 40 82 A0", ""},
+      {"JIS X 0213 only from Shift_JISX0213 to Shift_JIS", ef_sjisx0213_parser_new, ef_sjis_conv_new, "85 41 82 A0",
+       "3F 82 A0", ""},
+      {"to ISO-2022-JP", ef_utf8_parser_new, ef_iso2022jp_7_conv_new, "C2 A0 E2 91 A0 61", "3F 3F 61", ""},
+      {"to ISO-2022-JP-2: the other sets it can write", ef_utf8_parser_new, ef_iso2022jp2_conv_new,
+       "E2 91 A0 61 C2 A0", "1B 24 28 43 28 67 1B 28 42 61 1B 2E 41 1B 4E 20", ""},
   });
 }
 

@@ -117,8 +117,11 @@ TEXT_CASES = [
     ("ISO-2022-JP", Python("iso2022_jp"), JAPANESE, True),
     ("ISO-2022-JP-2", Iconv("ISO-2022-JP-2"), JAPANESE + KOREAN + SIMPLIFIED + "丂丄 é¡ß\n" + LATIN_GREEK, True),
     ("ISO-2022-JP-2", Python("iso2022_jp_2"), JAPANESE + KOREAN + SIMPLIFIED + "丂丄 é¡ß\n" + LATIN_GREEK, True),
-    ("ISO-2022-JP-3", Python("iso2022_jp_3"), JAPANESE + "①②㋐\n", True),
-    ("EUC-JISX0213", Python("euc_jisx0213"), JAPANESE + "丂 ①②㋐ ｱｲｳ\n", True),
+    # Characters JIS X 0212 also holds are written in the JIS X 0213 planes.
+    ("ISO-2022-JP-3", Python("iso2022_jp_3"), JAPANESE + "①②㋐ 丂 ¡¤\xa0\n", True),
+    ("EUC-JISX0213", Python("euc_jisx0213"), JAPANESE + "丂 ①②㋐ ｱｲｳ ¡¤\xa0\n", True),
+    # Characters only JIS X 0213 holds go to the other sets ISO-2022-JP-2 writes.
+    ("ISO-2022-JP-2", Python("iso2022_jp_2"), "①～\n", True),
     ("EUC-KR", Iconv("EUC-KR"), KOREAN + KOREAN_SYMBOLS, True),
     ("EUC-KR", Python("euc_kr"), KOREAN + KOREAN_SYMBOLS, True),
     ("ISO-2022-KR", Iconv("ISO-2022-KR"), KOREAN + KOREAN_SYMBOLS, True),
@@ -139,14 +142,6 @@ TEXT_CASES = [
 # checked: the text cases leave them out, and here our bytes must be exactly
 # the ones given.
 PRESCRIBED = [
-    # The Japanese preference list reaches JIS X 0213 plane 1 after JIS X
-    # 0208 and 0212; EUC-JP and ISO-2022-JP then write a plane-1 character
-    # with its code in the JIS X 0208 slot (NEC row 13 there), which JIS X
-    # 0208 readers, ours included, do not map.
-    ("EUC-JP", "①\n", b"\xad\xa1\n", False),
-    ("ISO-2022-JP", "①\n", b"\x1b$B\x2d\x21\x1b(B\n", False),
-    ("ISO-2022-JP-2", "①\n", b"\x1b$B\x2d\x21\x1b(B\n", False),
-    ("ISO-2022-JP-2", "～\n", b"\x1b$B\x22\x32\x1b(B\n", False),
     # ISO-2022-JP (form 1) also has JIS X 0201 kana and JIS X 0212, which
     # the peers' ISO-2022-JP leaves out.
     ("ISO-2022-JP", "ｱ\n", b"\x1b(I\x31\x1b(B\n", True),
@@ -155,9 +150,6 @@ PRESCRIBED = [
     # ISO-2022-JP-2 writes e-acute as JIS X 0212, not in G2 (both peers read
     # it; checked here so the choice stays).
     ("ISO-2022-JP-2", "é\n", b"\x1b$(D\x2b\x31\x1b(B\n", True),
-    # The Japanese list tries JIS X 0212 before JIS X 0213 plane 2, and
-    # every form designates it, ISO-2022-JP-3 too (the peer writes plane 2).
-    ("ISO-2022-JP-3", "丂\n", b"\x1b$(D\x30\x21\x1b(B\n", True),
     # ISO-2022-JP-3 writes JIS X 0208 characters as JIS X 0213 plane 1.
     ("ISO-2022-JP-3", "あ\n", b"\x1b$(O\x24\x22\x1b(B\n", True),
     # A stream is not closed with a return to ASCII: the converter has no
