@@ -347,8 +347,16 @@ int open_global() {
   }
   int fd = server_connect(host.c_str(), port.c_str(), connect_ms);
   if (fd < 0) return st.kind = kNone;
-  st.sock = fd;
   st.server_completion = server_probe_completion(fd);
+  if (!st.server_completion) {
+    // An answer to the probe may still come (or the server has hung up on
+    // it): a fresh connection keeps it from being read as the answer to the
+    // next request.
+    close(fd);
+    fd = server_connect(host.c_str(), port.c_str(), connect_ms);
+    if (fd < 0) return st.kind = kNone;
+  }
+  st.sock = fd;
   return st.kind = kServer;
 }
 

@@ -381,11 +381,17 @@ TEST_F(Dict, ServerWithOwnDictionaryAndUtf8LocalWords) {
   EXPECT_EQ(candidates("いつつ"), (Strings{"壱", "弐", "陸", "漆"}));
 }
 
-// A scripted server on loopback: for each request line it sends the given
-// reply, and closes the connection after a reply without its LF.
+// A scripted server on loopback: it answers request lines in turn with the
+// given replies (after each one's delay), over as many connections as the
+// client opens, and hangs up after a reply without its LF.
+struct scripted_reply {
+  int delay_ms;
+  std::string text;
+};
+
 class ScriptedServer {
  public:
-  explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+  explicit ScriptedServer(std::vector<scripted_reply> replies) : replies_(std::move(replies)) {
     fd_ = silent_listener(&port_);
     thread_ = std::thread([this] { serve(); });
   }
@@ -398,20 +404,27 @@ class ScriptedServer {
 
  private:
   void serve() {
-    int c = accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    for (const std::string &reply : replies_) {
-      std::string line;
-      char ch;
-      while (read(c, &ch, 1) == 1 && ch != '\n') line += ch;
-      (void)!write(c, reply.data(), reply.size());
-      if (reply.back() != '\n') break;  // a cut reply: the server goes away
+    size_t next = 0;
+    while (next < replies_.size()) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      while (next < replies_.size()) {
+        std::string line;
+        char ch;
+        ssize_t n;
+        while ((n = read(c, &ch, 1)) == 1 && ch != '\n') line += ch;
+        if (n != 1) break;  // the client closed this connection
+        const scripted_reply &r = replies_[next++];
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
+        send(c, r.text.data(), r.text.size(), MSG_NOSIGNAL);
+        if (r.text.back() != '\n') break;  // a cut reply: the server hangs up
+      }
+      struct pollfd p = {c, POLLIN, 0};
+      poll(&p, 1, 100);
+      close(c);
     }
-    struct pollfd p = {c, POLLIN, 0};
-    poll(&p, 1, 200);
-    close(c);
   }
-  std::vector<std::string> replies_;
+  std::vector<scripted_reply> replies_;
   int fd_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -440,12 +453,19 @@ TEST_F(Dict, SilentServerCostsOneBoundedWait) {
 
 TEST_F(Dict, ServerRepliesCutOrBrokenNeverLeakIntoTheNext) {
   std::string huge = "1/" + std::string(70000, 'x') + "/y/\n";
-  ScriptedServer s({"0\n", huge, "1/ok/\n", "1/ab"});
+  ScriptedServer s({{0, "0\n"}, {0, huge}, {0, "1/ok/\n"}, {0, "1/ab"}});
   dict_set_global(s.addr().c_str());
   EXPECT_EQ(candidates("a"), Strings{});  // kept part ends inside a candidate
   EXPECT_EQ(candidates("b"), Strings{"ok"});
   EXPECT_EQ(candidates("c"), Strings{});  // closed mid-reply
   EXPECT_EQ(candidates("d"), Strings{});
+}
+
+TEST_F(Dict, LateProbeAnswerIsNotTakenForTheNextReply) {
+  // The probe's answer comes after the client stopped waiting for it.
+  ScriptedServer s({{60, "1/late/\n"}, {0, "1/right/\n"}});
+  dict_set_global(s.addr().c_str());
+  EXPECT_EQ(candidates("a"), Strings{"right"});
 }
 
 TEST_F(Dict, KillDuringSaveLeavesOldOrNewFile) {
