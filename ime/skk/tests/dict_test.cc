@@ -1,6 +1,8 @@
 // The SKK dictionary module against a small fixture, Debian's SKK-JISYO.L,
 // a real yaskkserv on loopback, and servers that misbehave on purpose.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -448,6 +450,29 @@ TEST_F(Dict, SilentServerCostsOneBoundedWait) {
   EXPECT_EQ(candidates("かんじ"), Strings{});  // taken as absent now: no second wait
   EXPECT_EQ(completions("かんじ"), Strings{});
   EXPECT_LT(seconds_since(t), 0.25);
+  close(fd);
+}
+
+TEST_F(Dict, ConnectingToAFullListenQueueIsBounded) {
+  int port;
+  int fd = silent_listener(&port, 0);
+  ASSERT_GE(fd, 0);
+  // Fill the queue: further connection attempts get no answer at all.
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; i++) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(c, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+    fillers.push_back(c);
+  }
+  dict_set_global(("127.0.0.1:" + std::to_string(port)).c_str());
+  auto t = clock_type::now();
+  EXPECT_EQ(candidates("かんじ"), Strings{});
+  EXPECT_LT(seconds_since(t), 5.0);
+  for (int c : fillers) close(c);
   close(fd);
 }
 

@@ -37,7 +37,7 @@ bool start_yaskkserv(server &s, const std::vector<std::string> &dicts);
 void stop(server &s);
 
 // A socket that listens on loopback and never accepts or answers.
-int silent_listener(int *port);
+int silent_listener(int *port, int backlog = 8);
 
 }  // namespace skktest
 
