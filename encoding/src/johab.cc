@@ -63,6 +63,10 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
     ucs4_ascii_to_us_ascii(&ch);
+    // Hangul letters have combination codes of their own (KS C 5601 row 4,
+    // where the list finds them, is no Johab code).
+    ef_char letter, u;
+    if (ch.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&letter, ucs4_of(ch))) ch = letter;
     map_ucs4_by_list(&ch, pref_list::korean);
     if (ch.cs == KSC5601_1987) {
       ef_char wide;
@@ -72,8 +76,9 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
       ef_char mapped;
       // Syllables outside KS C 5601 are not in the UHC/Johab table; they
       // are reached through UCS-4.
-      if (map_uhc_to_johab(&mapped, &ch) || ef_map_uhc_to_ksc5601_1987(&mapped, &ch) ||
-          ef_map_via_ucs(&mapped, &ch, JOHAB))
+      if (map_uhc_to_johab(&mapped, &ch) ||
+          (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
+          ef_map_uhc_to_ksc5601_1987(&mapped, &ch) || ef_map_via_ucs(&mapped, &ch, JOHAB))
         ch = mapped;
     }
     if (ch.cs == JOHAB) {

@@ -213,12 +213,39 @@ int johab_from_ucs4(ef_char *dst, uint32_t ucs4) {
   return 1;
 }
 
+// The Hangul compatibility letters U+3131..U+3163 as Johab combination
+// codes with fill parts: a consonant as an initial (or, for the clusters
+// that only end a syllable, as a final) with fill medial and final, a vowel
+// as a medial with fill initial and final. (The filler U+3164 keeps its
+// symbol-area code.) Index: code point - 0x3131; value: the code.
+constexpr uint16_t jamo_initial(unsigned i) { return 0x8000 | (i << 10) | (2 << 5) | 1; }
+constexpr uint16_t jamo_final(unsigned f) { return 0x8000 | (1 << 10) | (2 << 5) | f; }
+constexpr uint16_t jamo_medial(unsigned m) { return 0x8000 | (1 << 10) | (m << 5) | 1; }
+constexpr uint16_t johab_jamo[0x33] = {
+    jamo_initial(2),  jamo_initial(3),  jamo_final(4),    jamo_initial(4),  jamo_final(6),    jamo_final(7),
+    jamo_initial(5),  jamo_initial(6),  jamo_initial(7),  jamo_final(10),   jamo_final(11),   jamo_final(12),
+    jamo_final(13),   jamo_final(14),   jamo_final(15),   jamo_final(16),   jamo_initial(8),  jamo_initial(9),
+    jamo_initial(10), jamo_final(20),   jamo_initial(11), jamo_initial(12), jamo_initial(13), jamo_initial(14),
+    jamo_initial(15), jamo_initial(16), jamo_initial(17), jamo_initial(18), jamo_initial(19), jamo_initial(20),
+    jamo_medial(3),   jamo_medial(4),   jamo_medial(5),   jamo_medial(6),   jamo_medial(7),   jamo_medial(10),
+    jamo_medial(11),  jamo_medial(12),  jamo_medial(13),  jamo_medial(14),  jamo_medial(15),  jamo_medial(18),
+    jamo_medial(19),  jamo_medial(20),  jamo_medial(21),  jamo_medial(22),  jamo_medial(23),  jamo_medial(26),
+    jamo_medial(27),  jamo_medial(28),  jamo_medial(29)};
+
 int johab_to_ucs4(ef_char *dst, uint16_t code) {
   if (!(code & 0x8000)) return 0;
   int initial = ((code >> 10) & 0x1F) - 1;
   int medial = johab_medial_index[(code >> 5) & 0x1F];
   int final_ = johab_final_index[code & 0x1F];
-  if (initial < 1 || initial > 19 || medial == 0 || final_ == 0) return 0;
+  if (initial < 1 || initial > 19 || medial == 0 || final_ == 0) {
+    for (unsigned i = 0; i < sizeof(johab_jamo) / sizeof(johab_jamo[0]); i++) {
+      if (johab_jamo[i] == code) {
+        set_code(dst, 0x3131 + i, 4, ISO10646_UCS4);
+        return 1;
+      }
+    }
+    return 0;
+  }
   set_code(dst, 0xAC00 + ((initial - 1) * 21 + (medial - 1)) * 28 + (final_ - 1), 4, ISO10646_UCS4);
   return 1;
 }
@@ -481,6 +508,12 @@ inline bool in_gr94(const ef_char *c) {
 
 }  // namespace
 
+int map_ucs4_to_johab_letter(ef_char *dst, uint32_t ucs4) {
+  if (ucs4 < 0x3131 || ucs4 > 0x3163) return 0;
+  set_code(dst, johab_jamo[ucs4 - 0x3131], 2, JOHAB);
+  return 1;
+}
+
 int map_ucs4_to_list(ef_char *dst, uint32_t ucs4, pref_list list) {
   const func_list &l = lists[static_cast<int>(list)];
   return ef_map_ucs4_to_with_funcs(dst, ucs4, l.funcs, l.count);
@@ -534,7 +567,11 @@ int map_to_iso2022(ef_char *ch) {
       if (!map_gbk_to_gb2312_80(&out, ch)) return 0;
       break;
     case JOHAB:
-      if (!ef_map_johab_to_uhc(&out, ch)) return 0;
+      if (!ef_map_johab_to_uhc(&out, ch)) {
+        // Letters and the syllables the table does not pair: through UCS-4.
+        if (!ef_map_via_ucs(&out, ch, KSC5601_1987)) return 0;
+        break;
+      }
       *ch = out;
       if (!ef_map_uhc_to_ksc5601_1987(&out, ch)) return 0;
       break;

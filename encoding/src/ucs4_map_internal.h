@@ -39,6 +39,10 @@ int map_ksc5601_1987_to_uhc(ef_char *dst, const ef_char *src);   // bit 7 set
 int map_jisx0208_1983_to_jisx0213_2000_1(ef_char *dst, const ef_char *src);
 int map_jisx0213_2000_1_to_jisx0208_1983(ef_char *dst, const ef_char *src);
 
+// A Hangul compatibility letter (U+3131..U+3163) as its Johab combination
+// code with fill parts; 0 for other code points.
+int map_ucs4_to_johab_letter(ef_char *dst, uint32_t ucs4);
+
 // tessel_kokr's UHC to Johab correspondence.
 int map_uhc_to_johab(ef_char *dst, const ef_char *src);
 

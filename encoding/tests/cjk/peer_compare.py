@@ -203,10 +203,6 @@ prescribe(["UHC", "JOHAB"], "1998 additions",
 prescribe(["JOHAB"], "won sign",
           lambda e, d, c, o, p: ord(c) in (0x5C, 0x20A9),
           "byte 5C is ASCII backslash; the peer reads it as the won sign")
-prescribe(["JOHAB"], "Hangul letters",
-          lambda e, d, c, o, p: 0x3131 <= ord(c) <= 0x318E,
-          "the built-in Johab mapping covers the 11172 syllables; single Hangul letters go to KS C 5601 row 4, "
-          "which the symbol-area rule writes as DA A1.., where the peer uses Johab letter codes")
 prescribe(["CP1255", "CP1258", "TCVN5712-1"], "precomposed as base and mark",
           lambda e, d, c, o, p: same_text(c, o if d == "decode" else p),
           "the peer writes a precomposed letter as a base byte and a combining-mark byte; every byte is one "

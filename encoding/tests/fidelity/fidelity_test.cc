@@ -14,6 +14,11 @@
 #include <tessel/ef_euctw_parser.h>
 #include <tessel/ef_iso2022jp_parser.h>
 #include <tessel/ef_iso8859_conv.h>
+#include <tessel/ef_johab_conv.h>
+#include <tessel/ef_johab_parser.h>
+#include <tessel/ef_euckr_conv.h>
+#include <tessel/ef_euckr_parser.h>
+#include <tessel/ef_uhc_conv.h>
 #include <tessel/ef_iso8859_parser.h>
 #include <tessel/ef_tcvn5712_conv.h>
 #include <tessel/ef_tis620_conv.h>
@@ -210,6 +215,18 @@ TEST(Fidelity, JisX0208EncodingsWriteOnlyJisX0208Codes) {
       {"to ISO-2022-JP", ef_utf8_parser_new, ef_iso2022jp_7_conv_new, "C2 A0 E2 91 A0 61", "3F 3F 61", ""},
       {"to ISO-2022-JP-2: the other sets it can write", ef_utf8_parser_new, ef_iso2022jp2_conv_new,
        "E2 91 A0 61 C2 A0", "1B 24 28 43 28 67 1B 28 42 61 1B 2E 41 1B 4E 20", ""},
+  });
+}
+
+TEST(Fidelity, JohabLettersByTheirCombinationCodes) {
+  run_cases({
+      {"read", ef_johab_parser_new, ef_utf8_conv_new, "88 41 84 44 84 61 87 A1",
+       "E3 84 B1 E3 84 B3 E3 85 8F E3 85 A3", ""},
+      {"written", ef_utf8_parser_new, ef_johab_conv_new, "E3 84 B1 E3 84 B3 E3 85 A3 E3 85 A4",
+       "88 41 84 44 87 A1 DA D4", ""},
+      {"from EUC-KR", ef_euckr_parser_new, ef_johab_conv_new, "A4 A1 B0 A1", "88 41 88 61", ""},
+      {"to EUC-KR and UHC", ef_johab_parser_new, ef_euckr_conv_new, "88 41 88 61", "A4 A1 B0 A1", ""},
+      {"to UHC", ef_johab_parser_new, ef_uhc_conv_new, "84 61", "A4 BF", ""},
   });
 }
 
