@@ -7,6 +7,7 @@
 #include <ftw.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -119,6 +120,9 @@ bool jserver::start() {
     if (!port_free(kBasePort + n)) continue;
     pid_t pid = fork();
     if (pid == 0) {
+      // A test that crashes takes its server with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() == 1) _exit(127);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
