@@ -273,7 +273,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
     }
 
     unsigned char b = *bp->cur;
-    if (b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) {
+    if ((b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) && p->non_iso2022_start != iso2022_plain_start) {
       // A control function breaks a character begun before it (by a
       // single shift or some of its bytes): that much is dropped and the
       // function read anew as the start of the next character. Control
@@ -366,6 +366,8 @@ void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init) {
 }
 
 void iso2022_parser_destroy(ef_parser *parser) { free(parser); }
+
+int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 
 // The common case without a control function: a C0/C1 control, or a whole
 // character of the set invoked into the half its first byte is in. Gives

@@ -54,6 +54,12 @@ ef_parser *iso2022_parser_new_as() {
   return &p->parser;
 }
 
+// Marks a parser that reads bytes plainly: with this as its
+// non_iso2022_start, ESC, SO, SI, SS2 and SS3 are control characters like
+// the other C0 and C1 bytes (delivered as US_ASCII), so nothing is ever
+// designated, invoked or shifted. It is never called.
+int iso2022_plain_start(ef_iso2022_parser *p);
+
 // Hooks of the compound-text parser that the engine calls around marks.
 int xct_parser_start(ef_iso2022_parser *p);
 void xct_parser_save(ef_iso2022_parser *p);

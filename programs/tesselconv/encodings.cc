@@ -233,16 +233,14 @@ const encoding table[] = {
     {"UTF-8", "UTF8 ISO-10646/UTF8 ISO-10646/UTF-8 ISO-IR-193 OSF05010001", ef_utf8_parser_new, ef_utf8_conv_new,
      "Unicode, forms of up to six bytes"},
     {"UTF-16", "UTF16", ef_utf16_parser_new, utf16_marked_conv_new,
-     "reads big-endian unless a byte-order mark says otherwise; writes a mark, "
-     "then little-endian"},
+     "reads big-endian unless a byte-order mark says otherwise; writes a mark, then little-endian"},
     {"UTF-16BE", "UTF16BE", ef_utf16_parser_new, ef_utf16_conv_new, "big-endian, no mark written"},
     {"UTF-16LE", "UTF16LE", ef_utf16le_parser_new, ef_utf16le_conv_new, "little-endian, no mark written"},
     {"UTF-32", "UTF32", ef_utf32_parser_new, utf32_marked_conv_new,
-     "reads big-endian unless a byte-order mark says otherwise; writes a mark, "
-     "then little-endian"},
+     "reads big-endian unless a byte-order mark says otherwise; writes a mark, then little-endian"},
     {"UTF-32BE",
-     "UTF32BE UCS-4 UCS4 UCS-4BE ISO-10646 ISO-10646/UCS4 10646-1:1993 "
-     "10646-1:1993/UCS4 CSUCS4 OSF00010104 OSF00010105 OSF00010106",
+     "UTF32BE UCS-4 UCS4 UCS-4BE ISO-10646 ISO-10646/UCS4 10646-1:1993 10646-1:1993/UCS4 CSUCS4 OSF00010104 "
+     "OSF00010105 OSF00010106",
      ef_utf32_parser_new, utf32be_conv_new, "big-endian, no mark written"},
     {"UTF-32LE", "UTF32LE UCS-4LE", ef_utf32le_parser_new, utf32le_conv_new, "little-endian, no mark written"},
     // The ISO 2022 family.
@@ -264,37 +262,32 @@ const encoding table[] = {
     {"ISO-2022-KR", "CSISO2022KR ISO2022KR", ef_iso2022kr_parser_new, ef_iso2022kr_conv_new,
      "KS C 5601 by SO, designated once at the start"},
     {"ISO-2022-CN", "CSISO2022CN ISO2022CN", ef_iso2022cn_parser_new, ef_iso2022cn_conv_new,
-     "GB 2312 and CNS 11643 planes 1 and 2; designations repeated after each "
-     "line"},
+     "GB 2312 and CNS 11643 planes 1 and 2; designations repeated after each line"},
     {"COMPOUND_TEXT", "CTEXT X-COMPOUND-TEXT", ef_xct_parser_new, ef_xct_conv_new,
      "X compound text with extended segments; Chinese sets follow the locale"},
     {"COMPOUND_TEXT-BIG5", "CTEXT-BIG5", ef_xct_parser_new, ef_xct_big5_buggy_conv_new,
      "compound text writing Big5 segments with the duplicated header"},
     {"ISO-2022", "ISO2022", ef_iso2022_parser_new, nullptr, "any ISO 2022 stream, nothing designated at the start"},
     // CJK multi-byte encodings outside ISO 2022.
-    {"SHIFT_JIS",
-     "SJIS SHIFT-JIS MS_KANJI CSSHIFTJIS CP932 WINDOWS-31J MS932 CSWINDOWS31J "
-     "SJIS-OPEN SJIS-WIN",
+    {"SHIFT_JIS", "SJIS SHIFT-JIS MS_KANJI CSSHIFTJIS CP932 WINDOWS-31J MS932 CSWINDOWS31J SJIS-OPEN SJIS-WIN",
      ef_sjis_parser_new, ef_sjis_conv_new,
-     "JIS X 0208 with the NEC row 13, the NEC-selected IBM rows and the IBM "
-     "rows FA..FC (elsewhere SHIFT_JIS is often plain JIS X 0208)"},
+     "JIS X 0208 with the NEC row 13, the NEC-selected IBM rows and the IBM rows FA..FC (elsewhere SHIFT_JIS is often "
+     "plain JIS X 0208)"},
     {"SHIFT_JISX0213", "SJISX0213 SHIFT_JIS-2004", ef_sjisx0213_parser_new, ef_sjisx0213_conv_new,
      "JIS X 0213 planes 1 and 2; leads FD..FF read as nothing"},
     {"BIG5", "BIG-5 BIG-FIVE BIGFIVE CN-BIG5 CSBIG5 CP950", ef_big5_parser_new, ef_big5_conv_new,
-     "reads Big5; writes with the Big5-HKSCS converter, so Hong Kong "
-     "characters are written too (elsewhere BIG5 writes none)"},
+     "reads Big5; writes with the Big5-HKSCS converter, so Hong Kong characters are written too (elsewhere BIG5 writes "
+     "none)"},
     {"BIG5-HKSCS", "BIG5HKSCS", ef_big5hkscs_parser_new, ef_big5hkscs_conv_new,
      "Big5 with the HKSCS areas; Unicode prefers HKSCS in a zh_HK locale"},
     {"GBK", "CP936 MS936 WINDOWS-936 GB13000", ef_gbk_parser_new, ef_gbk_conv_new,
      "GB 2312 extended; the byte 0x80 reads as itself"},
     {"GB18030", "GB18030-2000", ef_gb18030_2000_parser_new, ef_gb18030_2000_conv_new,
-     "the 2000 edition: GBK plus four-byte forms for the rest of Unicode (A8 "
-     "BC is U+E7C7, unlike the 2005 edition)"},
+     "the 2000 edition: GBK plus four-byte forms for the rest of Unicode (A8 BC is U+E7C7, unlike the 2005 edition)"},
     {"UHC", "CP949 MSCP949 WINDOWS-949 OSF100203B5", ef_uhc_parser_new, ef_uhc_conv_new,
      "Unified Hangul Code: KS C 5601 plus every Hangul syllable"},
     {"JOHAB", "CP1361 MSCP1361", ef_johab_parser_new, ef_johab_conv_new,
-     "Hangul by combination, symbols and hanja by the KS C 5601-1992 annex 3 "
-     "rule"},
+     "Hangul by combination, symbols and hanja by the KS C 5601-1992 annex 3 rule"},
     {"HZ", "HZ-GB-2312", ef_hz_parser_new, ef_hz_conv_new, "GB 2312 between ~{ and ~}, ~~ for a tilde"},
     // 8-bit code pages and ISCII.
     {"KOI8-R", "KOI8R CSKOI8R", ef_koi8_r_parser_new, ef_koi8_r_conv_new, "Russian"},
@@ -335,96 +328,97 @@ const encoding table[] = {
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
     {"ISCII-TLG", "ISCII-TELUGU", ef_iscii_telugu_parser_new, ef_iscii_telugu_conv_new,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    // Single-byte ISO 2022 structures: ASCII and a 96-set in GR.
+    // ISO 8859: ASCII and a 96-set in GR.
     {"ISO-8859-1",
-     "LATIN1 L1 ISO8859-1 ISO_8859-1 ISO_8859-1:1987 ISO-IR-100 CP819 IBM819 "
-     "CSISOLATIN1 8859_1 OSF00010001",
-     ef_iso8859_1_parser_new, ef_iso8859_1_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "LATIN1 L1 ISO8859-1 ISO_8859-1 ISO_8859-1:1987 ISO-IR-100 CP819 IBM819 CSISOLATIN1 8859_1 OSF00010001",
+     ef_iso8859_1_plain_parser_new, ef_iso8859_1_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-2",
-     "LATIN2 L2 ISO8859-2 ISO_8859-2 ISO_8859-2:1987 ISO-IR-101 CP912 IBM912 "
-     "CSISOLATIN2 8859_2 OSF00010002",
-     ef_iso8859_2_parser_new, ef_iso8859_2_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-3",
-     "LATIN3 L3 ISO8859-3 ISO_8859-3 ISO_8859-3:1988 ISO-IR-109 CSISOLATIN3 "
-     "8859_3 OSF00010003",
-     ef_iso8859_3_parser_new, ef_iso8859_3_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-4",
-     "LATIN4 L4 ISO8859-4 ISO_8859-4 ISO_8859-4:1988 ISO-IR-110 CSISOLATIN4 "
-     "8859_4 OSF00010004",
-     ef_iso8859_4_parser_new, ef_iso8859_4_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "LATIN2 L2 ISO8859-2 ISO_8859-2 ISO_8859-2:1987 ISO-IR-101 CP912 IBM912 CSISOLATIN2 8859_2 OSF00010002",
+     ef_iso8859_2_plain_parser_new, ef_iso8859_2_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-3", "LATIN3 L3 ISO8859-3 ISO_8859-3 ISO_8859-3:1988 ISO-IR-109 CSISOLATIN3 8859_3 OSF00010003",
+     ef_iso8859_3_plain_parser_new, ef_iso8859_3_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-4", "LATIN4 L4 ISO8859-4 ISO_8859-4 ISO_8859-4:1988 ISO-IR-110 CSISOLATIN4 8859_4 OSF00010004",
+     ef_iso8859_4_plain_parser_new, ef_iso8859_4_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-5",
-     "CYRILLIC ISO8859-5 ISO_8859-5 ISO_8859-5:1988 ISO-IR-144 CP915 IBM915 "
-     "CSISOLATINCYRILLIC 8859_5 OSF00010005",
-     ef_iso8859_5_parser_new, ef_iso8859_5_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "CYRILLIC ISO8859-5 ISO_8859-5 ISO_8859-5:1988 ISO-IR-144 CP915 IBM915 CSISOLATINCYRILLIC 8859_5 OSF00010005",
+     ef_iso8859_5_plain_parser_new, ef_iso8859_5_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-6",
-     "ARABIC ISO8859-6 ISO_8859-6 ISO_8859-6:1987 ISO-IR-127 ASMO-708 ECMA-114 "
-     "CP1089 IBM1089 CSISOLATINARABIC 8859_6 OSF00010006",
-     ef_iso8859_6_parser_new, ef_iso8859_6_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "ARABIC ISO8859-6 ISO_8859-6 ISO_8859-6:1987 ISO-IR-127 ASMO-708 ECMA-114 CP1089 IBM1089 CSISOLATINARABIC 8859_6 "
+     "OSF00010006",
+     ef_iso8859_6_plain_parser_new, ef_iso8859_6_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-7",
-     "GREEK GREEK8 ISO8859-7 ISO_8859-7 ISO_8859-7:1987 ISO_8859-7:2003 "
-     "ISO-IR-126 ECMA-118 ELOT_928 CP813 IBM813 CSISOLATINGREEK 8859_7 "
-     "OSF00010007",
-     ef_iso8859_7_parser_new, ef_iso8859_7_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "GREEK GREEK8 ISO8859-7 ISO_8859-7 ISO_8859-7:1987 ISO_8859-7:2003 ISO-IR-126 ECMA-118 ELOT_928 CP813 IBM813 "
+     "CSISOLATINGREEK 8859_7 OSF00010007",
+     ef_iso8859_7_plain_parser_new, ef_iso8859_7_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-8",
-     "HEBREW ISO8859-8 ISO_8859-8 ISO_8859-8:1988 ISO-IR-138 CP916 IBM916 "
-     "CSISOLATINHEBREW 8859_8 OSF00010008",
-     ef_iso8859_8_parser_new, ef_iso8859_8_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "HEBREW ISO8859-8 ISO_8859-8 ISO_8859-8:1988 ISO-IR-138 CP916 IBM916 CSISOLATINHEBREW 8859_8 OSF00010008",
+     ef_iso8859_8_plain_parser_new, ef_iso8859_8_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-9",
-     "LATIN5 L5 ISO8859-9 ISO_8859-9 ISO_8859-9:1989 ISO-IR-148 ECMA-128 CP920 "
-     "IBM920 TS-5881 CSISOLATIN5 8859_9 OSF00010009",
-     ef_iso8859_9_parser_new, ef_iso8859_9_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-10",
-     "LATIN6 L6 ISO8859-10 ISO_8859-10 ISO_8859-10:1992 ISO-IR-157 CSISOLATIN6 "
-     "OSF0001000A",
-     ef_iso8859_10_parser_new, ef_iso8859_10_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-13", "LATIN7 L7 ISO8859-13 ISO-IR-179 BALTIC", ef_iso8859_13_parser_new, ef_iso8859_13_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-14", "LATIN8 L8 ISO8859-14 ISO_8859-14 ISO_8859-14:1998 ISO-IR-199 ISO-CELTIC", ef_iso8859_14_parser_new,
-     ef_iso8859_14_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-15", "LATIN-9 LATIN9 ISO8859-15 ISO_8859-15 ISO_8859-15:1998 ISO-IR-203", ef_iso8859_15_parser_new,
-     ef_iso8859_15_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
-    {"ISO-8859-16", "LATIN10 L10 ISO8859-16 ISO_8859-16 ISO_8859-16:2001 ISO-IR-226", ef_iso8859_16_parser_new,
-     ef_iso8859_16_conv_new,
-     "read as ISO 2022: escape sequences switch sets; 80..9F are control "
-     "characters"},
+     "LATIN5 L5 ISO8859-9 ISO_8859-9 ISO_8859-9:1989 ISO-IR-148 ECMA-128 CP920 IBM920 TS-5881 CSISOLATIN5 8859_9 "
+     "OSF00010009",
+     ef_iso8859_9_plain_parser_new, ef_iso8859_9_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-10", "LATIN6 L6 ISO8859-10 ISO_8859-10 ISO_8859-10:1992 ISO-IR-157 CSISOLATIN6 OSF0001000A",
+     ef_iso8859_10_plain_parser_new, ef_iso8859_10_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-13", "LATIN7 L7 ISO8859-13 ISO-IR-179 BALTIC", ef_iso8859_13_plain_parser_new, ef_iso8859_13_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-14", "LATIN8 L8 ISO8859-14 ISO_8859-14 ISO_8859-14:1998 ISO-IR-199 ISO-CELTIC",
+     ef_iso8859_14_plain_parser_new, ef_iso8859_14_conv_new,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-15", "LATIN-9 LATIN9 ISO8859-15 ISO_8859-15 ISO_8859-15:1998 ISO-IR-203", ef_iso8859_15_plain_parser_new,
+     ef_iso8859_15_conv_new, "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-16", "LATIN10 L10 ISO8859-16 ISO_8859-16 ISO_8859-16:2001 ISO-IR-226", ef_iso8859_16_plain_parser_new,
+     ef_iso8859_16_conv_new, "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    // ISO 8859 read as ISO 2022, as a terminal does.
+    {"ISO-2022-8859-1", "", ef_iso8859_1_parser_new, ef_iso8859_1_conv_new,
+     "ISO 8859-1 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-2", "", ef_iso8859_2_parser_new, ef_iso8859_2_conv_new,
+     "ISO 8859-2 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-3", "", ef_iso8859_3_parser_new, ef_iso8859_3_conv_new,
+     "ISO 8859-3 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-4", "", ef_iso8859_4_parser_new, ef_iso8859_4_conv_new,
+     "ISO 8859-4 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-5", "", ef_iso8859_5_parser_new, ef_iso8859_5_conv_new,
+     "ISO 8859-5 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-6", "", ef_iso8859_6_parser_new, ef_iso8859_6_conv_new,
+     "ISO 8859-6 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-7", "", ef_iso8859_7_parser_new, ef_iso8859_7_conv_new,
+     "ISO 8859-7 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-8", "", ef_iso8859_8_parser_new, ef_iso8859_8_conv_new,
+     "ISO 8859-8 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-9", "", ef_iso8859_9_parser_new, ef_iso8859_9_conv_new,
+     "ISO 8859-9 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-10", "", ef_iso8859_10_parser_new, ef_iso8859_10_conv_new,
+     "ISO 8859-10 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-13", "", ef_iso8859_13_parser_new, ef_iso8859_13_conv_new,
+     "ISO 8859-13 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-14", "", ef_iso8859_14_parser_new, ef_iso8859_14_conv_new,
+     "ISO 8859-14 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-15", "", ef_iso8859_15_parser_new, ef_iso8859_15_conv_new,
+     "ISO 8859-15 read as ISO 2022: escape sequences and shifts switch sets"},
+    {"ISO-2022-8859-16", "", ef_iso8859_16_parser_new, ef_iso8859_16_conv_new,
+     "ISO 8859-16 read as ISO 2022: escape sequences and shifts switch sets"},
     {"TIS-620", "TIS620 TIS620-0 TIS620.2529-1 TIS620.2533-0 TIS620.2533-1 ISO-IR-166", ef_tis620_2533_parser_new,
      ef_tis620_2533_conv_new, "Thai as ISO 2022: escape sequences switch sets"},
     {"TCVN5712-1", "TCVN TCVN-5712 TCVN5712-1:1993", ef_tcvn5712_3_1993_parser_new, ef_tcvn5712_3_1993_conv_new,
-     "ASCII and the TCVN 5712 96-set in GR as ISO 2022 (elsewhere TCVN5712-1 "
-     "also puts capitals and accents on control bytes)"},
+     "ASCII and the TCVN 5712 96-set in GR as ISO 2022 (elsewhere TCVN5712-1 also puts capitals and accents on control "
+     "bytes)"},
 };
 
 // Only tesselconv itself offers ASCII: the programs that pick their
 // encoding from the locale read the C locale's ASCII as UTF-8.
 const encoding program_table[] = {
     {"ASCII",
-     "US-ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO-IR-6 ISO_646.IRV:1991 "
-     "ISO646-US US IBM367 CP367 CSASCII OSF00010020",
+     "US-ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO-IR-6 ISO_646.IRV:1991 ISO646-US US IBM367 CP367 CSASCII OSF00010020",
      ascii_parser_new, ascii_conv_new, "7-bit; bytes 80..FF are malformed"},
 };
 

@@ -93,7 +93,8 @@ const source sources[] = {
     {"SHIFT_JISX0213", ef_sjisx0213_parser_new}, {"JOHAB", ef_johab_parser_new},
     {"KOI8-R", ef_koi8_r_parser_new},       {"CP1251", ef_cp1251_parser_new},
     {"CP874", ef_cp874_parser_new},         {"VISCII", ef_viscii_parser_new},
-    {"ISCII-DEV", ef_iscii_hindi_parser_new},
+    {"ISCII-DEV", ef_iscii_hindi_parser_new}, {"ISO-8859-1 plain", ef_iso8859_1_plain_parser_new},
+    {"ISO-8859-5 plain", ef_iso8859_5_plain_parser_new},
 };
 
 // Output, hook marks included, and the unconsumed tail.

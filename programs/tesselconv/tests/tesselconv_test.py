@@ -278,6 +278,18 @@ class AgainstIconv(unittest.TestCase):
                     self.same(["-f", "UTF-8", "-t", name], text.encode())
                     self.same(["--from-code=" + name, "--to-code=UTF-8"], encoded)
 
+    def test_iso8859_byte_for_byte(self):
+        # Colour codes, shifts, single shifts, C1 bytes and a designation in
+        # ISO 8859 text come out as iconv gives them; the ISO 2022 reading
+        # keeps its own name.
+        data = b"a\x1b[31mred\x1b[0m \x9b1m \x8e\xe9 \x8f\xe0 \x0e\x0f \x1b$B\x30\x21 \x1b(B \xe9\n"
+        for part in ["1", "2", "5", "7", "15"]:
+            with self.subTest(part=part):
+                self.same(["-f", "ISO-8859-" + part, "-t", "UTF-8"], data)
+                self.same(["-f", "ISO_8859-" + part, "-t", "UTF-16LE"], data * 3000)
+        r = run(["-f", "ISO-2022-8859-1", "-t", "UTF-8"], b"\x1b$B\x30\x21\x1b(Ba\xe9")
+        self.assertEqual((r.returncode, r.stdout), (0, "亜aé".encode()))
+
     def test_suffixes(self):
         text = "aЖb €\n".encode()
         # //IGNORE drops what the target cannot hold, as -c does; iconv writes
