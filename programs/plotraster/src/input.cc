@@ -1,6 +1,9 @@
 // Line splitting of ReGIS input. Lines are read whole, whatever their
 // length: captured terminal output is often one very long line, and a
-// coordinate or string cut in two would be misread.
+// coordinate or string cut in two would be misread. A construct that runs
+// over several lines (an option list, a comment string, a macrograph
+// definition) is held back and fed again once more lines have arrived.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +23,33 @@ void LineFeeder::line(const char *s, size_t n) {
       n -= skip;
     }
   }
-  plotter_.feed_line(s, n);
+  if (carry_.empty()) {
+    size_t done = plotter_.feed(s, n, true);
+    if (done < n) {
+      carry_.assign(s + done, n - done);
+      tried_ = carry_.size();
+    }
+    return;
+  }
+  carry_.append(s, n);
+  if (carry_.size() >= kMaxCarry) {
+    // Long enough: the open construct runs to the end of what is held.
+    finish();
+    return;
+  }
+  // Trying again only once the held text has doubled keeps the work linear
+  // however many lines an open construct spans.
+  if (carry_.size() < 2 * tried_) return;
+  size_t done = plotter_.feed(carry_.data(), carry_.size(), true);
+  carry_.erase(0, done);
+  tried_ = carry_.size();
+}
+
+void LineFeeder::finish() {
+  if (carry_.empty()) return;
+  plotter_.feed(carry_.data(), carry_.size(), false);
+  carry_.clear();
+  tried_ = 0;
 }
 
 void LineFeeder::buffer(const char *s, size_t n) {
@@ -31,6 +60,7 @@ void LineFeeder::buffer(const char *s, size_t n) {
     line(s, static_cast<size_t>(end - s));
     s = end;
   }
+  finish();
 }
 
 bool LineFeeder::stream(FILE *f) {
@@ -39,7 +69,11 @@ bool LineFeeder::stream(FILE *f) {
   ssize_t got;
   while ((got = getline(&buf, &cap, f)) >= 0) line(buf, static_cast<size_t>(got));
   free(buf);
-  return !ferror(f);
+  bool ok = !ferror(f);
+  int err = errno;
+  finish();
+  errno = err;
+  return ok;
 }
 
 }  // namespace plotraster

@@ -1,15 +1,17 @@
-// The ReGIS dispatcher and the drawing primitives. A pixel write either goes
-// through put(), which clips to the canvas, or belongs to a figure already
-// shown to lie wholly on it, so no coordinate can reach memory outside.
+// The ReGIS dispatcher and the command handlers. Drawing goes through the
+// primitives of draw.cc, which clip every pixel to the canvas.
 #include "plotter.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
+
+#include "scan.h"
 
 namespace plotraster {
 
@@ -33,89 +35,77 @@ constexpr CellSize kCells[17] = {
 constexpr int kMinFontSize = 1;
 constexpr int kMaxFontSize = kHeight;
 
-constexpr int kMaxLinePixels = 1000;
+// Pixel-vector directions 0-7, y growing downwards.
+constexpr int kPvDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int kPvDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
 
-int64_t clamp_int(int64_t v) { return std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
-
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Reads an integer the way the C library's conversion does (leading blanks,
-// optional sign, digits, anything after is ignored), saturating instead of
-// overflowing. `digits` tells whether any digit was read.
-int64_t read_int(const char *b, const char *e, bool *digits = nullptr) {
-  while (b < e && is_space(static_cast<unsigned char>(*b))) b++;
-  bool neg = false;
-  if (b < e && (*b == '+' || *b == '-')) neg = *b++ == '-';
-  int64_t v = 0;
-  bool any = false;
-  for (; b < e && *b >= '0' && *b <= '9'; b++) {
-    any = true;
-    if (v < (int64_t(1) << 40)) v = v * 10 + (*b - '0');
-  }
-  if (digits) *digits = any;
-  return clamp_int(neg ? -v : v);
-}
+// The standard line patterns, first bit used first.
+constexpr uint8_t kPatterns[10] = {0x00, 0xFF, 0xF0, 0xE4, 0xAA, 0xEA, 0x88, 0x84, 0xC8, 0x86};
 
 // One coordinate value: relative when it starts with a sign (or is empty),
-// absolute otherwise.
+// absolute otherwise (" -5" is absolute); a relative result below 0
+// becomes 0.
 int coord_value(const char *b, const char *e, int base) {
   if (b == e) return base;
   if (*b == '+' || *b == '-') {
-    int64_t v = int64_t(base) + read_int(b, e);
+    int64_t v = int64_t(base) + read_number(b, e);
     return static_cast<int>(clamp_int(v < 0 ? 0 : v));
   }
-  return static_cast<int>(read_int(b, e));
+  return static_cast<int>(read_number(b, e));
 }
 
-bool read_index(const char *b, const char *e, int64_t *n) {
+bool read_index(const char *b, const char *e, int64_t *n, const char **end = nullptr) {
   bool digits;
-  *n = read_int(b, e, &digits);
+  *n = read_number(b, e, &digits, end);
   return digits;
 }
 
-// Smallest y >= 0 with y * (y + 1) >= m.
-int64_t half_root(unsigned __int128 m) {
-  if (m == 0) return 0;
-  long double s = sqrtl(static_cast<long double>(m) * 4 + 1);
-  int64_t y = static_cast<int64_t>((s - 1) / 2);
-  if (y < 0) y = 0;
-  while (static_cast<unsigned __int128>(y) * (y + 1) < m) y++;
-  while (y > 0 && static_cast<unsigned __int128>(y - 1) * y >= m) y--;
-  return y;
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+
+// The closing quote of the string opening at `p`, or `e`.
+const char *string_end(const char *p, const char *e) {
+  const char *q = static_cast<const char *>(memchr(p + 1, *p, static_cast<size_t>(e - p - 1)));
+  return q ? q : e;
 }
 
-int64_t isqrt(unsigned __int128 n) {
-  int64_t r = static_cast<int64_t>(sqrtl(static_cast<long double>(n)));
-  while (r > 0 && static_cast<unsigned __int128>(r) * r > n) r--;
-  while (static_cast<unsigned __int128>(r + 1) * (r + 1) <= n) r++;
-  return r;
+// Steps over one option argument: numbers, groups in brackets or
+// parentheses and quoted strings.
+const char *skip_argument(const char *q, const char *e) {
+  for (;;) {
+    q = skip_blanks(q, e);
+    if (q >= e) return e;
+    char c = *q;
+    if (isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') {
+      q++;
+    } else if (c == '(') {
+      const char *m = match_paren(q, e);
+      q = m < e ? m + 1 : e;
+    } else if (c == '[') {
+      const char *m = static_cast<const char *>(memchr(q, ']', static_cast<size_t>(e - q)));
+      q = m ? m + 1 : e;
+    } else if (is_quote(c)) {
+      const char *m = string_end(q, e);
+      q = m < e ? m + 1 : e;
+    } else {
+      return q;
+    }
+  }
 }
 
 }  // namespace
 
-inline __attribute__((always_inline)) void Plotter::put(int64_t x, int64_t y, uint32_t c) {
-  if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-  int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  pix_[iy * kWidth + ix] = c;
-  if (c == 0) mark_box(ix, iy, ix, iy);
-}
-
-// Widens the box that holds every marker pixel.
-inline void Plotter::mark_box(int x0, int y0, int x1, int y1) {
-  zx0_ = std::min(zx0_, x0);
-  zy0_ = std::min(zy0_, y0);
-  zx1_ = std::max(zx1_, x1);
-  zy1_ = std::max(zy1_, y1);
-}
-
-// A line being dispatched. It remembers from where on there is no "]" left,
-// so that a run of unmatched "[" costs linear time.
+// A piece of text being dispatched. It remembers a stretch of it known to
+// hold no "]" before its line ends, so that a run of unmatched "[" costs
+// linear time; `more` tells that the input may go on after `end`.
 struct Plotter::Cursor {
   const char *end;
+  bool more;
   const char *no_rbracket = nullptr;
+  const char *no_rbracket_end = nullptr;
 };
 
 Plotter::Plotter() {
+  std::copy(std::begin(kColorMap), std::end(kColorMap), map_);
   canvas_ = SDL_CreateRGBSurface(0, kWidth, kHeight, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
                                  0xFF000000);
   if (!canvas_) return;
@@ -139,24 +129,36 @@ uint32_t Plotter::pixel(int x, int y) const {
   return pix_[y * kWidth + x];
 }
 
-bool Plotter::save_bmp(const char *path) const {
-  return canvas_ && SDL_SaveBMP(canvas_, path) == 0;
+void Plotter::warn(const std::string &msg) {
+  std::string line = "plotraster: " + msg + "\n";
+  fputs(line.c_str(), stderr);
+  warnings_ += line;
 }
 
-void Plotter::feed_line(const char *line, size_t n) {
-  if (!canvas_) return;
-  const char *e = line + n;
-  if (e > line && e[-1] == '\n') e--;
-  if (e > line && e[-1] == '\r') e--;
-  dispatch(line, e);
+size_t Plotter::feed(const char *text, size_t n, bool more) {
+  if (!canvas_) return n;
+  if (outside_regis_) {
+    // Outside ReGIS until the next escape sequence.
+    const char *esc = static_cast<const char *>(memchr(text, 0x1B, n));
+    if (!esc) return n;
+    return static_cast<size_t>(esc - text) + dispatch(esc, text + n, more);
+  }
+  return dispatch(text, text + n, more);
 }
 
-void Plotter::dispatch(const char *b, const char *e) {
-  Cursor cur{e};
+void Plotter::reset_stack() {
+  // Inside a fill the stack spans command letters, so that V(B) ... P moves
+  // ... V(E) closes an outline.
+  if (fill_nesting_ == 0) depth_ = 0;
+}
+
+size_t Plotter::dispatch(const char *b, const char *e, bool more) {
+  Cursor cur{e, more};
   const char *p = b;
   while (p < e) {
+    char ch = *p;
     Command c = Command::none;
-    switch (*p) {
+    switch (ch) {
       case 'C': c = Command::circle; break;
       case 'F': c = Command::fill; break;
       case 'P': c = Command::position; break;
@@ -165,18 +167,83 @@ void Plotter::dispatch(const char *b, const char *e) {
       case 'V':
       case 'v': c = Command::vector; break;
       case 'W': c = Command::writing; break;
+      case 'L': c = Command::load; break;
+      case 'R': c = Command::report; break;
+      case 0x1B:
+        p += skip_escape(p, e);
+        if (outside_regis_) {
+          p = static_cast<const char *>(memchr(p, 0x1B, static_cast<size_t>(e - p)));
+          if (!p) return static_cast<size_t>(e - b);
+        }
+        continue;
+      case '@': {
+        size_t n = do_macro(cur, p);
+        if (n == kIncomplete) return static_cast<size_t>(p - b);
+        p += n;
+        // The macrograph may have left ReGIS.
+        if (outside_regis_) {
+          p = static_cast<const char *>(memchr(p, 0x1B, static_cast<size_t>(e - p)));
+          if (!p) return static_cast<size_t>(e - b);
+        }
+        continue;
+      }
+      case ';':
+        // Resynchronisation: the command ends.
+        finish_curve();
+        command_ = Command::none;
+        reset_stack();
+        centre_ = arc_ = false;
+        p++;
+        continue;
       default: break;
     }
     if (c != Command::none) {
+      finish_curve();
       command_ = c;
-      depth_ = 0;
-      centre_ = false;
+      reset_stack();
+      centre_ = arc_ = false;
+      pattern_pos_ = 0;
       p++;
-      if (p < e) p += apply(cur, p);
+      if (p < e) {
+        size_t n = apply(cur, p);
+        if (n == kIncomplete) return static_cast<size_t>(p - b);
+        p += n;
+      }
       continue;
     }
     size_t n = apply(cur, p);
-    p += n ? n : 1;
+    if (n == kIncomplete) return static_cast<size_t>(p - b);
+    if (n) {
+      p += n;
+    } else if (is_quote(ch)) {
+      // A string no command takes is a comment.
+      const char *q = string_end(p, e);
+      if (q == e && more) return static_cast<size_t>(p - b);
+      p = q < e ? q + 1 : e;
+    } else {
+      p++;
+    }
+  }
+  return static_cast<size_t>(e - b);
+}
+
+// ESC \ leaves ReGIS until the next ESC P ... p; other escape and control
+// sequences belong to the text terminal and are stepped over.
+size_t Plotter::skip_escape(const char *p, const char *e) {
+  if (e - p < 2) return 1;
+  const char *q = p + 2;
+  switch (p[1]) {
+    case '\\': outside_regis_ = true; return 2;
+    case 'P': {
+      const char *m = static_cast<const char *>(memchr(q, 'p', static_cast<size_t>(e - q)));
+      outside_regis_ = false;
+      return static_cast<size_t>((m ? m + 1 : e) - p);
+    }
+    case '[':
+      while (q < e && static_cast<unsigned char>(*q) >= 0x20 && static_cast<unsigned char>(*q) < 0x40)
+        q++;
+      return static_cast<size_t>((q < e ? q + 1 : e) - p);
+    default: return outside_regis_ ? 1 : 2;
   }
 }
 
@@ -185,10 +252,21 @@ size_t Plotter::apply(Cursor &cur, const char *p) {
     case Command::position: return do_position(cur, p);
     case Command::vector: return do_vector(cur, p);
     case Command::circle: return do_circle(cur, p);
-    case Command::fill: return do_fill(cur, p);
+    case Command::fill: {
+      size_t n = do_fill(cur, p);
+      // Commands inside the fill may have left ReGIS: skip to the next
+      // escape sequence, where the dispatcher goes on.
+      if (outside_regis_ && n != kIncomplete) {
+        const char *q = static_cast<const char *>(memchr(p + n, 0x1B, static_cast<size_t>(cur.end - p - n)));
+        n = static_cast<size_t>((q ? q : cur.end) - p);
+      }
+      return n;
+    }
     case Command::screen: return do_screen(cur, p);
     case Command::writing: return do_writing(cur, p);
     case Command::text: return do_text(cur, p);
+    case Command::load: return do_load(cur, p);
+    case Command::report: return do_report(cur, p);
     case Command::none: break;
   }
   return 0;
@@ -198,12 +276,13 @@ size_t Plotter::apply(Cursor &cur, const char *p) {
 size_t Plotter::parse_coord(Cursor &cur, const char *p, int base_x, int base_y, int *ox,
                             int *oy) {
   if (*p != '[') return 0;
-  if (cur.no_rbracket && p >= cur.no_rbracket) return 0;
+  if (cur.no_rbracket && p >= cur.no_rbracket && p < cur.no_rbracket_end) return 0;
   const char *b = p + 1, *q = b, *comma = nullptr;
-  for (; q < cur.end && *q != ']'; q++)
+  for (; q < cur.end && *q != ']' && *q != '\n'; q++)
     if (*q == ',' && !comma) comma = q;
-  if (q == cur.end) {
+  if (q == cur.end || *q == '\n') {
     cur.no_rbracket = p;
+    cur.no_rbracket_end = q;
     return 0;
   }
   *ox = coord_value(b, comma ? comma : q, base_x);
@@ -211,11 +290,19 @@ size_t Plotter::parse_coord(Cursor &cur, const char *p, int base_x, int base_y, 
   return static_cast<size_t>(q + 1 - p);
 }
 
-// "(" items ")": split at the commas outside nested parentheses and
-// brackets; a list without its ")" runs to the end of the line.
-size_t Plotter::parse_options(const char *p, const char *e, Item *items, int *count) {
+// A "[" without "]" on its line: the rest of the line is its unreadable
+// content, whose digits must not count as pixel vectors.
+size_t Plotter::unclosed_bracket(Cursor &cur, const char *p) {
+  return static_cast<size_t>(cur.no_rbracket_end - p);
+}
+
+// "(" items ")": split at the commas outside nested parentheses, brackets
+// and strings. A list without its ")" is incomplete while more input may
+// follow, else it runs to the end; a ";" ends it too.
+size_t Plotter::parse_options(Cursor &cur, const char *p, Item *items, int *count) {
   *count = 0;
   if (*p != '(') return 0;
+  const char *e = cur.end;
   const char *q = p + 1;
   const char *start = q;
   int nest = 0;
@@ -229,6 +316,10 @@ size_t Plotter::parse_options(const char *p, const char *e, Item *items, int *co
       if (c == ']') bracket = false;
     } else if (c == '[') {
       bracket = true;
+    } else if (is_quote(c)) {
+      const char *m = string_end(q, e);
+      if (m == e) break;
+      q = m;
     } else if (c == '(') {
       nest++;
     } else if (c == ')') {
@@ -240,32 +331,69 @@ size_t Plotter::parse_options(const char *p, const char *e, Item *items, int *co
     } else if (c == ',' && nest == 0) {
       add(q);
       start = q + 1;
+    } else if (c == ';') {
+      add(q);
+      return static_cast<size_t>(q - p);
     }
   }
+  if (cur.more) return kIncomplete;
   add(e);
   return static_cast<size_t>(e - p);
 }
 
+// One pixel-vector step of M user units from (base_x, base_y).
+bool Plotter::pv_step(char digit, int base_x, int base_y, int *ox, int *oy) const {
+  if (digit < '0' || digit > '7') return false;
+  int d = digit - '0';
+  int64_t nx = int64_t(base_x) + int64_t(kPvDx[d]) * multiplier_;
+  int64_t ny = int64_t(base_y) + int64_t(kPvDy[d]) * multiplier_;
+  *ox = static_cast<int>(clamp_int(std::max<int64_t>(nx, 0)));
+  *oy = static_cast<int>(clamp_int(std::max<int64_t>(ny, 0)));
+  return true;
+}
+
 size_t Plotter::do_position(Cursor &cur, const char *p) {
   int nx, ny;
-  size_t n = parse_coord(cur, p, x_, y_, &nx, &ny);
-  if (n) {
-    x_ = nx;
-    y_ = ny;
+  if (*p == '[') {
+    size_t n = parse_coord(cur, p, x_, y_, &nx, &ny);
+    if (!n) return unclosed_bracket(cur, p);
+    x_ = nx, y_ = ny;
+    return n;
   }
-  return n;
+  if (pv_step(*p, x_, y_, &nx, &ny)) {
+    x_ = nx, y_ = ny;
+    return 1;
+  }
+  if (*p == '(' && cur.end - p >= 3 && p[2] == ')') {
+    switch (p[1]) {
+      case 'B':
+      case 'S':
+        if (depth_ < kStackSize) stack_[depth_] = StackEntry{p[1] == 'S', x_, y_};
+        depth_++;
+        return 3;
+      case 'E':
+        if (depth_ > 0) {
+          depth_--;
+          if (depth_ < kStackSize && !stack_[depth_].marker) x_ = stack_[depth_].x, y_ = stack_[depth_].y;
+        }
+        return 3;
+      default: break;
+    }
+  }
+  return 0;
 }
 
 size_t Plotter::do_vector(Cursor &cur, const char *p) {
+  int nx, ny;
   if (*p == '[') {
-    int nx, ny;
     size_t n = parse_coord(cur, p, x_, y_, &nx, &ny);
-    if (n) {
-      draw_line(x_, y_, nx, ny);
-      x_ = nx;
-      y_ = ny;
-    }
+    if (!n) return unclosed_bracket(cur, p);
+    segment_to(nx, ny);
     return n;
+  }
+  if (pv_step(*p, x_, y_, &nx, &ny)) {
+    segment_to(nx, ny);
+    return 1;
   }
   if (*p == '(' && cur.end - p >= 3 && p[2] == ')') {
     switch (p[1]) {
@@ -277,11 +405,8 @@ size_t Plotter::do_vector(Cursor &cur, const char *p) {
       case 'E':
         if (depth_ > 0) {
           depth_--;
-          if (depth_ < kStackSize && !stack_[depth_].marker) {
-            draw_line(x_, y_, stack_[depth_].x, stack_[depth_].y);
-            x_ = stack_[depth_].x;
-            y_ = stack_[depth_].y;
-          }
+          if (depth_ < kStackSize && !stack_[depth_].marker)
+            segment_to(stack_[depth_].x, stack_[depth_].y);
         }
         break;
       default: break;
@@ -292,13 +417,76 @@ size_t Plotter::do_vector(Cursor &cur, const char *p) {
 }
 
 size_t Plotter::do_circle(Cursor &cur, const char *p) {
-  if (*p == '(' && cur.end - p >= 3 && p[1] == 'C' && p[2] == ')') {
-    centre_ = true;
-    return 3;
+  if (*p == '(') {
+    Item items[kMaxItems];
+    int count;
+    size_t n = parse_options(cur, p, items, &count);
+    if (n == kIncomplete) return n;
+    // Options other than these (a temporary W, say) are read character by
+    // character, as before.
+    for (int i = 0; i < count; i++) {
+      const char *b = skip_blanks(items[i].b, items[i].e);
+      if (b < items[i].e && !memchr("CAaSBE", *b, 6)) return 0;
+    }
+    for (int i = 0; i < count; i++) {
+      const char *b = skip_blanks(items[i].b, items[i].e), *e = items[i].e;
+      if (b >= e) continue;
+      switch (*b) {
+        case 'C':
+          centre_ = true;
+          b = skip_blanks(b + 1, e);
+          if (b < e && (*b == 'A' || *b == 'a')) {
+            bool digits;
+            int64_t deg = read_number(b + 1, e, &digits);
+            arc_ = true;
+            arc_degrees_ = digits ? static_cast<int>(std::clamp<int64_t>(deg, -36000, 36000)) : 360;
+          }
+          break;
+        case 'A':
+        case 'a': {
+          bool digits;
+          const char *end;
+          int64_t deg = read_number(b + 1, e, &digits, &end);
+          arc_ = true;
+          arc_degrees_ = digits ? static_cast<int>(std::clamp<int64_t>(deg, -36000, 36000)) : 360;
+          if (memchr(end, 'C', static_cast<size_t>(e - end))) centre_ = true;
+          break;
+        }
+        case 'S':
+        case 'B':
+          finish_curve();
+          curve_ = *b == 'S' ? Curve::open : Curve::closed;
+          curve_pts_.assign(1, {x_, y_});
+          break;
+        case 'E': finish_curve(); break;
+        default: break;
+      }
+    }
+    return n;
   }
+  int base_x = x_, base_y = y_;
+  if (curve_ != Curve::none) base_x = curve_pts_.back().first, base_y = curve_pts_.back().second;
   int px, py;
-  size_t n = parse_coord(cur, p, x_, y_, &px, &py);
-  if (!n) return 0;
+  size_t n;
+  if (*p == '[') {
+    n = parse_coord(cur, p, base_x, base_y, &px, &py);
+    if (!n) return unclosed_bracket(cur, p);
+  } else if (pv_step(*p, base_x, base_y, &px, &py)) {
+    n = 1;
+  } else {
+    return 0;
+  }
+  if (curve_ != Curve::none) {
+    if (curve_pts_.size() < kMaxCurvePoints) curve_pts_.push_back({px, py});
+    return n;
+  }
+  if (arc_) {
+    if (centre_)
+      draw_arc(px, py, x_, y_, arc_degrees_, true);
+    else
+      draw_arc(x_, y_, px, py, arc_degrees_, false);
+    return n;
+  }
   int64_t dx = int64_t(px) - x_, dy = int64_t(py) - y_;
   int64_t r;
   if (dx == 0)
@@ -313,50 +501,142 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
     r = isqrt(ux * ux + uy * uy);
   }
   if (centre_)
-    draw_circle(px, py, r);
+    draw_circle_at(px, py, r);
   else
-    draw_circle(x_, y_, r);
+    draw_circle_at(x_, y_, r);
   return n;
 }
 
 size_t Plotter::do_fill(Cursor &cur, const char *p) {
   Item items[kMaxItems];
   int count;
-  size_t n = parse_options(p, cur.end, items, &count);
-  if (!n) return 0;
+  size_t n = parse_options(cur, p, items, &count);
+  if (!n || n == kIncomplete) return n;
   if (fill_nesting_ >= kMaxFillNesting) return n;
+  // The outline is drawn in the marker colour; the position, the stack and
+  // the outline of an enclosing fill come back afterwards.
   uint32_t saved = writing_;
+  int sx = x_, sy = y_;
+  size_t saved_depth = depth_;
+  bool saved_has = fill_has_vertex_;
+  int64_t saved_vx = fill_vx_, saved_vy = fill_vy_;
+  size_t saved_base = fill_base_;
+  fill_base_ = fill_pts_.size();
+  if (fill_nesting_ == 0 && saved != 0 && (mode_ != WriteMode::overlay || plane_mask_ != 15))
+    fill_snapshot_.assign(pix_, pix_ + kWidth * kHeight);
   writing_ = 0;
+  fill_has_vertex_ = false;
+  depth_ = 0;
   fill_nesting_++;
-  if (count > 0) dispatch(items[0].b, items[0].e);
+  if (count > 0) dispatch(items[0].b, items[0].e, false);
+  finish_curve();
+  // Close the outline with a straight edge back to its first vertex, unless
+  // it ends where its first piece began, which already draws that edge.
+  if (fill_has_vertex_ && fill_pts_.size() > fill_base_ &&
+      (fill_vx_ != fill_sx_ || fill_vy_ != fill_sy_))
+    stroke(fill_vx_, fill_vy_, fill_pts_[fill_base_].first, fill_pts_[fill_base_].second);
   fill_nesting_--;
   writing_ = saved;
   fill_marked_region();
+  fill_pts_.resize(fill_base_);
+  fill_base_ = saved_base;
+  fill_has_vertex_ = saved_has;
+  fill_vx_ = saved_vx, fill_vy_ = saved_vy;
+  depth_ = saved_depth;
+  x_ = sx, y_ = sy;
+  if (fill_nesting_ == 0) fill_snapshot_.clear();
   return n;
 }
 
 size_t Plotter::do_screen(Cursor &cur, const char *p) {
   Item items[kMaxItems];
   int count;
-  size_t n = parse_options(p, cur.end, items, &count);
-  for (int i = 0; i < count; i++) {
-    const Item &it = items[i];
-    if (it.b == it.e) continue;
-    if (*it.b == 'I') {
-      if (it.e - it.b >= 2 && it.b[1] == '(') {
-        // sscanf needs a terminated string; the item is short-lived.
-        std::string s(it.b + 2, it.e);
-        int r, g, b;
-        if (sscanf(s.c_str(), "R%dG%dB%d", &r, &g, &b) == 3) {
-          auto ch = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-          background_ = 0xFF000000u | ch(r) << 16 | ch(g) << 8 | ch(b);
+  size_t n = parse_options(cur, p, items, &count);
+  if (!n || n == kIncomplete) return n;
+  const char *q = p + 1, *e = p + n;
+  if (e > q && e[-1] == ')') e--;
+  while (q < e) {
+    char c = static_cast<char>(toupper(static_cast<unsigned char>(*q)));
+    switch (c) {
+      case 'I': {
+        q = skip_blanks(q + 1, e);
+        if (q < e && *q == '(') {
+          const char *m = match_paren(q, e);
+          uint32_t argb;
+          bool exact;
+          if (color_spec(q + 1, m, &argb, &exact))
+            background_ = exact ? argb : map_[nearest_index(argb)];
+          q = m < e ? m + 1 : e;
+        } else {
+          int64_t idx;
+          const char *end;
+          if (read_index(q, e, &idx, &end) && idx >= 0 && idx < 16) background_ = map_[idx];
+          q = end > q ? end : q;
         }
-      } else {
-        int64_t idx;
-        if (read_index(it.b + 1, it.e, &idx) && idx >= 0 && idx < 16) background_ = kColorMap[idx];
+        break;
       }
-    } else if (*it.b == 'E') {
-      clear(background_);
+      case 'E':
+        clear(background_);
+        depth_ = 0;
+        curve_ = Curve::none;
+        curve_pts_.clear();
+        q++;
+        break;
+      case 'A': {
+        // Both corners are needed, else the option is ignored.
+        const char *r = skip_blanks(q + 1, e);
+        int64_t v[4];
+        int got = 0;
+        while (got < 4 && r < e && *r == '[') {
+          const char *close = static_cast<const char *>(memchr(r, ']', static_cast<size_t>(e - r)));
+          if (!close) break;
+          const char *comma = static_cast<const char *>(memchr(r, ',', static_cast<size_t>(close - r)));
+          if (!comma) break;
+          v[got++] = read_number(r + 1, comma);
+          v[got++] = read_number(comma + 1, close);
+          r = skip_blanks(close + 1, e);
+        }
+        if (got == 4) {
+          double w = static_cast<double>(std::llabs(v[2] - v[0])) + 1;
+          double h = static_cast<double>(std::llabs(v[3] - v[1])) + 1;
+          double k = std::min(kWidth / w, kHeight / h);
+          ax_ = static_cast<double>(v[0]);
+          ay_ = static_cast<double>(v[1]);
+          kx_ = v[2] < v[0] ? -k : k;
+          ky_ = v[3] < v[1] ? -k : k;
+          identity_ = ax_ == 0 && ay_ == 0 && kx_ == 1 && ky_ == 1;
+        }
+        q = r;
+        break;
+      }
+      case 'M': {
+        const char *r = q + 1;
+        // The entries run up to the next letter outside the parentheses.
+        const char *end = r;
+        while (end < e) {
+          end = skip_argument(end, e);
+          if (end < e && *end == ',') {
+            const char *nx = skip_blanks(end + 1, e);
+            if (nx < e && isdigit(static_cast<unsigned char>(*nx))) {
+              end = nx;
+              continue;
+            }
+          }
+          break;
+        }
+        set_map(r, end);
+        q = end > r ? end : r;
+        break;
+      }
+      default:
+        if (isalpha(static_cast<unsigned char>(c))) {
+          const char *end = skip_argument(q + 1, e);
+          q = end;
+        } else {
+          const char *end = skip_argument(q, e);
+          q = end > q ? end : q + 1;
+        }
+        break;
     }
   }
   return n;
@@ -365,13 +645,67 @@ size_t Plotter::do_screen(Cursor &cur, const char *p) {
 size_t Plotter::do_writing(Cursor &cur, const char *p) {
   Item items[kMaxItems];
   int count;
-  size_t n = parse_options(p, cur.end, items, &count);
-  for (int i = 0; i < count; i++) {
-    const Item &it = items[i];
-    int64_t idx;
-    if (it.e - it.b >= 1 && *it.b == 'I' && read_index(it.b + 1, it.e, &idx) && idx >= 0 &&
-        idx < 16)
-      writing_ = kColorMap[idx];
+  size_t n = parse_options(cur, p, items, &count);
+  if (!n || n == kIncomplete) return n;
+  const char *q = p + 1, *e = p + n;
+  if (e > q && e[-1] == ')') e--;
+  while (q < e) {
+    char c = static_cast<char>(toupper(static_cast<unsigned char>(*q)));
+    const char *a = skip_blanks(q + 1, e);
+    const char *next = skip_argument(q + 1, e);
+    int64_t v;
+    switch (c) {
+      case 'I':
+        if (a < e && *a == '(') {
+          uint32_t argb;
+          bool exact;
+          if (color_spec(a + 1, match_paren(a, e), &argb, &exact))
+            writing_ = exact ? argb : map_[nearest_index(argb)];
+        } else if (read_index(a, e, &v) && v >= 0 && v < 16) {
+          writing_ = map_[v];
+        }
+        break;
+      case 'M':
+        if (a < e && *a == '(') a++;
+        if (read_index(a, e, &v) && v >= 0) multiplier_ = static_cast<int>(std::min<int64_t>(v, 32767));
+        break;
+      case 'P': {
+        const char *d = a;
+        while (d < e && (*d == '0' || *d == '1' || isdigit(static_cast<unsigned char>(*d)))) d++;
+        size_t len = static_cast<size_t>(d - a);
+        bool binary = len >= 2 && std::all_of(a, d, [](char ch) { return ch == '0' || ch == '1'; });
+        if (binary) {
+          // The last 8 bits; a shorter pattern repeats to fill 8.
+          const char *s = len > 8 ? d - 8 : a;
+          size_t m = static_cast<size_t>(d - s);
+          uint8_t bits = 0;
+          for (size_t i = 0; i < 8; i++) bits = static_cast<uint8_t>(bits << 1 | (s[i % m] == '1'));
+          pattern_ = bits;
+        } else if (len == 1) {
+          pattern_ = kPatterns[*a - '0'];
+        }
+        const char *r = skip_blanks(d, e);
+        if (r < e && *r == '(') {
+          const char *m = skip_blanks(r + 1, e);
+          if (m < e && toupper(static_cast<unsigned char>(*m)) == 'M' && read_index(m + 1, e, &v) &&
+              v >= 1 && v <= 16)
+            pattern_mul_ = static_cast<int>(v);
+        }
+        break;
+      }
+      case 'F':
+        if (read_index(a, e, &v) && v >= 0) plane_mask_ = static_cast<int>(v & 15);
+        break;
+      case 'N':
+        if (read_index(a, e, &v)) negate_ = v != 0;
+        break;
+      case 'V': mode_ = WriteMode::overlay; break;
+      case 'R': mode_ = WriteMode::replace; break;
+      case 'C': mode_ = WriteMode::complement; break;
+      case 'E': mode_ = WriteMode::erase; break;
+      default: break;
+    }
+    q = next > q + 1 ? next : q + 1;
   }
   return n;
 }
@@ -395,12 +729,14 @@ size_t Plotter::do_text(Cursor &cur, const char *p) {
   if (*q == '(') {
     Item items[kMaxItems];
     int count;
-    q += parse_options(q, cur.end, items, &count);
+    size_t n = parse_options(cur, q, items, &count);
+    if (n == kIncomplete) return n;
+    q += n;
     for (int i = 0; i < count; i++) {
       const Item &it = items[i];
       if (it.e - it.b < 2 || *it.b != 'S') continue;
       if (it.b[1] == '[') {
-        Cursor sub{it.e};
+        Cursor sub{it.e, false};
         int w, h;
         if (parse_coord(sub, it.b + 1, cell_w_, cell_h_, &w, &h)) set_cell(w, h);
       } else {
@@ -410,261 +746,121 @@ size_t Plotter::do_text(Cursor &cur, const char *p) {
       }
     }
   }
-  if (q >= cur.end || (*q != '\'' && *q != '"')) return static_cast<size_t>(q - p);
+  if (q >= cur.end || !is_quote(*q)) return static_cast<size_t>(q - p);
   char quote = *q++;
   std::string s;
-  while (q < cur.end) {
-    if (*q == quote) {
-      if (q + 1 < cur.end && q[1] == quote) {
-        s += quote;
-        q += 2;
-        continue;
-      }
-      q++;
+  for (;;) {
+    const char *m = static_cast<const char *>(memchr(q, quote, static_cast<size_t>(cur.end - q)));
+    if (!m) {
+      // A string left open runs over the lines after it.
+      if (cur.more) return kIncomplete;
+      s.append(q, cur.end);
+      q = cur.end;
       break;
     }
-    s += *q++;
+    s.append(q, m);
+    if (m + 1 < cur.end && m[1] == quote) {
+      s += quote;
+      q = m + 2;
+      continue;
+    }
+    if (m + 1 == cur.end && cur.more) return kIncomplete;  // it may be doubled
+    q = m + 1;
+    break;
   }
   draw_text(s);
   return static_cast<size_t>(q - p);
 }
 
-void Plotter::clear(uint32_t c) {
-  std::fill(pix_, pix_ + kWidth * kHeight, c);
-  zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
+// L (loading character sets) is read and ignored: its options, the quoted
+// call letter and the hex digits of the glyph rows.
+size_t Plotter::do_load(Cursor &cur, const char *p) {
+  if (*p == '(') {
+    Item items[kMaxItems];
+    int count;
+    return parse_options(cur, p, items, &count);
+  }
+  if (is_quote(*p)) {
+    const char *q = string_end(p, cur.end);
+    if (q == cur.end) return cur.more ? kIncomplete : static_cast<size_t>(q - p);
+    return static_cast<size_t>(q + 1 - p);
+  }
+  if (isxdigit(static_cast<unsigned char>(*p)) || *p == ',') return 1;
+  return 0;
 }
 
-void Plotter::draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
-  int64_t dy = y1 > y0 ? y1 - y0 : y0 - y1;
-  int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int64_t err = dx - dy;
-  uint32_t c = writing_;
-  // Both ends on the canvas: every pixel between is too.
-  if (x0 >= 0 && y0 >= 0 && x0 < kWidth && y0 < kHeight && x1 >= 0 && y1 >= 0 &&
-      x1 < kWidth && y1 < kHeight) {
-    int x = static_cast<int>(x0), y = static_cast<int>(y0);
-    int ex = static_cast<int>(x1), ey = static_cast<int>(y1);
-    if (c == 0) mark_box(std::min(x, ex), std::min(y, ey), std::max(x, ex), std::max(y, ey));
-    int idx = static_cast<int>(dx), idy = static_cast<int>(dy), e = static_cast<int>(err);
-    int isx = static_cast<int>(sx), isy = static_cast<int>(sy) * kWidth;
-    uint32_t *const pix = pix_;
-    int at = y * kWidth + x;
-    // Along the major axis every step moves one pixel, so the loop runs
-    // max(dx, dy) + 1 times (at most the line limit) and only the minor
-    // axis needs a decision, taken without a branch.
-    int n = std::min(std::max(idx, idy) + 1, kMaxLinePixels);
-    if (idx >= idy) {
-      for (int i = 0; i < n; i++) {
-        pix[at] = c;
-        int m = -static_cast<int>(2 * e < idx);
-        e += (idx & m) - idy;
-        at += isx + (isy & m);
-      }
-    } else {
-      for (int i = 0; i < n; i++) {
-        pix[at] = c;
-        int m = -static_cast<int>(2 * e > -idy);
-        e += idx - (idy & m);
-        at += isy + (isx & m);
-      }
-    }
-    return;
-  }
-  for (int n = 0; n < kMaxLinePixels; n++) {
-    put(x0, y0, c);
-    if (x0 == x1 && y0 == y1) break;
-    int64_t e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      x0 += sx;
-    }
-    if (e2 < dx) {
-      err += dx;
-      y0 += sy;
-    }
-  }
+// R (reports) is read and ignored: there is no host to answer.
+size_t Plotter::do_report(Cursor &cur, const char *p) {
+  if (*p != '(') return 0;
+  Item items[kMaxItems];
+  int count;
+  return parse_options(cur, p, items, &count);
 }
 
-// Midpoint circle. The plain loop runs every step; for large radii only the
-// steps whose points can fall on the canvas are visited, with y computed in
-// closed form: y at step x is the smallest y with (x+1)^2 + y(y+1) >= r^2,
-// except that the loop moves y by at most one per step.
-void Plotter::draw_circle(int64_t cx, int64_t cy, int64_t r, int windowed) {
-  if (r < 0) return;
-  uint32_t c = writing_;
-  auto plot8 = [&](int64_t x, int64_t y) {
-    put(cx + x, cy + y, c);
-    put(cx - x, cy + y, c);
-    put(cx + x, cy - y, c);
-    put(cx - x, cy - y, c);
-    put(cx + y, cy + x, c);
-    put(cx - y, cy + x, c);
-    put(cx + y, cy - x, c);
-    put(cx - y, cy - x, c);
-  };
-  if (windowed < 0) windowed = r > 2048;
-  if (!windowed && cx - r - 1 >= 0 && cy - r - 1 >= 0 && cx + r + 1 < kWidth &&
-      cy + r + 1 < kHeight) {
-    // Wholly on the canvas.
-    if (c == 0) {
-      // Points stay within r of the centre, within 1 for r = 0.
-      int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
-      int ir = std::max(static_cast<int>(r), 1);
-      mark_box(ix - ir, iy - ir, ix + ir, iy + ir);
-    }
-    uint32_t *o = pix_ + cy * kWidth + cx;
-    int64_t x = 0, y = r, d = 1 - r, s = 5 - 2 * r, t = 3;
-    while (y >= x) {
-      if (d >= 0) {
-        y--;
-        d += s;
-        s += 4;
-      } else {
-        d += t;
-        s += 2;
-      }
-      int64_t yw = y * kWidth, xw = x * kWidth;
-      o[yw + x] = c;
-      o[yw - x] = c;
-      o[-yw + x] = c;
-      o[-yw - x] = c;
-      o[xw + y] = c;
-      o[xw - y] = c;
-      o[-xw + y] = c;
-      o[-xw - y] = c;
-      x++;
-      t += 2;
-    }
-    return;
-  }
-  if (!windowed || r < 1) {
-    int64_t x = 0, y = r, d = 1 - r, s = 5 - 2 * r, t = 3;
-    while (y >= x) {
-      if (d >= 0) {
-        y--;
-        d += s;
-        s += 4;
-      } else {
-        d += t;
-        s += 2;
-      }
-      plot8(x, y);
-      x++;
-      t += 2;
-    }
-    return;
-  }
-  // The bounding box misses the canvas: nothing to draw.
-  if (cx + r < 0 || cy + r < 0 || cx - r >= kWidth || cy - r >= kHeight) return;
-  unsigned __int128 r2 = static_cast<unsigned __int128>(r) * r;
-  auto closed_y = [&](int64_t x) {
-    unsigned __int128 q = static_cast<unsigned __int128>(x + 1) * (x + 1);
-    return q >= r2 ? 0 : half_root(r2 - q);
-  };
-  // Steps x whose points can be visible: cx +- x in the columns or cy +- x
-  // in the rows.
-  struct Range {
-    int64_t lo, hi;
-  };
-  Range ranges[4] = {{-cx, kWidth - 1 - cx},
-                     {cx - (kWidth - 1), cx},
-                     {-cy, kHeight - 1 - cy},
-                     {cy - (kHeight - 1), cy}};
-  for (auto &rg : ranges) {
-    rg.lo = std::max<int64_t>(rg.lo, 0);
-    rg.hi = std::min<int64_t>(rg.hi, r);
-  }
-  std::sort(std::begin(ranges), std::end(ranges),
-            [](const Range &a, const Range &b) { return a.lo < b.lo; });
-  int64_t next = 0;  // first step not yet visited
-  for (const Range &rg : ranges) {
-    for (int64_t x = std::max(rg.lo, next); x <= rg.hi; x++) {
-      int64_t prev = x == 0 ? r : closed_y(x - 1);
-      if (prev < x) return;
-      int64_t y = std::max(std::min(prev, closed_y(x)), prev - 1);
-      plot8(x, y);
-    }
-    next = std::max(next, rg.hi + 1);
-  }
-}
-
-// Segment flood over the non-marker pixels 4-connected to (sx, sy), setting
-// them to the marker. Each stack entry is a run of row y - dy already filled
-// whose neighbours in row y are still to be explored; the explicit stack
-// keeps the depth off the C stack, and runs coming from a row are not
-// rescanned in it.
-void Plotter::flood_to_marker(int sx, int sy) {
-  auto &st = flood_stack_;
-  uint32_t *const pix = pix_;
-  st.clear();
-  auto push = [&](int y, int xl, int xr, int dy) {
-    if (y + dy >= 0 && y + dy < kHeight) st.push_back(Segment{y, xl, xr, dy});
-  };
-  int bx0 = sx, bx1 = sx, by0 = sy, by1 = sy;
-  push(sy, sx, sx, 1);
-  push(sy + 1, sx, sx, -1);
-  while (!st.empty()) {
-    Segment sg = st.back();
-    st.pop_back();
-    int dy = sg.dy, y = sg.y + dy, x1 = sg.xl, x2 = sg.xr;
-    uint32_t *row = pix + y * kWidth;
-    int x = x1;
-    for (; x >= 0 && row[x] != 0; x--) row[x] = 0;
-    int l;
-    if (x >= x1) goto skip;
-    l = x + 1;
-    bx0 = std::min(bx0, l);
-    if (l < x1) push(y, l, x1 - 1, -dy);
-    x = x1 + 1;
-    do {
-      for (; x < kWidth && row[x] != 0; x++) row[x] = 0;
-      bx1 = std::max(bx1, x - 1);
-      by0 = std::min(by0, y);
-      by1 = std::max(by1, y);
-      push(y, l, x - 1, dy);
-      if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);
-    skip:
-      for (x++; x <= x2 && row[x] == 0; x++) {
-      }
-      l = x;
-    } while (x <= x2);
-  }
-  mark_box(bx0, by0, bx1, by1);
-}
-
-// After the outline was drawn in the marker colour: find the first marker
-// pixel (top to bottom, left to right) with a non-marker pixel below it,
-// flood from that pixel, then paint every marker pixel in the writing
-// colour. Marker pixels exist only inside the tracked box.
-void Plotter::fill_marked_region() {
-  // Local copies: the pixel stores could otherwise alias the box members.
-  const int x0 = zx0_, y0 = zy0_, x1 = zx1_, y1 = zy1_;
-  if (x0 > x1) return;
-  for (int y = y0; y <= y1 && y + 1 < kHeight; y++) {
-    const uint32_t *row = pix_ + y * kWidth;
-    const uint32_t *below = row + kWidth;
-    int found = -1;
-    for (int x = x0; x <= x1; x++) {
-      if (row[x] == 0 && below[x] != 0) {
-        found = x;
+// Macrographs: "@:X ... @;" defines X, "@X" runs it, "@." clears them all.
+size_t Plotter::do_macro(Cursor &cur, const char *p) {
+  const char *e = cur.end;
+  if (e - p < 2) return cur.more ? kIncomplete : 1;
+  char c = p[1];
+  if (c == ':') {
+    const char *body = p + 3, *q = body;
+    const char *end = nullptr;
+    while (q < e) {
+      const char *at = static_cast<const char *>(memchr(q, '@', static_cast<size_t>(e - q)));
+      if (!at || at + 1 >= e) break;
+      if (at[1] == ';') {
+        end = at;
         break;
       }
+      q = at + 1;
     }
-    if (found >= 0) {
-      flood_to_marker(found, y + 1);
-      break;
+    if (!end) {
+      if (cur.more) return kIncomplete;
+      end = e;
     }
+    if (body > end) body = end;
+    if (p + 2 < e && isalpha(static_cast<unsigned char>(p[2]))) {
+      int i = toupper(static_cast<unsigned char>(p[2])) - 'A';
+      if (macros_[i]) macro_bytes_ -= macros_[i]->size();
+      macros_[i].reset();
+      size_t len = static_cast<size_t>(end - body);
+      if (macro_bytes_ + len > kMacroStorage) {
+        if (!warned_storage_)
+          warn("macrograph " + std::string(1, static_cast<char>('A' + i)) + " not stored: all macrographs together may hold " +
+               std::to_string(kMacroStorage) + " bytes");
+        warned_storage_ = true;
+      } else if (len > 0) {
+        macros_[i] = std::make_shared<const std::string>(body, end);
+        macro_bytes_ += len;
+      }
+    }
+    return static_cast<size_t>((end < e ? end + 2 : e) - p);
   }
-  const uint32_t c = writing_;
-  if (c == 0) return;  // inside another fill: the marks stay marks
-  const int px0 = zx0_, py0 = zy0_, px1 = zx1_, py1 = zy1_;
-  const size_t w = static_cast<size_t>(px1 - px0 + 1);
-  for (int y = py0; y <= py1; y++) {
-    uint32_t *row = pix_ + y * kWidth + px0;
-    for (size_t i = 0; i < w; i++) row[i] = row[i] ? row[i] : c;
+  if (c == '.') {
+    for (auto &m : macros_) m.reset();
+    macro_bytes_ = 0;
+    return 2;
   }
-  zx0_ = kWidth, zy0_ = kHeight, zx1_ = -1, zy1_ = -1;
+  if (!isalpha(static_cast<unsigned char>(c))) return 1;
+  int i = toupper(static_cast<unsigned char>(c)) - 'A';
+  uint32_t bit = uint32_t(1) << i;
+  std::shared_ptr<const std::string> body = macros_[i];
+  // A macrograph may not call itself, and calls nest at most 16 deep.
+  if (!body || (macro_active_ & bit) || macro_depth_ >= kMaxMacroDepth) return 2;
+  if (macro_expanded_ + body->size() > kMacroExpansion) {
+    if (!warned_expansion_)
+      warn("macrograph calls stopped after " + std::to_string(kMacroExpansion) +
+           " bytes of expanded text");
+    warned_expansion_ = true;
+    return 2;
+  }
+  macro_expanded_ += body->size();
+  macro_active_ |= bit;
+  macro_depth_++;
+  dispatch(body->data(), body->data() + body->size(), false);
+  macro_depth_--;
+  macro_active_ &= ~bit;
+  return 2;
 }
 
 }  // namespace plotraster

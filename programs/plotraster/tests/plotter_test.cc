@@ -304,7 +304,7 @@ TEST(Screen, BackgroundAndErase) {
       {"S(I(R0G0B255),E)", 0xFF0000FF, 0xFF0000FF},
       {"S(I(R300G-5B128),E)", 0xFFFF0080, 0xFFFF0080},
       {"S(I16,E)", kWhite, kWhite},
-      {"S(I-1)S(Ix)S(I(w))", kWhite, kWhite},
+      {"S(I-1)S(Ix)S(I99)", kWhite, kWhite},
       {"P[0,240]V[799,240]S(E)", kWhite, kWhite},
       {"S(I3)\nS(E)", 0xFF33CC33, 0xFF33CC33},
   };
@@ -323,7 +323,7 @@ TEST(Writing, ColourIndex) {
     uint32_t color;
   } cases[] = {
       {"W(I3)", 0xFF33CC33}, {"W(I15)", 0xFFCCCCCC}, {"W(I16)", kBlack},
-      {"W(I-2)", kBlack},    {"W(I(R))", kBlack},     {"W(P1,I9)", 0xFF545499},
+      {"W(I-2)", kBlack},    {"W(I(Q))", kBlack},     {"W(P1,I9)", 0xFF545499},
   };
   for (auto &c : cases) {
     Plotter p;
@@ -404,12 +404,20 @@ TEST_F(Text, CellSizeSetsFontSize) {
   EXPECT_EQ(a.x(), width("m", 13) + width("m", 45));
 }
 
-TEST_F(Text, UnclosedStringRunsToEndOfLine) {
+// A string runs over line ends: LF starts a new line of text at the x where
+// the string began, one cell (20 pixels for the default cell) lower.
+TEST_F(Text, StringsRunOverLines) {
   Plotter p;
-  render_with(p, "T'abc\r\nP[+0,50]");
-  EXPECT_EQ(p.x(), width("abc", 13));
-  EXPECT_EQ(p.y(), 50);
+  render_with(p, "P[10,0]T'abc\ndef'P[+0,+50]");
+  EXPECT_EQ(p.x(), 10 + width("def", 13));
+  EXPECT_EQ(p.y(), 70);
   EXPECT_EQ(p.command(), Command::position);
+  // Left open at the end of the input, it is drawn up to the end.
+  Plotter q;
+  render_with(q, "T'abc\nP[+0,50]");
+  EXPECT_EQ(q.x(), width("P[+0,50]", 13));
+  EXPECT_EQ(q.y(), 20);
+  EXPECT_EQ(q.command(), Command::text);
 }
 
 TEST_F(Text, OffCanvasTextStillAdvances) {
@@ -421,12 +429,57 @@ TEST_F(Text, OffCanvasTextStillAdvances) {
   EXPECT_EQ(q.x(), 2147483647);
 }
 
+// Long strings: the visible part is drawn wherever the string starts, and
+// x advances by the width of the whole string.
+TEST_F(Text, LongStringsDrawTheirVisiblePart) {
+  const std::string m(20000, 'm');
+  const int size = 16;  // the cell [20,22] gives 22 * 3 / 4
+  const int full = width(m, size);
+  ASSERT_GT(full, 100000);
+  struct {
+    const char *start;
+    int x;
+  } cases[] = {{"P[10,100]", 10}, {"P[ -50000,100]", -50000}, {"P[ -200000,100]", -200000}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.start);
+    Plotter p;
+    render_with(p, std::string("T(S[20,22])") + c.start + "T'" + m + "'");
+    EXPECT_EQ(p.font_size(), size);
+    EXPECT_EQ(p.x(), c.x + full);
+    bool visible = c.x + full > 0;
+    int inked = 0;
+    for (int y = 100; y < 125; y++)
+      for (int x = 0; x < kWidth; x += 7) inked += p.pixel(x, y) != kWhite;
+    if (visible)
+      EXPECT_GT(inked, 40);
+    else
+      EXPECT_EQ(inked, 0);
+  }
+  // A string of pieces draws the pixels of the same string drawn whole.
+  Plotter whole, pieces;
+  render_with(whole, "T(S[20,22])P[10,100]T'" + std::string(50, 'm') + "'");
+  render_with(pieces, "T(S[20,22])P[10,100]T'" + m + "'");
+  for (int y = 100; y < 125; y++)
+    for (int x = 0; x < 10 + width(std::string(50, 'm'), size); x++)
+      ASSERT_EQ(whole.pixel(x, y), pieces.pixel(x, y)) << x << "," << y;
+}
+
 TEST(Input, EscapeIntroducerSkippedOnFirstLineOnly) {
   // The text before "p" would move the pen to (5,5) if it were read.
   EXPECT_EQ(render("\x1bP[5,5]pV[100,100]").at(3, 3), kBlack);
   EXPECT_EQ(render("\x1b[2J\x1bP1pV[100,100]\n").at(3, 3), kBlack);
-  EXPECT_EQ(render("\n\x1bP[5,5]pV[100,100]").at(3, 3), kWhite);
   EXPECT_EQ(render("\x1b no introducer P[5,5]\nV[100,100]").at(3, 3), kBlack);
+}
+
+TEST(Input, EscapeSequencesAnywhere) {
+  // A device-control introducer later in the input is skipped as well.
+  EXPECT_EQ(render("\n\x1bP[5,5]pV[100,100]").at(3, 3), kBlack);
+  // After ESC \ the text up to the next ESC P ... p is the text terminal's.
+  Image img = render("P[10,10]\x1b\\ V[100,10] text \x1b[1;1H\x1bP1pV[10,100]");
+  EXPECT_EQ(img.at(50, 10), kWhite);
+  EXPECT_EQ(img.at(10, 50), kBlack);
+  // A control sequence inside ReGIS is stepped over whole.
+  EXPECT_EQ(render("P[10,10]V\x1b[2J[20,10]").at(15, 10), kBlack);
 }
 
 TEST(Input, LongLinesAreReadWhole) {

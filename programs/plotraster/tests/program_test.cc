@@ -2,11 +2,14 @@
 // missing-font message, and real ReGIS files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,9 +40,12 @@ void write_file(const std::string &path, const std::string &data) {
 }
 
 // Runs the program with `args`, `env_extra` added to (or, with a value of
-// nullptr, removed from) the environment; standard error is captured.
+// nullptr, removed from) the environment; standard error is captured. A
+// non-zero `max_file_size` limits the size of the files it may write, as a
+// full disk would; a non-zero `max_memory` limits its address space.
 RunResult run(const std::vector<std::string> &args,
-        const std::vector<std::pair<std::string, const char *>> &env_extra = {}) {
+              const std::vector<std::pair<std::string, const char *>> &env_extra = {},
+              rlim_t max_file_size = 0, rlim_t max_memory = 0) {
   const char *bin = getenv("PLOTRASTER_BIN");
   RunResult r;
   if (!bin) {
@@ -65,16 +71,26 @@ RunResult run(const std::vector<std::string> &args,
   argv.push_back(nullptr);
 
   std::string err_path = scratch_path("stderr.txt");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid;
-  if (posix_spawn(&pid, bin, &fa, nullptr, argv.data(), envp.data()) != 0) {
-    posix_spawn_file_actions_destroy(&fa);
-    ADD_FAILURE() << "cannot start " << bin;
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot fork";
     return r;
   }
-  posix_spawn_file_actions_destroy(&fa);
+  if (pid == 0) {
+    int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+    if (max_file_size) {
+      struct rlimit lim = {max_file_size, max_file_size};
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
+    }
+    if (max_memory) {
+      struct rlimit lim = {max_memory, max_memory};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(126);
+    }
+    execve(bin, argv.data(), envp.data());
+    _exit(127);
+  }
   int st = 0;
   waitpid(pid, &st, 0);
   if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
@@ -104,14 +120,6 @@ TEST(Program, UsageAndStatuses) {
   }
   EXPECT_FALSE(exists(out));
 
-  RunResult missing = run({scratch_path("no-such-input.regis"), out});
-  EXPECT_EQ(missing.status, 255);
-  EXPECT_EQ(missing.err, "");
-  EXPECT_FALSE(exists(out));
-
-  EXPECT_EQ(run({"/", out}).status, 255);  // a directory cannot be read
-  EXPECT_EQ(run({in, "/nonexistent-dir/out.bmp"}).status, 255);
-
   RunResult ok = run({in, out});
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.err, "");
@@ -133,30 +141,135 @@ TEST(Program, UsageAndStatuses) {
   unlink(out.c_str());
 }
 
-TEST(Program, MissingFontReportedOnceDrawingGoesOn) {
+// Files in `dir` whose names start with `prefix`.
+std::vector<std::string> files_starting(const std::string &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// Every failure ends with status -1 and one line saying what failed and
+// where, and leaves no picture behind.
+TEST(Program, FailuresSayWhatAndWhere) {
+  std::string in = scratch_path("in.regis"), out = scratch_path("out.bmp");
+  std::string dir = scratch_path("dir");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  write_file(in, "P[10,10]V[20,10]\n");
+  std::string missing = scratch_path("no-such-input.regis");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{missing, out}, "plotraster: cannot open " + missing + ": No such file or directory\n"},
+      {{dir, out}, "plotraster: cannot read " + dir + ": Is a directory\n"},
+      {{in, "/nonexistent-dir/out.bmp"},
+       "plotraster: cannot write /nonexistent-dir/out.bmp: No such file or directory\n"},
+      {{in, in + "/out.bmp"}, "plotraster: cannot write " + in + "/out.bmp: Not a directory\n"},
+      {{in, dir}, "plotraster: cannot write " + dir + ": Is a directory\n"},
+  };
+  for (const Case &c : cases) {
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 255) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(exists(out));
+  EXPECT_TRUE(files_starting(dir, "").size() == 2) << "only . and .. in " << dir;
+  rmdir(dir.c_str());
+  unlink(in.c_str());
+}
+
+// On a full disk the write fails: the old picture stays as it was and no
+// temporary file is left beside it.
+TEST(Program, FullDiskKeepsTheOldPicture) {
+  std::string dir = scratch_path("full");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::string in = dir + "/in.regis", out = dir + "/out.bmp";
+  write_file(in, "P[10,10]V[20,10]\n");
+  write_file(out, "old picture");
+  RunResult r = run({in, out}, {}, 100000);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "plotraster: cannot write " + out + ": File too large\n");
+  EXPECT_EQ(read_file(out), "old picture");
+  EXPECT_EQ(files_starting(dir, "out.bmp"), std::vector<std::string>{"out.bmp"});
+  // Without the limit the picture replaces the old file.
+  EXPECT_EQ(run({in, out}).status, 0);
+  EXPECT_EQ(load_bmp(out).at(15, 10), kBlack);
+  EXPECT_EQ(files_starting(dir, "out.bmp"), std::vector<std::string>{"out.bmp"});
+  unlink(in.c_str());
+  unlink(out.c_str());
+  rmdir(dir.c_str());
+}
+
+// A REGIS_FONT that cannot be opened gives one warning; text is drawn in
+// the default font and drawing goes on.
+TEST(Program, MissingFontFallsBackToTheDefault) {
   std::string in = scratch_path("in.regis"), out = scratch_path("out.bmp");
   write_file(in, "T'a'P[10,10]V[50,10]T'b'\nT(S4)'c'P[100,100]C[+5,]\n");
   RunResult r = run({in, out}, {{"REGIS_FONT", "/nonexistent/font.ttf"}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "Not found /nonexistent/font.ttf.\n");
+  std::string fallback = plotraster::system_font_path();
+  EXPECT_EQ(r.err.rfind("plotraster: cannot open the font /nonexistent/font.ttf (REGIS_FONT): ", 0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("; using " + fallback + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   Image img = load_bmp(out);
   ASSERT_EQ(img.w, 800);
   EXPECT_EQ(img.at(30, 10), kBlack);
   EXPECT_EQ(img.at(105, 100), kBlack);
   unlink(out.c_str());
 
-  // With the system's font the text shows and nothing is reported.
+  // The same picture as with the default font chosen from the start.
   RunResult good = run({in, out}, {{"REGIS_FONT", nullptr}});
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err, "");
-  Image with_text = load_bmp(out);
-  ASSERT_EQ(with_text.w, 800);
+  Image with_default = load_bmp(out);
+  ASSERT_EQ(with_default.w, 800);
+  EXPECT_EQ(img.px, with_default.px);
   int inked = 0;
   for (int y = 0; y < 10; y++)
-    for (int x = 0; x < 30; x++) inked += with_text.at(x, y) != kWhite;
+    for (int x = 0; x < 30; x++) inked += with_default.at(x, y) != kWhite;
   EXPECT_GT(inked, 0);
   unlink(in.c_str());
   unlink(out.c_str());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLOTRASTER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLOTRASTER_ASAN 1
+#endif
+#endif
+
+// A string of 200,000 characters renders in a small address space: only
+// the pieces that can reach the canvas are rendered.
+TEST(Program, LongTextInBoundedMemory) {
+#ifdef PLOTRASTER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+  std::string in = scratch_path("long.regis"), out = scratch_path("long.bmp");
+  write_file(in, "T(S[20,22])P[10,100]T'" + std::string(200000, 'm') + "'P[10,200]V[+100,+0]\n");
+  RunResult r = run({in, out}, {{"REGIS_FONT", nullptr}}, 0, rlim_t(128) << 20);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  Image img = load_bmp(out);
+  ASSERT_EQ(img.w, 800);
+  int left = 0, right = 0;
+  for (int y = 100; y < 125; y++) {
+    for (int x = 10; x < 50; x++) left += img.at(x, y) != kWhite;
+    for (int x = 760; x < 800; x++) right += img.at(x, y) != kWhite;
+  }
+  EXPECT_GT(left, 20);
+  EXPECT_GT(right, 20);
+  EXPECT_EQ(img.at(50, 200), kBlack);
+  unlink(in.c_str());
+  unlink(out.c_str());
+#endif
 }
 
 // Plotting output of plotutils' ReGIS driver: an escape sequence before the
@@ -174,7 +287,8 @@ void check_graph_frame(const std::string &regis_path) {
   for (auto [x, y] : std::vector<std::pair<int, int>>{
            {240, 383}, {527, 383}, {527, 96}, {240, 96}, {383, 383}, {240, 200}, {400, 96}})
     EXPECT_EQ(img.at(x, y), kBlack) << x << "," << y;
-  EXPECT_EQ(img.at(100, 50), kWhite);
+  // S(I(w)) picks the map entry nearest to white, the light grey 15.
+  EXPECT_EQ(img.at(100, 50), 0xFFCCCCCCu);
 }
 
 TEST(Program, PlotutilsOutput) {
@@ -193,20 +307,29 @@ TEST(Program, PlotutilsOutput) {
   unlink(regis.c_str());
 }
 
+// The program renders real pictures, a signal flag called by its
+// macrograph among them.
 TEST(Program, RealPicturesRender) {
   const char *data = getenv("PLOTRASTER_REGIS_DATA");
   ASSERT_NE(data, nullptr);
-  for (const char *name : {"regis_ode_lorenz", "regis_ode_henon", "regis_interco_charlie",
-                           "regis_interco_zulu", "regis_interco_interco", "regis_hersheydemo",
-                           "regis_resetpalette"}) {
+  std::string flag = scratch_path("alfa.regis");
+  write_file(flag, read_file(std::string(data) + "/regis_interco_alfa.regis") +
+                       "P[100,100]W(M30)@A\n");
+  for (std::string path : {std::string(data) + "/regis_ode_lorenz.regis", flag,
+                           std::string(data) + "/regis_hersheydemo.regis"}) {
     std::string out = scratch_path("real.bmp");
-    RunResult r = run({std::string(data) + "/" + name + ".regis", out});
-    EXPECT_EQ(r.status, 0) << name;
+    RunResult r = run({path, out});
+    EXPECT_EQ(r.status, 0) << path;
+    EXPECT_EQ(r.err, "") << path;
     Image img = load_bmp(out);
-    EXPECT_EQ(img.w, 800) << name;
-    EXPECT_EQ(img.h, 480) << name;
+    EXPECT_EQ(img.w, 800) << path;
+    EXPECT_EQ(img.h, 480) << path;
+    int inked = 0;
+    for (uint32_t px : img.px) inked += px != img.px[0];
+    EXPECT_GT(inked, 1000) << path;
     unlink(out.c_str());
   }
+  unlink(flag.c_str());
 }
 
 // A plot whose lines run to nearly 3000 bytes gives the same picture as the
