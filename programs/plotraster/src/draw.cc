@@ -75,10 +75,6 @@ uint32_t Plotter::ink_over(uint32_t old) const {
   return map_[(o & ~plane_mask_) | (w & plane_mask_)];
 }
 
-bool Plotter::plain_ink() const {
-  return writing_ == 0 || (mode_ == WriteMode::overlay && plane_mask_ == 15);
-}
-
 // One pixel in the writing mode; `patterned` pixels of lines follow the
 // line pattern, whose position advances even off the canvas.
 void Plotter::plot(int64_t x, int64_t y, bool patterned) {
@@ -106,11 +102,10 @@ void Plotter::plot(int64_t x, int64_t y, bool patterned) {
   }
 }
 
-int64_t Plotter::to_sx(int64_t x) const {
-  return identity_ ? x : to_canvas((static_cast<double>(x) - ax_) * kx_);
-}
-int64_t Plotter::to_sy(int64_t y) const {
-  return identity_ ? y : to_canvas((static_cast<double>(y) - ay_) * ky_);
+int64_t Plotter::map_x(int64_t x) const { return to_canvas((static_cast<double>(x) - ax_) * kx_); }
+int64_t Plotter::map_y(int64_t y) const { return to_canvas((static_cast<double>(y) - ay_) * ky_); }
+int64_t Plotter::map_len(int64_t len) const {
+  return to_canvas(static_cast<double>(len) * std::fabs(kx_));
 }
 int Plotter::from_sx(double sx) const {
   double v = identity_ ? sx : sx / kx_ + ax_;
@@ -120,9 +115,7 @@ int Plotter::from_sy(double sy) const {
   double v = identity_ ? sy : sy / ky_ + ay_;
   return static_cast<int>(std::llround(std::clamp(v, double(INT_MIN), double(INT_MAX))));
 }
-int64_t Plotter::scale_len(int64_t len) const {
-  return identity_ ? len : to_canvas(static_cast<double>(len) * std::fabs(kx_));
-}
+
 
 // A straight piece of a figure in canvas units. Inside a fill it becomes an
 // edge of the outline: it starts at the last vertex (moves between vertices
@@ -490,10 +483,14 @@ void Plotter::fill_polygon() {
     for (size_t i = 0; i + 1 < xs.size(); i++) {
       wind += xs[i].second;
       if (wind == 0) continue;
-      double l = std::max(std::ceil(xs[i].first), 0.0);
-      double r = std::min(std::floor(xs[i + 1].first), double(kWidth - 1));
-      if (l > r) continue;
-      int il = static_cast<int>(l), ir = static_cast<int>(r);
+      // The pixel centres from the first crossing to the next, clipped.
+      double a = std::clamp(xs[i].first, -1.0, double(kWidth));
+      double b = std::clamp(xs[i + 1].first, -1.0, double(kWidth));
+      int il = static_cast<int>(a), ir = static_cast<int>(b);  // toward zero
+      if (il < a) il++;                                       // ceil
+      if (ir > b) ir--;                                       // floor
+      il = std::max(il, 0), ir = std::min(ir, kWidth - 1);
+      if (il > ir) continue;
       std::fill(row + il, row + ir + 1, 0u);
       bx0 = std::min(bx0, il), bx1 = std::max(bx1, ir);
       by0 = std::min(by0, y), by1 = std::max(by1, y);

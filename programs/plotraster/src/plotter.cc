@@ -146,12 +146,6 @@ size_t Plotter::feed(const char *text, size_t n, bool more) {
   return dispatch(text, text + n, more);
 }
 
-void Plotter::reset_stack() {
-  // Inside a fill the stack spans command letters, so that V(B) ... P moves
-  // ... V(E) closes an outline.
-  if (fill_nesting_ == 0) depth_ = 0;
-}
-
 size_t Plotter::dispatch(const char *b, const char *e, bool more) {
   Cursor cur{e, more};
   const char *p = b;
@@ -252,16 +246,7 @@ size_t Plotter::apply(Cursor &cur, const char *p) {
     case Command::position: return do_position(cur, p);
     case Command::vector: return do_vector(cur, p);
     case Command::circle: return do_circle(cur, p);
-    case Command::fill: {
-      size_t n = do_fill(cur, p);
-      // Commands inside the fill may have left ReGIS: skip to the next
-      // escape sequence, where the dispatcher goes on.
-      if (outside_regis_ && n != kIncomplete) {
-        const char *q = static_cast<const char *>(memchr(p + n, 0x1B, static_cast<size_t>(cur.end - p - n)));
-        n = static_cast<size_t>((q ? q : cur.end) - p);
-      }
-      return n;
-    }
+    case Command::fill: return do_fill(cur, p);
     case Command::screen: return do_screen(cur, p);
     case Command::writing: return do_writing(cur, p);
     case Command::text: return do_text(cur, p);
@@ -545,6 +530,12 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   depth_ = saved_depth;
   x_ = sx, y_ = sy;
   if (fill_nesting_ == 0) fill_snapshot_.clear();
+  // Commands inside the fill may have left ReGIS: skip to the next escape
+  // sequence, where the dispatcher goes on.
+  if (outside_regis_) {
+    const char *q = static_cast<const char *>(memchr(p + n, 0x1B, static_cast<size_t>(cur.end - p - n)));
+    n = static_cast<size_t>((q ? q : cur.end) - p);
+  }
   return n;
 }
 

@@ -106,11 +106,14 @@ class Plotter {
   void set_map(const char *b, const char *e);
 
   // User coordinates (those of the screen addressing) to the canvas.
-  int64_t to_sx(int64_t x) const;
-  int64_t to_sy(int64_t y) const;
+  int64_t to_sx(int64_t x) const { return identity_ ? x : map_x(x); }
+  int64_t to_sy(int64_t y) const { return identity_ ? y : map_y(y); }
+  int64_t scale_len(int64_t len) const { return identity_ ? len : map_len(len); }
+  int64_t map_x(int64_t x) const;
+  int64_t map_y(int64_t y) const;
+  int64_t map_len(int64_t len) const;
   int from_sx(double sx) const;
   int from_sy(double sy) const;
-  int64_t scale_len(int64_t len) const;
 
   // One segment of a vector, arc or curve from the current point: inside a
   // fill it runs from the outline's last vertex, so that moves between
@@ -130,13 +133,20 @@ class Plotter {
     if (curve_ != Curve::none) draw_curve();
   }
   void draw_curve();
-  void reset_stack();
+  // Inside a fill the stack spans command letters, so that V(B) ... P moves
+  // ... V(E) closes an outline.
+  void reset_stack() {
+    if (fill_nesting_ == 0) depth_ = 0;
+  }
 
   void put(int64_t x, int64_t y, uint32_t c);
   void plot(int64_t x, int64_t y, bool patterned);
   uint32_t ink_over(uint32_t old) const;
   uint32_t complement(uint32_t c) const;
-  bool plain_ink() const;
+  // Ink written as it is, with no mode or plane mask to apply.
+  bool plain_ink() const {
+    return writing_ == 0 || (mode_ == WriteMode::overlay && plane_mask_ == 15);
+  }
   void mark_box(int x0, int y0, int x1, int y1);
   void draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
   void fill_marked_region();

@@ -478,6 +478,11 @@ TEST(Input, EscapeSequencesAnywhere) {
   Image img = render("P[10,10]\x1b\\ V[100,10] text \x1b[1;1H\x1bP1pV[10,100]");
   EXPECT_EQ(img.at(50, 10), kWhite);
   EXPECT_EQ(img.at(10, 50), kBlack);
+  // A macrograph that leaves ReGIS leaves it for the text after its call.
+  Image macro = render("@:A V[+10,+0]\x1b\\@;P[0,50]@A V[+10,+0] \x1bP1pV[+0,+10]");
+  EXPECT_EQ(macro.at(5, 50), kBlack);
+  EXPECT_EQ(macro.at(15, 50), kWhite);
+  EXPECT_EQ(macro.at(10, 55), kBlack);
   // A control sequence inside ReGIS is stepped over whole.
   EXPECT_EQ(render("P[10,10]V\x1b[2J[20,10]").at(15, 10), kBlack);
 }
