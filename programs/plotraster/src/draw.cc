@@ -241,6 +241,11 @@ void Plotter::draw_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   int64_t err = dx - dy;
   uint32_t c = writing_;
   const bool plain = plain_ink() && (c == 0 || (pattern_ == 0xFF && !negate_));
+  // A line wholly on one side of the canvas sets no pixel (a patterned one
+  // still steps its pattern).
+  if (plain && ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= kWidth && x1 >= kWidth) ||
+                (y0 >= kHeight && y1 >= kHeight)))
+    return;
   // Both ends on the canvas: every pixel between is too.
   if (plain && x0 >= 0 && y0 >= 0 && x0 < kWidth && y0 < kHeight && x1 >= 0 && y1 >= 0 &&
       x1 < kWidth && y1 < kHeight) {
@@ -475,9 +480,13 @@ void Plotter::fill_polygon() {
     xs.clear();
     for (const Edge &ed : edges)
       if (y >= ed.lo && y < ed.hi) xs.push_back({ed.x0 + static_cast<double>(y - ed.lo) * ed.slope, ed.dir});
-    // Few crossings per row: insertion sort.
-    for (size_t i = 1; i < xs.size(); i++)
-      for (size_t j = i; j > 0 && xs[j].first < xs[j - 1].first; j--) std::swap(xs[j], xs[j - 1]);
+    // Mostly few crossings per row: insertion sort for those.
+    if (xs.size() > 16) {
+      std::sort(xs.begin(), xs.end());
+    } else {
+      for (size_t i = 1; i < xs.size(); i++)
+        for (size_t j = i; j > 0 && xs[j].first < xs[j - 1].first; j--) std::swap(xs[j], xs[j - 1]);
+    }
     uint32_t *row = pix_ + y * kWidth;
     int wind = 0;
     for (size_t i = 0; i + 1 < xs.size(); i++) {
