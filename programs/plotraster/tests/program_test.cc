@@ -42,10 +42,12 @@ void write_file(const std::string &path, const std::string &data) {
 // Runs the program with `args`, `env_extra` added to (or, with a value of
 // nullptr, removed from) the environment; standard error is captured. A
 // non-zero `max_file_size` limits the size of the files it may write, as a
-// full disk would; a non-zero `max_memory` limits its address space.
+// full disk would; a non-zero `max_memory` limits its address space. With
+// `unprivileged`, a program started as root runs as the user nobody, so
+// that file permissions apply to it.
 RunResult run(const std::vector<std::string> &args,
               const std::vector<std::pair<std::string, const char *>> &env_extra = {},
-              rlim_t max_file_size = 0, rlim_t max_memory = 0) {
+              rlim_t max_file_size = 0, rlim_t max_memory = 0, bool unprivileged = false) {
   const char *bin = getenv("PLOTRASTER_BIN");
   RunResult r;
   if (!bin) {
@@ -84,6 +86,7 @@ RunResult run(const std::vector<std::string> &args,
       signal(SIGXFSZ, SIG_IGN);
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
     }
+    if (unprivileged && getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (max_memory) {
       struct rlimit lim = {max_memory, max_memory};
       if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(126);
@@ -178,6 +181,26 @@ TEST(Program, FailuresSayWhatAndWhere) {
   }
   EXPECT_FALSE(exists(out));
   EXPECT_TRUE(files_starting(dir, "").size() == 2) << "only . and .. in " << dir;
+  rmdir(dir.c_str());
+  unlink(in.c_str());
+}
+
+// A folder the user may not write to: the message names it, and the old
+// picture stays.
+TEST(Program, ReadOnlyFolderKeepsTheOldPicture) {
+  std::string dir = scratch_path("readonly");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::string in = scratch_path("ro-in.regis"), out = dir + "/out.bmp";
+  write_file(in, "P[10,10]V[20,10]\n");
+  write_file(out, "old picture");
+  ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  RunResult r = run({in, out}, {}, 0, 0, true);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "plotraster: cannot write " + out + ": Permission denied\n");
+  EXPECT_EQ(read_file(out), "old picture");
+  chmod(dir.c_str(), 0755);
+  unlink(out.c_str());
   rmdir(dir.c_str());
   unlink(in.c_str());
 }
