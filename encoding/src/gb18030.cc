@@ -9,6 +9,7 @@
 #include "encode_fast.h"
 #include "fused_parsers.h"
 #include "gb18030_ranges.h"
+#include "gb18030_twobyte.h"
 #include "iso2022_parser_internal.h"
 #include "mbcs_internal.h"
 
@@ -55,6 +56,22 @@ const gb18030_range *range_of_ucs4(uint32_t ucs4) {
   return nullptr;
 }
 
+// The code point of a two-byte code GB 18030 adds to GBK, or 0.
+inline uint32_t twobyte_addition(unsigned lead, unsigned trail) {
+  int row = gb18030_twobyte_row_of_lead[lead - 0x81];
+  if (row < 0 || trail == 0x7F || trail == 0xFF) return 0;
+  return gb18030_twobyte_rows[row][trail < 0x7F ? trail - 0x40 : trail - 0x41];
+}
+
+// The two-byte code of a code point GB 18030 adds to GBK, or 0.
+uint32_t twobyte_addition_code(uint32_t ucs4) {
+  if (ucs4 >= 0xE000 && ucs4 <= 0xE864) return gb18030_twobyte_pua[ucs4 - 0xE000];
+  for (const gb18030_named &n : gb18030_twobyte_named) {
+    if (n.ucs4 == ucs4) return n.code;
+  }
+  return 0;
+}
+
 int gbk_next_char(ef_parser *p, ef_char *ch) {
   if (!mbcs_begin(p)) return 0;
   unsigned b = p->cur[0];
@@ -75,6 +92,14 @@ int gb18030_next_char(ef_parser *p, ef_char *ch) {
   unsigned b1 = p->cur[1];
   if (!is_digit(b1)) {
     if (b1 < 0x40) return 0;
+    if (uint32_t u = twobyte_addition(b, b1)) {
+      ef_int_to_bytes(ch->ch, 4, u);
+      ch->size = 4;
+      ch->property = ef_get_ucs_property(u);
+      ch->cs = ISO10646_UCS4;
+      parser_n_increment(p, 2);
+      return 1;
+    }
     return mbcs_emit(p, ch, 2, GBK);
   }
   if (!mbcs_need(p, 2)) return 0;
@@ -111,10 +136,14 @@ size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     } else if (ch.cs == GBK) {
       if (!out.fits(2)) return stop(out, parser);
       out.put(ch.ch, 2);
-    } else if (Gb18030 && ch.cs == ISO10646_UCS4) {
+    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && twobyte_addition_code(ucs4_of(ch))) {
+      if (!out.fits(2)) return stop(out, parser);
+      uint32_t code = twobyte_addition_code(ucs4_of(ch));
+      out.put(static_cast<unsigned char>(code >> 8));
+      out.put(static_cast<unsigned char>(code & 0xFF));
+    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && range_of_ucs4(ucs4_of(ch))) {
       uint32_t ucs4 = ucs4_of(ch);
       const gb18030_range *r = range_of_ucs4(ucs4);
-      if (!r) continue;  // outside every range: dropped
       if (!out.fits(4)) return stop(out, parser);
       uint32_t index = gb_linear(r->seq_first) + (ucs4 - r->ucs4_first);
       unsigned char seq[4];

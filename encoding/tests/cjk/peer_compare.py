@@ -186,13 +186,9 @@ prescribe(["BIG5-HKSCS"], "HKSCS table variant",
 prescribe(["GBK"], "byte 80 is ASCII",
           dec(lambda c, o, p: p == b"\x80"),
           "GBK reads 0x80 as a single byte (U+0080); the peer reads it as the euro sign")
-prescribe(["GB18030", "HZ"], "private use",
+prescribe(["HZ"], "private use",
           lambda e, d, c, o, p: 0xE000 <= ord(c) <= 0xF8FF,
-          "tessel_zh's GBK table assigns no private-use code points (the user-defined areas)")
-prescribe(["GB18030"], "two-byte codes outside the GBK table",
-          dec(lambda c, o, p: o == "" and len(p) == 2),
-          "GB 18030's two-byte characters are GBK characters; the codes GB 18030 adds to the two-byte area "
-          "(A2 E3 euro, A8 BF, FE 50.., A9 8A..) are not in the GBK table")
+          "HZ carries GB 2312 only; the peer writes private-use code points on GB 2312's empty rows")
 prescribe(["HZ"], "GB 2312 as the GR area of GBK",
           lambda e, d, c, o, p: 0x21 <= (p if d == "decode" else o)[2] <= 0x29,
           "GB 2312 characters are GBK's A1..FE area: GBK's additions in the symbol rows (small roman numerals, "

@@ -13,6 +13,9 @@
 #include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_euctw_parser.h>
 #include <tessel/ef_iso2022jp_parser.h>
+#include <tessel/ef_gb18030_2000_conv.h>
+#include <tessel/ef_gb18030_2000_parser.h>
+#include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_iso8859_conv.h>
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_johab_parser.h>
@@ -227,6 +230,18 @@ TEST(Fidelity, JohabLettersByTheirCombinationCodes) {
       {"from EUC-KR", ef_euckr_parser_new, ef_johab_conv_new, "A4 A1 B0 A1", "88 41 88 61", ""},
       {"to EUC-KR and UHC", ef_johab_parser_new, ef_euckr_conv_new, "88 41 88 61", "A4 A1 B0 A1", ""},
       {"to UHC", ef_johab_parser_new, ef_uhc_conv_new, "84 61", "A4 BF", ""},
+  });
+}
+
+TEST(Fidelity, Gb18030CarriesAllOfUnicode) {
+  run_cases({
+      {"two-byte additions read", ef_gb18030_2000_parser_new, ef_utf8_conv_new, "A2 E3 A8 BF FE 50 FE 51 AA A1 A1 40",
+       "E2 82 AC C7 B9 E2 BA 81 EE A0 96 EE 80 80 EE 93 86", ""},
+      {"two-byte additions written", ef_utf8_parser_new, ef_gb18030_2000_conv_new,
+       "E2 82 AC C7 B9 E2 BA 81 EE A0 96 EE 80 80 EE 93 86 E3 80 BE", "A2 E3 A8 BF FE 50 FE 51 AA A1 A1 40 A9 89", ""},
+      {"private use beside the additions has four bytes", ef_utf8_parser_new, ef_gb18030_2000_conv_new,
+       "EE A0 95 EE A6 8C", "83 36 C9 34 83 36 ED 35", ""},
+      {"GBK keeps its own repertoire", ef_utf8_parser_new, ef_gbk_conv_new, "E2 82 AC", "3F", ""},
   });
 }
 
