@@ -16,39 +16,17 @@
 #include <tessel/ef_utf8_conv.h>
 
 #include "encodings.h"
+#include "im_host.h"
 
-#ifndef QUILLON_PLUGIN_DIR
-#define QUILLON_PLUGIN_DIR ""
-#endif
 
 namespace imtest {
 namespace {
 
 host *g_host = nullptr;
 
-// Identifiers the plug-ins rely on; every other encoding gets 100 + index.
-struct fixed_id {
-  int id;
-  const char *name;
-};
-constexpr fixed_id kFixed[] = {
-    {0, "ISO-8859-1"},  {16, "ISCII-ASM"}, {17, "ISCII-BNG"}, {18, "ISCII-GJR"},
-    {19, "ISCII-DEV"},  {20, "ISCII-KND"}, {21, "ISCII-MLM"}, {22, "ISCII-ORI"},
-    {23, "ISCII-PNJ"},  {24, "ISCII-TML"}, {40, "UTF-8"},     {41, "EUC-JP"},
-};
-
 const tesselconv::encoding *encoding_of(int id) {
-  for (const auto &f : kFixed) {
-    if (f.id == id) return tesselconv::find_encoding(f.name);
-  }
-  size_t count;
-  const tesselconv::encoding *all = tesselconv::encodings(&count);
-  if (id < 100 || static_cast<size_t>(id - 100) >= count) return nullptr;
-  const tesselconv::encoding *e = &all[id - 100];
-  for (const auto &f : kFixed) {
-    if (strcmp(f.name, e->name) == 0) return nullptr;  // has its fixed id
-  }
-  return e;
+  const char *name = imhost::encoding_name(id);
+  return name ? tesselconv::find_encoding(name) : nullptr;
 }
 
 // Takes one of the n allowed calls; false when this one is to fail.
@@ -126,45 +104,12 @@ int t_encoding_by_name(const char *name) { return name ? encoding_by_name(name) 
 
 int t_to_internal_char(ef_char *ch, int flags, ef_charset default_cs) {
   if (g_host) g_host->last_internal_flags = flags;
-  uint32_t code = ef_bytes_to_int(ch->ch, ch->size);
-  if (ch->cs == US_ASCII || ch->cs == ISO10646_UCS4) {
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return 0;
-  }
-  // A UTF-8 terminal draws everything as Unicode.
-  if ((flags & 2) && ch->cs != US_ASCII && ch->cs != ISO10646_UCS4) {
-    ef_char u;
-    if (ef_map_to_ucs4(&u, ch)) {
-      uint32_t c = ef_bytes_to_int(u.ch, 4);
-      if (c < 0x80) {
-        ch->ch[0] = static_cast<unsigned char>(c);
-        ch->size = 1;
-        ch->cs = US_ASCII;
-        ch->property = 0;
-      } else {
-        *ch = u;
-        ch->property = ef_get_ucs_property(c);
-      }
-    }
-  }
-  return 1;
+  return imhost::to_internal_char(ch, flags, default_cs);
 }
 
 void *t_keymap_new(int is_inscript) {
-  auto fn = reinterpret_cast<vt_iscii_keymap_new_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
-  if (!fn || (g_host && !allowed(g_host->fail.keymap_new))) return nullptr;
-  return fn(is_inscript);
-}
-int t_keymap_destroy(void *keymap) {
-  auto fn = reinterpret_cast<vt_iscii_keymap_destroy_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY));
-  return fn ? fn(keymap) : 0;
-}
-size_t t_keymap_map(void *keymap, unsigned char *dst, size_t dst_len, unsigned char *src,
-                    size_t src_len) {
-  auto fn = reinterpret_cast<vt_iscii_keymap_map_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
-  return fn ? fn(keymap, dst, dst_len, src, src_len) : 0;
+  if (g_host && !allowed(g_host->fail.keymap_new)) return nullptr;
+  return imhost::keymap_new(is_inscript);
 }
 
 // Parsers and converters handed out, with their own destroy operations:
@@ -196,8 +141,7 @@ void counted_conv_destroy(ef_conv *c) {
 ef_parser *t_parser_new(int id) {
   if (g_host) g_host->parser_requested(id);
   if (g_host && !allowed(g_host->fail.parser_new)) return nullptr;
-  const tesselconv::encoding *e = encoding_of(id);
-  ef_parser *p = e && e->parser_new ? e->parser_new() : nullptr;
+  ef_parser *p = imhost::parser_new(id);
   if (p) {
     g_live_parsers[p] = p->destroy;
     p->destroy = counted_parser_destroy;
@@ -206,8 +150,7 @@ ef_parser *t_parser_new(int id) {
 }
 ef_conv *t_conv_new(int id) {
   if (g_host && !allowed(g_host->fail.conv_new)) return nullptr;
-  const tesselconv::encoding *e = encoding_of(id);
-  ef_conv *c = e && e->conv_new ? e->conv_new() : nullptr;
+  ef_conv *c = imhost::conv_new(id);
   if (c) {
     g_live_convs[c] = c->destroy;
     c->destroy = counted_conv_destroy;
@@ -242,13 +185,13 @@ int t2_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int co
 ui_im_export_syms g_syms = {
     t_vt_str_init,   t_vt_str_final,     t_vt_char_combine, t_vt_char_set,
     nullptr,         t_encoding_by_name, t_to_internal_char, t_keymap_new,
-    t_keymap_destroy, t_keymap_map,      t_parser_new,      t_conv_new,
+    imhost::keymap_destroy, imhost::keymap_map, t_parser_new,      t_conv_new,
     nullptr,         t_status_window_new,
 };
 ui_im_export_syms g_second_syms = {
     t_vt_str_init,    t_vt_str_final,     t_vt_char_combine,  t2_vt_char_set,
     nullptr,          t_encoding_by_name, t_to_internal_char, t_keymap_new,
-    t_keymap_destroy, t_keymap_map,       t2_parser_new,      t2_conv_new,
+    imhost::keymap_destroy, imhost::keymap_map, t2_parser_new,      t2_conv_new,
     nullptr,          t2_status_window_new,
 };
 
@@ -373,21 +316,9 @@ ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *
 
 // ---- encodings and text ----
 
-int encoding_by_name(const char *name) {
-  const tesselconv::encoding *e = tesselconv::find_encoding(name);
-  if (!e) return -1;
-  for (const auto &f : kFixed) {
-    if (strcmp(f.name, e->name) == 0) return f.id;
-  }
-  size_t count;
-  const tesselconv::encoding *all = tesselconv::encodings(&count);
-  return 100 + static_cast<int>(e - all);
-}
+int encoding_by_name(const char *name) { return imhost::encoding_by_name(name); }
 
-const char *encoding_name(int id) {
-  const tesselconv::encoding *e = encoding_of(id);
-  return e ? e->name : nullptr;
-}
+const char *encoding_name(int id) { return imhost::encoding_name(id); }
 
 std::string chars_to_utf8(const std::vector<ef_char> &chars) {
   list_parser p{};
@@ -535,33 +466,19 @@ ui_im_export_syms *host::syms() { return &g_syms; }
 ui_im_export_syms *host::second_syms() { return &g_second_syms; }
 
 bool host::load(const char *name) {
-  std::string module = std::string("ime-") + name;
-  module_ = bl_dl_open(QUILLON_PLUGIN_DIR, module.c_str());
-  if (!module_) module_ = bl_dl_open("", module.c_str());
-  if (!module_) return false;
-  std::string info = std::string("ime_") + name + "_get_info";
-  std::string ctor = std::string("ime_") + name + "_new";
-  get_info_ = reinterpret_cast<ui_im_get_info_func>(bl_dl_func_symbol(module_, info.c_str()));
-  new_ = reinterpret_cast<ui_im_new_func>(bl_dl_func_symbol(module_, ctor.c_str()));
-  return get_info_ && new_;
+  imhost::plugin p;
+  if (!imhost::load_plugin(name, &p)) return false;
+  module_ = p.module;
+  get_info_ = p.get_info;
+  new_ = p.create;
+  return true;
 }
 
 im_info *host::get_info(const char *locale, const char *encoding_name) {
   return get_info_ ? get_info_(locale, encoding_name) : nullptr;
 }
 
-void host::free_info(im_info *info) {
-  if (!info) return;
-  free(info->id);
-  free(info->name);
-  for (uint32_t i = 0; i < info->num_args; i++) {
-    if (info->args) free(info->args[i]);
-    if (info->readable_args) free(info->readable_args[i]);
-  }
-  free(info->args);
-  free(info->readable_args);
-  free(info);
-}
+void host::free_info(im_info *info) { imhost::free_info(info); }
 
 ui_im *host::create(const char *engine) {
   return create(engine, IM_API_MAGIC, &g_syms, term_encoding_);
