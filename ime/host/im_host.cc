@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include <cellcore/vt_char.h>
 #include <cellcore/vt_layout.h>
 #include <cellcore/vt_str.h>
 #include <ombu/bl_dl.h>
@@ -57,7 +58,59 @@ int char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb, vt
 }
 int by_name(const char *name) { return name ? encoding_by_name(name) : -1; }
 
+// A parser over an array of ef_char records (8 bytes each).
+void list_set_input(ef_parser *p, const unsigned char *bytes, size_t len) {
+  p->cur = bytes;
+  p->remaining = static_cast<uint32_t>(len);
+  p->at_end = len == 0;
+}
+void list_destroy(ef_parser *) {}
+int list_next_char(ef_parser *p, ef_char *ch) {
+  if (p->remaining < sizeof(ef_char)) {
+    p->at_end = 1;
+    return 0;
+  }
+  __ef_parser_mark(p);
+  memcpy(ch, p->cur, sizeof(ef_char));
+  __ef_parser_n_increment(p, sizeof(ef_char));
+  return 1;
+}
+
 }  // namespace
+
+ef_char cell_char(const vt_char *cell) {
+  ef_char ch{};
+  ef_charset cs = vt_char_cs(cell);
+  unsigned int len = cs == ISO10646_UCS4 ? 4 : ef_charset_char_len(cs);
+  if (len == 0 || len == 3) len = 4;
+  ef_int_to_bytes(ch.ch, len, vt_char_code(cell));
+  ch.size = static_cast<unsigned char>(len);
+  ch.cs = static_cast<int16_t>(cs);
+  return ch;
+}
+
+std::string convert_all(ef_parser *parser, ef_conv *conv) {
+  std::string out;
+  unsigned char buf[256];
+  while (!parser->at_end) {
+    size_t n = conv->convert(conv, buf, sizeof(buf), parser);
+    if (n == 0) break;
+    out.append(reinterpret_cast<char *>(buf), n);
+  }
+  return out;
+}
+
+std::string convert_chars(const std::vector<ef_char> &chars, ef_conv *conv) {
+  ef_parser p;
+  ef_parser_init(&p);
+  p.init = ef_parser_init;
+  p.set_input = list_set_input;
+  p.destroy = list_destroy;
+  p.next_char = list_next_char;
+  list_set_input(&p, reinterpret_cast<const unsigned char *>(chars.data()),
+                 chars.size() * sizeof(ef_char));
+  return convert_all(&p, conv);
+}
 
 int encoding_by_name(const char *name) {
   const tesselconv::encoding *e = tesselconv::find_encoding(name);
@@ -134,6 +187,34 @@ ui_im_export_syms base_syms() {
       keymap_new,     keymap_destroy, keymap_map, parser_new, conv_new, nullptr, nullptr,
   };
   return s;
+}
+
+key_event key_for_char(unsigned char c) {
+  static const char kPunct[] = ";:=+,<-_.>/?`~[{\\|]}'\"";
+  static const uint32_t kPunctVk[] = {0xBA, 0xBA, 0xBB, 0xBB, 0xBC, 0xBC, 0xBD, 0xBD,
+                                      0xBE, 0xBE, 0xBF, 0xBF, 0xC0, 0xC0, 0xDB, 0xDB,
+                                      0xDC, 0xDC, 0xDD, 0xDD, 0xDE, 0xDE};
+  static const char kShiftedDigits[] = ")!@#$%^&*(";
+  key_event k;
+  k.ch = c;
+  if (c >= 'a' && c <= 'z') {
+    k.sym = c - 'a' + 'A';
+  } else if (c >= 'A' && c <= 'Z') {
+    k.sym = c;
+    k.mods = UI_IM_SHIFT_MASK;
+  } else if (c >= '0' && c <= '9') {
+    k.sym = c;
+  } else if (c == ' ') {
+    k.sym = UI_IM_KEY_SPACE;
+  } else if (const char *d = c ? strchr(kShiftedDigits, c) : nullptr) {
+    k.sym = '0' + static_cast<uint32_t>(d - kShiftedDigits);
+    k.mods = UI_IM_SHIFT_MASK;
+  } else if (const char *q = c ? strchr(kPunct, c) : nullptr) {
+    size_t i = static_cast<size_t>(q - kPunct);
+    k.sym = kPunctVk[i];
+    k.mods = (i & 1) ? UI_IM_SHIFT_MASK : 0;
+  }
+  return k;
 }
 
 bool load_plugin(const char *name, plugin *out) {

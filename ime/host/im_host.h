@@ -19,6 +19,9 @@
 
 #include <im/ui_im.h>
 
+#include <string>
+#include <vector>
+
 namespace imhost {
 
 int encoding_by_name(const char *name);
@@ -40,9 +43,30 @@ int keymap_destroy(void *keymap);
 size_t keymap_map(void *keymap, unsigned char *dst, size_t dst_len, unsigned char *src,
                   size_t src_len);
 
+// A cell's character (base or one combining element) as an ef_char in its
+// own charset.
+ef_char cell_char(const vt_char *cell);
+// Everything the parser yields, written by the converter (which the caller
+// owns and has initialised).
+std::string convert_all(ef_parser *parser, ef_conv *conv);
+// The characters written by the converter.
+std::string convert_chars(const std::vector<ef_char> &chars, ef_conv *conv);
+
 // Every slot over the functions above and libcellcore's; slot 13 (the
 // status window) is null, for the host to fill.
 ui_im_export_syms base_syms();
+
+// A key as the plug-ins receive it: the byte it produced, the virtual-key
+// symbol and the modifier mask.
+struct key_event {
+  unsigned char ch = 0;
+  uint32_t sym = 0;
+  uint32_t mods = 0;
+};
+// The key of a US keyboard that types the ASCII character c (letters as
+// 'A'..'Z', digits, the OEM keys for punctuation, Shift where needed); sym 0
+// for characters no key types.
+key_event key_for_char(unsigned char c);
 
 struct plugin {
   void *module = nullptr;

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +21,7 @@
 #include <ombu/bl_pty.h>
 
 #include "encodings.h"
+#include "im_session.h"
 #include "relay.h"
 
 namespace {
@@ -32,7 +34,8 @@ void usage(FILE *f) {
           "    qrun - run a program in another encoding inside this terminal\n"
           "\n"
           "SYNOPSIS\n"
-          "    qrun [-e ENCODING] [--] COMMAND [ARGUMENT...]\n"
+          "    qrun [-e ENCODING] [-m INPUT_METHOD[:ARGUMENT]] [--toggle=KEY] [--]\n"
+          "         COMMAND [ARGUMENT...]\n"
           "    qrun -l\n"
           "\n"
           "DESCRIPTION\n"
@@ -47,6 +50,17 @@ void usage(FILE *f) {
           "OPTIONS\n"
           "    -e, --encoding=NAME  encoding of the program (default: this terminal's);\n"
           "                         names as tesselconv -l lists them\n"
+          "    -m, --input-method=NAME[:ARGUMENT]\n"
+          "                         type through an input method: kbd (keyboard layouts;\n"
+          "                         kbd:arabic, kbd:hebrew, kbd:isciihindi, ...), skk\n"
+          "                         (skk:DICTIONARY for another dictionary file) or wnn.\n"
+          "                         Its status and the text being composed are shown on\n"
+          "                         the terminal's last line, which the program then\n"
+          "                         does not use; committed text goes to the program in\n"
+          "                         ENCODING\n"
+          "        --toggle=KEY     the key that turns the input method on and off:\n"
+          "                         C-space (Control+Space, the default) or C-a .. C-z,\n"
+          "                         C-\\, C-], C-^, C-_\n"
           "    -l, --list           list the encodings\n"
           "    -h, --help           show this text\n"
           "        --version        show the version\n"
@@ -90,9 +104,28 @@ void on_signal(int sig) {
   errno = saved;
 }
 
-void copy_window_size(int master) {
+// The outer terminal's size for the child; with an input method it keeps
+// the last row.
+void copy_window_size(int master, qrun::im_session *im) {
   winsize ws;
-  if (ioctl(0, TIOCGWINSZ, &ws) == 0) ioctl(master, TIOCSWINSZ, &ws);
+  if (ioctl(0, TIOCGWINSZ, &ws) != 0) return;
+  if (im) {
+    im->set_rows(ws.ws_row, ws.ws_col);
+    if (ws.ws_row > 1) ws.ws_row--;
+  }
+  ioctl(master, TIOCSWINSZ, &ws);
+}
+
+// "C-space", "C-@", "C-a" .. "C-z", "C-\\", "C-]", "C-^", "C-_": the byte the
+// key sends, or -1.
+int toggle_byte(const char *name) {
+  if (!strcasecmp(name, "C-space") || !strcmp(name, "C-@")) return 0;
+  if (strlen(name) == 3 && name[0] == 'C' && name[1] == '-') {
+    unsigned char c = static_cast<unsigned char>(name[2]);
+    if (c >= 'a' && c <= 'z') return c & 0x1F;
+    if (strchr("\\]^_", c)) return c & 0x1F;
+  }
+  return -1;
 }
 
 bool write_all(int fd, const char *p, size_t n) {
@@ -139,17 +172,27 @@ std::unique_ptr<qrun::relay> make_relay(const tesselconv::encoding *from,
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *encoding_name = nullptr;
+  const char *encoding_name = nullptr, *im_spec = nullptr;
+  int toggle = 0;
   static const option longopts[] = {{"encoding", required_argument, nullptr, 'e'},
+                                     {"input-method", required_argument, nullptr, 'm'},
+                                     {"toggle", required_argument, nullptr, 'T'},
                                      {"list", no_argument, nullptr, 'l'},
                                      {"help", no_argument, nullptr, 'h'},
                                      {"version", no_argument, nullptr, 'V'},
                                      {nullptr, 0, nullptr, 0}};
   int opt;
   // '+': options end at the command, whose own options are its own.
-  while ((opt = getopt_long(argc, argv, "+e:lh", longopts, nullptr)) != -1) {
+  while ((opt = getopt_long(argc, argv, "+e:m:lh", longopts, nullptr)) != -1) {
     switch (opt) {
       case 'e': encoding_name = optarg; break;
+      case 'm': im_spec = optarg; break;
+      case 'T':
+        if ((toggle = toggle_byte(optarg)) < 0) {
+          fprintf(stderr, "%s: unknown toggle key '%s' (C-space, C-a .. C-z)\n", prog, optarg);
+          return 2;
+        }
+        break;
       case 'l': {
         size_t count;
         const tesselconv::encoding *all = tesselconv::encodings(&count);
@@ -195,6 +238,21 @@ int main(int argc, char **argv) {
     to_child->set_close_to_ascii(strncmp(inner->name, "ISO-2022-JP", 11) == 0);
   }
 
+  int master = -1, slave = -1;
+  std::unique_ptr<qrun::im_session> im;
+  if (im_spec) {
+    std::string error;
+    im = qrun::im_session::open(
+        im_spec, inner->name, outer->name,
+        [&master](const char *p, size_t n) { write_all(master, p, n); },
+        [](const char *p, size_t n) { write_all(1, p, n); }, &error);
+    if (!im) {
+      fprintf(stderr, "%s: %s\n", prog, error.c_str());
+      return 2;
+    }
+    im->set_toggle_byte(static_cast<unsigned char>(toggle));
+  }
+
   if (pipe(signal_pipe) != 0) {
     fprintf(stderr, "%s: cannot make a pipe: %s\n", prog, strerror(errno));
     return 2;
@@ -208,7 +266,6 @@ int main(int argc, char **argv) {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
 
-  int master = -1, slave = -1;
   pid_t child = bl_pty_fork(&master, &slave);
   if (child < 0) {
     fprintf(stderr, "%s: cannot start a pseudo-terminal\n", prog);
@@ -224,9 +281,9 @@ int main(int argc, char **argv) {
     _exit(127);
   }
   close(slave);
-  copy_window_size(master);
   atexit(restore_terminal);
   enter_raw_mode();
+  copy_window_size(master, im.get());
 
   std::string out;
   unsigned char buf[16 * 1024];
@@ -245,7 +302,7 @@ int main(int argc, char **argv) {
       ssize_t n = read(signal_pipe[0], sigs, sizeof(sigs));
       for (ssize_t i = 0; i < n; i++) {
         if (sigs[i] == SIGWINCH) {
-          copy_window_size(master);
+          copy_window_size(master, im.get());
         } else if (sigs[i] == SIGCHLD) {
           if (waitpid(child, &status, WNOHANG) == child) child_done = true;
         } else {
@@ -266,6 +323,7 @@ int main(int argc, char **argv) {
           out.assign(reinterpret_cast<const char *>(buf), static_cast<size_t>(n));
         }
         if (!write_all(1, out.data(), out.size())) break;
+        if (im) im->redraw_if_shown();
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // Every holder of the slave side is gone.
         if (!child_done && waitpid(child, &status, 0) == child) child_done = true;
@@ -275,14 +333,23 @@ int main(int argc, char **argv) {
     if (stdin_open && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(0, buf, sizeof(buf));
       if (n > 0) {
-        out.clear();
-        if (convert) {
-          to_child->feed(buf, static_cast<size_t>(n), out);
-          if (to_child->take_unmapped()) write_all(1, "\a", 1);
+        // Keys the input method does not take, and every key without one,
+        // go to the child in its encoding.
+        auto pass = [&](const char *p, size_t len) {
+          std::string conv;
+          if (convert) {
+            to_child->feed(reinterpret_cast<const unsigned char *>(p), len, conv);
+            if (to_child->take_unmapped()) write_all(1, "\a", 1);
+          } else {
+            conv.assign(p, len);
+          }
+          write_all(master, conv.data(), conv.size());
+        };
+        if (im) {
+          im->keys(buf, static_cast<size_t>(n), pass);
         } else {
-          out.assign(reinterpret_cast<const char *>(buf), static_cast<size_t>(n));
+          pass(reinterpret_cast<const char *>(buf), static_cast<size_t>(n));
         }
-        if (!write_all(master, out.data(), out.size())) break;
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         stdin_open = false;
       }
@@ -293,6 +360,10 @@ int main(int argc, char **argv) {
     out.clear();
     to_screen->finish(out);
     write_all(1, out.data(), out.size());
+  }
+  if (im) {
+    im->release_line();
+    im.reset();
   }
   restore_terminal();
   if (ended_by) {

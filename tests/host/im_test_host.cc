@@ -37,54 +37,17 @@ bool allowed(int &budget) {
   return true;
 }
 
-// A parser over an array of ef_char records (8 bytes each).
-struct list_parser {
-  ef_parser base;
-};
-void list_init(ef_parser *p) { ef_parser_init(p); }
-void list_set_input(ef_parser *p, const unsigned char *bytes, size_t len) {
-  p->cur = bytes;
-  p->remaining = static_cast<uint32_t>(len);
-  p->at_end = len == 0;
-}
-void list_destroy(ef_parser *) {}
-int list_next_char(ef_parser *p, ef_char *ch) {
-  if (p->remaining < sizeof(ef_char)) {
-    p->at_end = 1;
-    return 0;
-  }
-  __ef_parser_mark(p);
-  memcpy(ch, p->cur, sizeof(ef_char));
-  __ef_parser_n_increment(p, sizeof(ef_char));
-  return 1;
-}
-
+// Everything the parser yields, as UTF-8.
 std::string convert_all(ef_parser *parser) {
-  std::string out;
   ef_conv *conv = ef_utf8_conv_new();
-  if (!conv) return out;
+  if (!conv) return std::string();
   conv->init(conv);
-  unsigned char buf[256];
-  while (!parser->at_end) {
-    size_t n = conv->convert(conv, buf, sizeof(buf), parser);
-    if (n == 0) break;
-    out.append(reinterpret_cast<char *>(buf), n);
-  }
+  std::string out = imhost::convert_all(parser, conv);
   conv->destroy(conv);
   return out;
 }
 
-// The cell's element as an ef_char in its own charset.
-ef_char cell_char(const vt_char *cell) {
-  ef_char ch{};
-  ef_charset cs = vt_char_cs(cell);
-  unsigned int len = cs == ISO10646_UCS4 ? 4 : ef_charset_char_len(cs);
-  if (len == 0 || len == 3) len = 4;
-  ef_int_to_bytes(ch.ch, len, vt_char_code(cell));
-  ch.size = static_cast<unsigned char>(len);
-  ch.cs = static_cast<int16_t>(cs);
-  return ch;
-}
+using imhost::cell_char;
 
 // ---- the host table ----
 
@@ -321,15 +284,12 @@ int encoding_by_name(const char *name) { return imhost::encoding_by_name(name); 
 const char *encoding_name(int id) { return imhost::encoding_name(id); }
 
 std::string chars_to_utf8(const std::vector<ef_char> &chars) {
-  list_parser p{};
-  p.base.init = list_init;
-  p.base.set_input = list_set_input;
-  p.base.destroy = list_destroy;
-  p.base.next_char = list_next_char;
-  ef_parser_init(&p.base);
-  list_set_input(&p.base, reinterpret_cast<const unsigned char *>(chars.data()),
-                 chars.size() * sizeof(ef_char));
-  return convert_all(&p.base);
+  ef_conv *conv = ef_utf8_conv_new();
+  if (!conv) return std::string();
+  conv->init(conv);
+  std::string out = imhost::convert_chars(chars, conv);
+  conv->destroy(conv);
+  return out;
 }
 
 std::string bytes_to_utf8(int encoding, const std::string &bytes) {
@@ -347,33 +307,12 @@ std::string bytes_to_utf8(int encoding, const std::string &bytes) {
 std::vector<key_press> parse_keys(const char *notation) {
   std::vector<key_press> keys;
   if (!notation) return keys;
-  // US keyboard: the virtual key of each punctuation character and whether
-  // it needs Shift.
-  static const char kPunct[] = ";:=+,<-_.>/?`~[{\\|]}'\"";
-  static const uint32_t kPunctVk[] = {0xBA, 0xBA, 0xBB, 0xBB, 0xBC, 0xBC, 0xBD, 0xBD,
-                                      0xBE, 0xBE, 0xBF, 0xBF, 0xC0, 0xC0, 0xDB, 0xDB,
-                                      0xDC, 0xDC, 0xDD, 0xDD, 0xDE, 0xDE};
-  static const char kShiftedDigits[] = ")!@#$%^&*(";
-  auto plain = [&](unsigned char c) {
+  auto plain = [](unsigned char c) {
+    imhost::key_event e = imhost::key_for_char(c);
     key_press k;
-    k.ch = c;
-    if (c >= 'a' && c <= 'z') {
-      k.sym = c - 'a' + 'A';
-    } else if (c >= 'A' && c <= 'Z') {
-      k.sym = c;
-      k.mods = UI_IM_SHIFT_MASK;
-    } else if (c >= '0' && c <= '9') {
-      k.sym = c;
-    } else if (c == ' ') {
-      k.sym = UI_IM_KEY_SPACE;
-    } else if (const char *d = c ? strchr(kShiftedDigits, c) : nullptr) {
-      k.sym = '0' + static_cast<uint32_t>(d - kShiftedDigits);
-      k.mods = UI_IM_SHIFT_MASK;
-    } else if (const char *q = c ? strchr(kPunct, c) : nullptr) {
-      size_t i = static_cast<size_t>(q - kPunct);
-      k.sym = kPunctVk[i];
-      k.mods = (i & 1) ? UI_IM_SHIFT_MASK : 0;
-    }
+    k.ch = e.ch;
+    k.sym = e.sym;
+    k.mods = e.mods;
     return k;
   };
   struct named {

@@ -175,8 +175,50 @@ def run_cases(tmp):
           got is not None and hwm is not None and hwm < 32 * 1024, screen("flood"))
     stop("flood")
 
+    # Input methods: keys through the plug-in, commits reach the child in its
+    # encoding, the status on the last line.
+    home = os.path.join(tmp, "home")
+    os.makedirs(home, exist_ok=True)
+    start("kbd", f"HOME={home} {q} -m kbd:arabic -- sh -c 'stty size; head -n 1 | od -An -tx1'",
+          60, 10)
+    rows = wait_for("kbd", "9 60")
+    check("with an input method the child gets all rows but the last", rows is not None,
+          screen("kbd"))
+    tmux("send-keys", "-t", "kbd", "C-Space")
+    shown = wait_for("kbd", "Arabic")
+    tmux("send-keys", "-t", "kbd", "hello")
+    echoed = wait_for("kbd", "اثممخ")
+    tmux("send-keys", "-t", "kbd", "C-Space", "Enter")
+    got = wait_for("kbd", "d8 a7 d8 ab d9 85 d9 85 d8 ae 0a")
+    check("kbd:arabic: status shown, Arabic typed reaches the child",
+          shown is not None and echoed is not None and got is not None
+          and "Arabic" not in screen("kbd"), screen("kbd"))
+    stop("kbd")
+
+    dictionary = "/usr/share/skk/SKK-JISYO.L"
+    if os.path.exists(dictionary):
+        start("skk", f"HOME={home} {q} -e EUC-JP -m skk:{dictionary} -- "
+                     "sh -c 'head -n 1 | od -An -tx1'", 60, 10)
+        time.sleep(0.3)
+        tmux("send-keys", "-t", "skk", "C-Space")
+        tmux("send-keys", "-t", "skk", "Kanji")
+        reading = wait_for("skk", "かんじ")
+        tmux("send-keys", "-t", "skk", "Space")
+        candidate = wait_for("skk", "漢字 [1/")
+        tmux("send-keys", "-t", "skk", "Enter")
+        time.sleep(0.2)
+        tmux("send-keys", "-t", "skk", "Enter")
+        got = wait_for("skk", "b4 c1 bb fa 0a")
+        check("skk: romaji and Space give 漢字, committed to the child as EUC-JP",
+              reading is not None and candidate is not None and got is not None, screen("skk"))
+        stop("skk")
+    else:
+        print(f"skip skk: {dictionary} is not installed (make test installs skkdic)")
+
     # Bad input, without a terminal.
     for args, what in [(["-e", "NO-SUCH-ENCODING", "--", "true"], "unknown encoding"),
+                       (["-m", "nosuch", "--", "true"], "unknown input method"),
+                       (["--toggle=F5", "-m", "kbd", "--", "true"], "unknown toggle key"),
                        ([], "no command")]:
         r = subprocess.run([q, *args], capture_output=True, text=True)
         check(f"{what}: status 2 and a message",
