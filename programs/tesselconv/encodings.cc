@@ -103,7 +103,7 @@ size_t wrapped_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser
   }
   if (!w->started) {
     w->started = true;
-    memcpy(dst, w->prefix, skip);
+    if (skip) memcpy(dst, w->prefix, skip);
   }
   if (w->swap32) {
     for (size_t i = 0; i + 4 <= n; i += 4) {
