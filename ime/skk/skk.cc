@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <ombu/bl_debug.h>
+
 #include "im_common.h"
 #include "romaji.h"
 #include "skk_dict.h"
@@ -129,14 +131,27 @@ void update(skk_im *s, const char *status = nullptr, const char *annotation = nu
   }
 }
 
+unsigned int g_unsendable;
+
+size_t count_unsendable(ef_conv *, unsigned char *, size_t, int *is_full, const ef_char *) {
+  g_unsendable++;
+  *is_full = 0;
+  return 0;
+}
+
 void commit(skk_im *s) {
   ef_parser *p = ef_str_parser_init(s->preedit, s->preedit_len);
   s->term_conv->init(s->term_conv);
+  s->term_conv->illegal_char = count_unsendable;
+  g_unsendable = 0;
   unsigned char piece[256];
   for (;;) {
     size_t n = s->term_conv->convert(s->term_conv, piece, sizeof(piece), p);
     if (n == 0) break;
     s->im.listener->commit_bytes(s->im.listener->self, piece, n);
+  }
+  if (g_unsendable) {
+    bl_warn_printf("Not sent: %u character(s) with no form in the terminal encoding.\n", g_unsendable);
   }
 }
 

@@ -174,6 +174,24 @@ TEST_F(Skk, InstancesShareTheFirstTableAndTheCandidateWindow) {
   EXPECT_EQ(h.destroy(d), 0);
 }
 
+TEST_F(Skk, CharactersTheTerminalCannotHoldAreReported) {
+  std::string dict = home_ + "/utf8.jisyo";
+  std::ofstream(dict, std::ios::binary) << "えも /笑\xF0\x9F\x98\x80/\n";
+  dict += ":utf8";
+  host h("EUC-JP");
+  ASSERT_TRUE(h.load("skk"));
+  ui_im *im = h.create(dict.c_str());
+  ASSERT_NE(im, nullptr);
+  h.type(im, "<TOGGLE>Emo ");
+  EXPECT_EQ(h.preedit().text, "笑\xF0\x9F\x98\x80 [1/1]");
+  testing::internal::CaptureStderr();
+  h.type(im, "<RET>");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(h.committed(), "\xBE\xD0");  // 笑; EUC-JP has no form for U+1F600
+  EXPECT_NE(err.find("Not sent: 1 character(s) with no form in the terminal encoding."), std::string::npos) << err;
+  h.destroy(im);
+}
+
 TEST_F(Skk, RegistrationLearningAndANewInstance) {
   host h("UTF-8");
   ASSERT_TRUE(h.load("skk"));
