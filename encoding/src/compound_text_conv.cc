@@ -7,6 +7,7 @@
 #include <ombu/bl_locale.h>
 #include <tessel/ef_xct_conv.h>
 
+#include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -150,6 +151,20 @@ size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
 }
 
 constexpr iso2022_conv_initial kInitial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
+
+}  // namespace
+
+bool xct_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
+  if (conv->convert != xct_convert<false> && conv->convert != xct_convert<true>) return false;
+  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
+  *len = 0;
+  // ASCII in GL and the Latin-1 right half in GR, as a reader starts.
+  if (c->g0 != US_ASCII) *len += designation_escape(US_ASCII, 0, seq + *len);
+  if (c->g1 != ISO8859_1_R) *len += designation_escape(ISO8859_1_R, 1, seq + *len);
+  return true;
+}
+
+namespace {
 
 }  // namespace
 }  // namespace tessel

@@ -3,6 +3,7 @@
 #include <tessel/ef_hz_conv.h>
 #include <tessel/ef_hz_parser.h>
 
+#include "conv_finish_internal.h"
 #include "mbcs_internal.h"
 
 namespace tessel {
@@ -97,6 +98,17 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
 }
 
 }  // namespace
+
+bool hz_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
+  if (conv->convert != hz_convert) return false;
+  *len = 0;
+  if (reinterpret_cast<hz_conv *>(conv)->hz_cs == GB2312_80) {
+    seq[(*len)++] = '~';
+    seq[(*len)++] = '}';
+  }
+  return true;
+}
+
 }  // namespace tessel
 
 using namespace tessel;

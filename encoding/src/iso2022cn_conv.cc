@@ -2,6 +2,7 @@
 // in G2 (ESC N); after a line feed the designations are written again.
 #include <tessel/ef_iso2022cn_conv.h>
 
+#include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -76,6 +77,15 @@ size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
 }
 
 }  // namespace
+
+bool iso2022cn_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
+  if (conv->convert != cn_convert) return false;
+  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
+  *len = 0;
+  if (c->gl == &c->g1) seq[(*len)++] = 0x0F;  // SI
+  return true;
+}
+
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022cn_conv_new(void) {

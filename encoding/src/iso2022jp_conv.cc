@@ -3,6 +3,7 @@
 // ISO-2022-JP-3 (JIS X 0213). G0 is tracked in g0, G2 in g2.
 #include <tessel/ef_iso2022jp_conv.h>
 
+#include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -111,6 +112,18 @@ size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
 }
 
 }  // namespace
+
+bool iso2022jp_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
+  if (conv->convert != jp_convert<1, true> && conv->convert != jp_convert<1, false> &&
+      conv->convert != jp_convert<2, false> && conv->convert != jp_convert<3, false>) {
+    return false;
+  }
+  // G0 back to ASCII; a G2 designation needs no undoing (ESC N calls it
+  // for one character only).
+  *len = reinterpret_cast<ef_iso2022_conv *>(conv)->g0 == US_ASCII ? 0 : jp_designation(US_ASCII, 1, seq);
+  return true;
+}
+
 }  // namespace tessel
 
 using tessel::iso2022_conv_initial;

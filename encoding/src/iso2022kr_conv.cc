@@ -2,6 +2,7 @@
 // SO/SI between KS C 5601 and ASCII.
 #include <tessel/ef_iso2022kr_conv.h>
 
+#include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
 
 namespace tessel {
@@ -60,6 +61,15 @@ size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
 }
 
 }  // namespace
+
+bool iso2022kr_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
+  if (conv->convert != kr_convert) return false;
+  ef_iso2022_conv *c = &reinterpret_cast<iso2022kr_conv *>(conv)->iso2022;
+  *len = 0;
+  if (c->gl == &c->g1) seq[(*len)++] = 0x0F;  // SI
+  return true;
+}
+
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022kr_conv_new(void) {

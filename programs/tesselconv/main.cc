@@ -259,8 +259,32 @@ struct sink {
 // Converts one input stream; false when the output failed. The converter
 // reads the parser itself, so it takes its fast paths in both modes; when
 // reporting, the skip listener and the illegal_char hook count what is lost.
-bool convert_stream(int fd, const char *name, ef_parser *parser, ef_conv *conv, sink &out, input_stats &stats,
-                    bool *read_failed) {
+// True when `tail`, left unread at the end of a stream, holds only complete
+// control functions that have taken effect (a closing ESC ( B or SI): a
+// parser of the same encoding given it with two newline bytes after it
+// reads two newlines and nothing else (two, so that the first byte of a
+// cut UTF-16 or UTF-32 unit cannot pass). Anything else (a cut character,
+// a single shift waiting for its character) is malformed.
+bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n) {
+  unsigned char probe[66];
+  if (n + 2 > sizeof(probe)) return false;
+  memcpy(probe, tail, n);
+  probe[n] = probe[n + 1] = '\n';
+  ef_parser *p = make();
+  if (!p) return false;
+  p->set_input(p, probe, n + 2);
+  bool ok = true;
+  for (int i = 0; i < 2 && ok; i++) {
+    ef_char ch;
+    ok = p->next_char(p, &ch) && ch.cs == US_ASCII && ch.size == 1 && ch.ch[0] == '\n';
+  }
+  ok = ok && p->remaining == 0;
+  p->destroy(p);
+  return ok;
+}
+
+bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void), ef_conv *conv,
+                    sink &out, input_stats &stats, bool *read_failed) {
   std::vector<unsigned char> buf(chunk_size + max_carry);  // room for a carried tail
   std::vector<unsigned char> obuf(out_size);
   size_t carry = 0;
@@ -298,7 +322,7 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_conv *conv, 
     memmove(buf.data(), parser->cur, carry);
     consumed += len - carry;
   }
-  if (carry > 0) {
+  if (carry > 0 && !only_controls(parser_new, buf.data(), carry)) {
     if (stats.malformed == 0) stats.first_malformed = consumed;
     stats.malformed += carry;
   }
@@ -437,7 +461,7 @@ int main(int argc, char **argv) {
       continue;
     }
     input_stats stats;
-    write_ok = convert_stream(fd, name, parser, conv, out, stats, &read_failed);
+    write_ok = convert_stream(fd, name, parser, src->parser_new, conv, out, stats, &read_failed);
     if (!is_stdin) close(fd);
     if (!drop) {
       if (stats.malformed) {
@@ -470,6 +494,13 @@ int main(int argc, char **argv) {
       }
     }
     if (!write_ok) break;
+  }
+  if (write_ok) {
+    // The output ends in the initial state (ESC ( B, SI, ~}), so outputs
+    // can be concatenated.
+    unsigned char closing[EF_CONV_FINISH_MAX];
+    size_t n = ef_conv_finish(conv, closing, sizeof(closing));
+    if (n != static_cast<size_t>(-1) && n > 0) write_ok = out.write_all(closing, n);
   }
   bool failed = !write_ok || read_failed;
   if (!out.finish(!failed)) failed = true;

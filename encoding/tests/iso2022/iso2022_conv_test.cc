@@ -4,6 +4,8 @@
 // input use the table modules built in the tree.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include <tessel/ef_iso2022cn_conv.h>
 #include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_iso2022kr_conv.h>
+#include <tessel/ef_hz_conv.h>
+#include <tessel/ef_utf16_conv.h>
 #include <tessel/ef_utf8_parser.h>
 #include <tessel/ef_xct_conv.h>
 #include <tessel/ef_xct_parser.h>
@@ -296,6 +300,67 @@ TEST(Iso2022Conv, ThroughUtf8Parser) {
         },
         text, 16);
   }
+}
+
+// ef_conv_finish: the output ends in the initial state, the converter starts
+// afresh, and a converter without such state is left alone.
+TEST(Iso2022Conv, FinishReturnsToTheInitialState) {
+  struct Case {
+    const char *what;
+    conv_maker make;
+    const char *text;    // UTF-8
+    const char *closing; // what ef_conv_finish writes after it
+  };
+  const std::vector<Case> cases = {
+      {"JP after kanji", ef_iso2022jp_7_conv_new, "a\xE6\x97\xA5", "\x1B(B"},
+      {"JP in ASCII", ef_iso2022jp_7_conv_new, "\xE6\x97\xA5" "a", ""},
+      {"JP-8 after kanji", ef_iso2022jp_8_conv_new, "\xE6\x97\xA5", "\x1B(B"},
+      {"JP-2 after Latin-1 by G2", ef_iso2022jp2_conv_new, "\xE6\x97\xA5\xC3\xA9", "\x1B(B"},
+      {"JP-3 after kanji", ef_iso2022jp3_conv_new, "\xE6\x97\xA5", "\x1B(B"},
+      {"KR shifted out", ef_iso2022kr_conv_new, "\xEA\xB0\x80", "\x0F"},
+      {"KR shifted in", ef_iso2022kr_conv_new, "\xEA\xB0\x80" "a", ""},
+      {"CN shifted out", ef_iso2022cn_conv_new, "\xE5\x95\x8A", "\x0F"},
+      {"HZ in GB mode", ef_hz_conv_new, "\xE5\x95\x8A", "~}"},
+      {"HZ in ASCII", ef_hz_conv_new, "\xE5\x95\x8A~", ""},
+      {"CT after kanji and Cyrillic", ef_xct_conv_new, "\xE6\x97\xA5\xD0\x96", "\x1B(B\x1B-A"},
+      {"CT Big5 variant after kanji", ef_xct_big5_buggy_conv_new, "\xE6\x97\xA5", "\x1B(B"},
+  };
+  for (const auto &c : cases) {
+    ef_conv *conv = c.make();
+    ef_parser *p = ef_utf8_parser_new();
+    bytes in = to_bytes(c.text);
+    p->set_input(p, in.data(), in.size());
+    unsigned char out[64];
+    size_t n = conv->convert(conv, out, sizeof(out), p);
+    ASSERT_GT(n, 0u) << c.what;
+    size_t need = strlen(c.closing);
+    if (need > 0) {  // too little room: nothing written, nothing changed
+      EXPECT_EQ(ef_conv_finish(conv, out, need - 1), static_cast<size_t>(-1)) << c.what;
+    }
+    unsigned char tail[EF_CONV_FINISH_MAX];
+    size_t t = ef_conv_finish(conv, tail, sizeof(tail));
+    ASSERT_NE(t, static_cast<size_t>(-1)) << c.what;
+    EXPECT_EQ(hex(bytes(tail, tail + t)), hex(to_bytes(c.closing))) << c.what;
+    EXPECT_EQ(ef_conv_finish(conv, tail, sizeof(tail)), 0u) << c.what;  // already closed
+    // Afterwards the converter writes as a new one would.
+    ef_conv *fresh = c.make();
+    p->set_input(p, in.data(), in.size());
+    unsigned char again[64];
+    size_t a = conv->convert(conv, again, sizeof(again), p);
+    p->set_input(p, in.data(), in.size());
+    unsigned char first[64];
+    size_t f = fresh->convert(fresh, first, sizeof(first), p);
+    EXPECT_EQ(hex(bytes(again, again + a)), hex(bytes(first, first + f))) << c.what;
+    fresh->destroy(fresh);
+    conv->destroy(conv);
+    p->destroy(p);
+  }
+  // A converter without shift state: nothing to write, its state untouched
+  // (UTF-16 would otherwise repeat its byte-order mark).
+  ef_conv *u = ef_utf16_conv_new();
+  unsigned char tail[EF_CONV_FINISH_MAX];
+  EXPECT_EQ(ef_conv_finish(u, tail, sizeof(tail)), 0u);
+  u->destroy(u);
 }
 
 }  // namespace

@@ -152,16 +152,15 @@ PRESCRIBED = [
     ("ISO-2022-JP-2", "é\n", b"\x1b$(D\x2b\x31\x1b(B\n", True),
     # ISO-2022-JP-3 writes JIS X 0208 characters as JIS X 0213 plane 1.
     ("ISO-2022-JP-3", "あ\n", b"\x1b$(O\x24\x22\x1b(B\n", True),
-    # A stream is not closed with a return to ASCII: the converter has no
-    # end-of-stream call.
-    ("ISO-2022-JP", "あ", b"\x1b$B\x24\x22", True),
+    # A stream ends in the initial state (ef_conv_finish): back to ASCII.
+    ("ISO-2022-JP", "あ", b"\x1b$B\x24\x22\x1b(B", True),
     # ISO-2022-CN: plane 2 characters are shifted with ESC N.
     ("ISO-2022-CN", "乂\n", b"\x1b$*H\x1bN\x21\x21\n", True),
     # Compound text keeps ASCII in G0 and writes 94^n sets into G0 (GL);
     # ICU's reader accepts only its own GR forms (ESC $ ) F) and wants ESC -
     # A again before ASCII, so those bytes are checked here, not with uconv.
     ("COMPOUND_TEXT", "日a", b"\x1b$(B\x46\x7c\x1b(Ba", True),
-    ("COMPOUND_TEXT", "αa", b"\x1b-F\xe1a", True),
+    ("COMPOUND_TEXT", "αa", b"\x1b-F\xe1a\x1b-A", True),
 ]
 
 # EUC tables swept code by code: (encoding, peer, codes, codes left out and why).

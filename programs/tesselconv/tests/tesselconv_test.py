@@ -290,6 +290,32 @@ class AgainstIconv(unittest.TestCase):
         r = run(["-f", "ISO-2022-8859-1", "-t", "UTF-8"], b"\x1b$B\x30\x21\x1b(Ba\xe9")
         self.assertEqual((r.returncode, r.stdout), (0, "亜aé".encode()))
 
+    def test_stateful_outputs_end_in_the_initial_state(self):
+        # As iconv writes them; read back (also concatenated) with nothing
+        # reported, the closing sequence included.
+        cases = [("ISO-2022-JP", "a日本"), ("ISO-2022-JP-2", "a日本"), ("ISO-2022-KR", "a안녕"),
+                 ("ISO-2022-CN", "a中文")]
+        for enc, text in cases:
+            with self.subTest(enc=enc):
+                out = self.same(["-f", "UTF-8", "-t", enc], text.encode()).stdout
+                for data, want in ((out, text), (out + out, text + text)):
+                    back = self.same(["-f", enc, "-t", "UTF-8"], data)
+                    self.assertEqual((back.stdout.decode(), back.stderr), (want, b""))
+        for enc, text, closing in (("HZ", "a中文", b"~}"), ("ISO-2022-JP-3", "a日本", b"\x1b(B"),
+                                   ("COMPOUND_TEXT", "aЖ", b"\x1b-A")):
+            with self.subTest(enc=enc):
+                r = run(["-f", "UTF-8", "-t", enc], text.encode())
+                self.assertTrue(r.stdout.endswith(closing), r.stdout)
+                back = run(["-f", enc, "-t", "UTF-8"], r.stdout * 2)
+                self.assertEqual((back.returncode, back.stdout.decode(), back.stderr), (0, text * 2, b""))
+        # A stream cut after a single shift or inside a sequence is still
+        # malformed; so is a cut UTF-16 unit.
+        for enc, data in (("EUC-JP", b"a\x8e"), ("ISO-2022-JP", b"a\x1b$"), ("UTF-16BE", b"\x00a\x00")):
+            with self.subTest(enc=enc):
+                r = run(["-f", enc, "-t", "UTF-8"], data)
+                self.assertEqual((r.returncode, r.stdout), (1, b"a"))
+                self.assertIn(b"malformed input byte", r.stderr)
+
     def test_suffixes(self):
         text = "aЖb €\n".encode()
         # //IGNORE drops what the target cannot hold, as -c does; iconv writes
