@@ -5,8 +5,11 @@
 #include "utf_decode.h"
 
 namespace tessel {
-extern thread_local void *skip_listener_ctx;
-}
+namespace {
+thread_local ef_skip_listener skip_listener = nullptr;
+thread_local void *skip_listener_ctx = nullptr;
+}  // namespace
+}  // namespace tessel
 
 extern "C" {
 
@@ -55,11 +58,8 @@ EF_EXPORT void ef_set_skip_listener(ef_skip_listener listener, void *ctx) {
 
 namespace tessel {
 
-thread_local ef_skip_listener skip_listener = nullptr;
-thread_local void *skip_listener_ctx = nullptr;
-
-void report_skip_slow(ef_parser *p, const unsigned char *bytes, size_t count) {
-  skip_listener(skip_listener_ctx, p, bytes, count);
+void report_skip(ef_parser *p, const unsigned char *bytes, size_t count) {
+  if (skip_listener && count) skip_listener(skip_listener_ctx, p, bytes, count);
 }
 
 void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {

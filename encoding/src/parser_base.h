@@ -48,11 +48,9 @@ inline void parser_full_reset(ef_parser *p) {
 }
 
 // Reports bytes a parser discards to the thread's skip listener, if any.
-extern thread_local ef_skip_listener skip_listener;
-void report_skip_slow(ef_parser *p, const unsigned char *bytes, size_t count);
-inline __attribute__((always_inline)) void report_skip(ef_parser *p, const unsigned char *bytes, size_t count) {
-  if (__builtin_expect(skip_listener != nullptr, 0) && count) report_skip_slow(p, bytes, count);
-}
+// Out of line and called only where bytes are discarded, so the listener's
+// thread-local slot is never touched on the per-character paths.
+__attribute__((cold, noinline)) void report_skip(ef_parser *p, const unsigned char *bytes, size_t count);
 
 // ef_parser_next_char over a given decoder; with a decoder known at compile
 // time the call inlines (the fused paths of the converters use this).

@@ -1,12 +1,14 @@
 // Fuzz target: the CJK multi-byte and single-byte parsers (chosen by the
 // first byte) on arbitrary bytes. The rest of the input is decoded whole
 // and again cut at a position given by the second byte, carrying the
-// incomplete tail as a caller must; both must give the same characters,
+// incomplete tail as a caller must; both must give the same characters and
+// report the same skipped bytes (each inside its buffer, in order, once),
 // every character must have a sane size, and the parser must stop.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "fuzz_cjk_codecs.h"
@@ -16,13 +18,35 @@ namespace {
 struct result {
   std::vector<ef_char> chars;
   std::vector<unsigned char> tail;
+  std::vector<std::pair<size_t, size_t>> skipped;  // stream offset, count
 };
 
-void decode_piece(ef_parser *p, const std::vector<unsigned char> &buf, result &r) {
+struct reading {
+  const unsigned char *buf;
+  size_t len, base;  // base: stream offset of buf[0]
+  result *r;
+};
+
+void on_skip(void *ctx, ef_parser *, const unsigned char *bytes, size_t count) {
+  auto *rd = static_cast<reading *>(ctx);
+  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len) abort();
+  size_t at = rd->base + static_cast<size_t>(bytes - rd->buf);
+  auto &s = rd->r->skipped;
+  if (!s.empty() && at < s.back().first + s.back().second) abort();  // out of order, or twice
+  if (!s.empty() && at == s.back().first + s.back().second) {
+    s.back().second += count;
+  } else {
+    s.emplace_back(at, count);
+  }
+}
+
+void decode_piece(ef_parser *p, const std::vector<unsigned char> &buf, size_t base, result &r) {
   // An exact-size heap copy, so reading past it is caught.
   unsigned char *copy = static_cast<unsigned char *>(malloc(buf.size() ? buf.size() : 1));
   if (!buf.empty()) memcpy(copy, buf.data(), buf.size());
   p->set_input(p, copy, buf.size());
+  reading rd{copy, buf.size(), base, &r};
+  ef_set_skip_listener(on_skip, &rd);
   ef_char ch;
   size_t guard = 0;
   while (ef_parser_next_char(p, &ch)) {
@@ -31,6 +55,7 @@ void decode_piece(ef_parser *p, const std::vector<unsigned char> &buf, result &r
     for (unsigned i = ch.size; i < 4; i++) ch.ch[i] = 0;
     r.chars.push_back(ch);
   }
+  ef_set_skip_listener(nullptr, nullptr);
   if (p->remaining > buf.size()) abort();
   r.tail.assign(p->cur, p->cur + p->remaining);
   free(copy);
@@ -40,17 +65,18 @@ result decode(ef_parser *(*make)(void), const uint8_t *data, size_t size, size_t
   ef_parser *p = make();
   result r;
   std::vector<unsigned char> first(data, data + cut), second;
-  decode_piece(p, first, r);
+  decode_piece(p, first, 0, r);
   second = r.tail;
   second.insert(second.end(), data + cut, data + size);
+  size_t base = cut - r.tail.size();
   r.tail.clear();
-  decode_piece(p, second, r);
+  decode_piece(p, second, base, r);
   p->destroy(p);
   return r;
 }
 
 bool same(const result &a, const result &b) {
-  if (a.chars.size() != b.chars.size() || a.tail != b.tail) return false;
+  if (a.chars.size() != b.chars.size() || a.tail != b.tail || a.skipped != b.skipped) return false;
   for (size_t i = 0; i < a.chars.size(); i++)
     if (memcmp(&a.chars[i], &b.chars[i], sizeof(ef_char)) != 0) return false;
   return true;

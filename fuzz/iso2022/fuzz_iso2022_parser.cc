@@ -2,14 +2,16 @@
 // initial configurations (chosen by the first byte). The input is decoded
 // whole and again in chunks cut where the second byte says, with the
 // incomplete tail of each chunk carried into the next as callers do; both
-// must give the same characters. Chunks are exact-size heap copies, so a
-// read past a buffer is caught by AddressSanitizer.
+// must give the same characters and report the same skipped bytes (each
+// inside its buffer, in order, once). Chunks are exact-size heap copies,
+// so a read past a buffer is caught by AddressSanitizer.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <stdio.h>
 
+#include <utility>
 #include <vector>
 
 #include "fuzz_iso2022_cases.h"
@@ -19,7 +21,28 @@ namespace {
 struct result {
   std::vector<uint64_t> chars;
   size_t tail = 0;
+  std::vector<std::pair<size_t, size_t>> skipped;  // stream offset, count
 };
+
+// The buffer being decoded, for the skip listener.
+struct reading {
+  const uint8_t *buf;
+  size_t len, base;  // base: stream offset of buf[0]
+  result *r;
+};
+
+void on_skip(void *ctx, ef_parser *, const unsigned char *bytes, size_t count) {
+  auto *rd = static_cast<reading *>(ctx);
+  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len) abort();
+  size_t at = rd->base + static_cast<size_t>(bytes - rd->buf);
+  auto &s = rd->r->skipped;
+  if (!s.empty() && at < s.back().first + s.back().second) abort();  // out of order, or twice
+  if (!s.empty() && at == s.back().first + s.back().second) {
+    s.back().second += count;
+  } else {
+    s.emplace_back(at, count);
+  }
+}
 
 uint64_t pack(const ef_char &c) {
   uint64_t v = 0;
@@ -35,15 +58,19 @@ result decode(ef_parser *p, const uint8_t *data, size_t size, size_t step) {
     size_t n = step ? (size - pos < step ? size - pos : step) : size - pos;
     std::vector<uint8_t> joined = carry;
     joined.insert(joined.end(), data + pos, data + pos + n);
+    size_t base = pos - carry.size();
     pos += n;
     uint8_t *buf = static_cast<uint8_t *>(malloc(joined.empty() ? 1 : joined.size()));
     if (!joined.empty()) memcpy(buf, joined.data(), joined.size());
     p->set_input(p, buf, joined.size());
+    reading rd{buf, joined.size(), base, &r};
+    ef_set_skip_listener(on_skip, &rd);
     ef_char c;
     while (ef_parser_next_char(p, &c)) {
       if (c.size > 4) abort();
       r.chars.push_back(pack(c));
     }
+    ef_set_skip_listener(nullptr, nullptr);
     if (p->remaining > joined.size()) abort();
     carry.assign(p->cur, p->cur + p->remaining);
     free(buf);
@@ -78,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   result a = decode(whole, data, size, 0);
   result b = decode(chunked, data, size, step);
   if (a.chars != b.chars || a.tail != b.tail) fail("chunked decoding differs", input, input_size);
+  if (a.skipped != b.skipped) fail("chunked decoding skips other bytes", input, input_size);
 
   // init gives back the constructor's state: the same input decodes alike.
   whole->init(whole);
