@@ -14,7 +14,11 @@ each prescribed class of difference with its reason and count, and fails on
 any difference outside those classes. A second part converts between
 encoding pairs with tesselconv and with iconv and compares the bytes.
 
-usage: peer_compare.py TESSELCONV
+Every conversion tesselconv makes here is made again through output
+buffers of 1 to 16 bytes (SMALL_BUFFERS, the helper built beside the
+tests) and must give the same bytes.
+
+usage: peer_compare.py TESSELCONV [SMALL_BUFFERS]
 """
 import shutil
 import unicodedata
@@ -22,6 +26,7 @@ import subprocess
 import sys
 
 TESSELCONV = sys.argv[1] if len(sys.argv) > 1 else "tesselconv"
+SMALL_BUFFERS = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 import os
 LIMIT = int(os.environ.get("PEER_LIMIT", "8"))
@@ -102,7 +107,11 @@ class Python:
 
 
 def ours(frm, to, data):
-    return run([TESSELCONV, "-c", "-f", frm, "-t", to], data)
+    out = run([TESSELCONV, "-c", "-f", frm, "-t", to], data)
+    if SMALL_BUFFERS and run([SMALL_BUFFERS, frm, to], data) != out:
+        failures.append("%s->%s small buffers" % (frm, to))
+        print("FAIL %s -> %s: output buffers of 1..16 bytes give other bytes than one large buffer" % (frm, to))
+    return out
 
 
 def bmp(lo=0x20, hi=0xFFFF):

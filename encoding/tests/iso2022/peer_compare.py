@@ -9,7 +9,11 @@ single-shift forms) is decoded by both and compared. Differences that our
 design prescribes are listed below with the reason; any other difference
 fails.
 
-usage: peer_compare.py TESSELCONV
+Every conversion tesselconv makes here is made again through output
+buffers of 1 to 16 bytes (SMALL_BUFFERS, the helper built beside the
+tests) and must give the same bytes.
+
+usage: peer_compare.py TESSELCONV [SMALL_BUFFERS]
 """
 import codecs
 import shutil
@@ -17,6 +21,7 @@ import subprocess
 import sys
 
 TESSELCONV = sys.argv[1] if len(sys.argv) > 1 else "tesselconv"
+SMALL_BUFFERS = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 checks = 0
 
@@ -31,13 +36,20 @@ def run(cmd, data):
     return r.returncode, r.stdout
 
 
+def small_buffers_agree(frm, to, data, out):
+    if SMALL_BUFFERS and run([SMALL_BUFFERS, frm, to], data)[1] != out:
+        fail(f"{frm} -> {to}: output buffers of 1..16 bytes give other bytes than one large buffer")
+
+
 def ours_decode(enc, data):
     _, out = run([TESSELCONV, "-f", enc, "-t", "UTF-8"], data)
+    small_buffers_agree(enc, "UTF-8", data, out)
     return out.decode("utf-8", "replace")
 
 
 def ours_encode(enc, text):
     _, out = run([TESSELCONV, "-f", "UTF-8", "-t", enc], text.encode("utf-8"))
+    small_buffers_agree("UTF-8", enc, text.encode("utf-8"), out)
     return out
 
 
