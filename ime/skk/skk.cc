@@ -52,6 +52,7 @@ struct skk_im {
   int saved_phase, saved_okuri, saved_mode;
   ef_char okuri_cells[2];
   skk_completion_set *comp;
+  bool last_dropped;  // the last typed character found the store full
 };
 
 imcommon::im_module g_module;
@@ -78,7 +79,8 @@ const char *mode_name(skk_im *s) { return mode_name(s, s->mode); }
 
 // Typed text: nothing happens once the store holds kTyped characters.
 void append_typed(skk_im *s, ef_char ch) {
-  if (s->preedit_len < kTyped) s->preedit[s->preedit_len++] = ch;
+  s->last_dropped = s->preedit_len >= kTyped;
+  if (!s->last_dropped) s->preedit[s->preedit_len++] = ch;
 }
 
 // Text the engine adds after a dictionary result.
@@ -88,9 +90,14 @@ void append_more(skk_im *s, ef_char ch) {
 
 void romaji_append(void *ctx, unsigned int code) { append_typed(static_cast<skk_im *>(ctx), code_char(code)); }
 
+// Takes back the shown pending letter, unless a full store never took it.
 void romaji_remove_last(void *ctx) {
   skk_im *s = static_cast<skk_im *>(ctx);
-  if (s->preedit_len > 0) s->preedit_len--;
+  if (s->last_dropped) {
+    s->last_dropped = false;
+  } else if (s->preedit_len > 0) {
+    s->preedit_len--;
+  }
 }
 
 int romaji(skk_im *s, int key) {

@@ -69,6 +69,8 @@ TEST_F(Skk, TypingWithTheFixtureDictionary) {
   ASSERT_TRUE(h.load("skk"));
   std::string engine = fixture();
   std::string long_preedit = repeat("永", 100) + "く";
+  std::string full_keys = "K" + repeat("a", 64) + "ki";
+  std::string full_reading = "か" + repeat("あ", 63);  // 64 characters: "ki" finds no room
   imtest::expect_cases(h, engine.c_str(), "<TOGGLE>", {
       // keys, committed, preedit, status
       {"kanji", "かんじ", "", "かな"},
@@ -88,6 +90,7 @@ TEST_F(Skk, TypingWithTheFixtureDictionary) {
       {"OkuRu", "", "送る", nullptr},                // okurigana: the dictionary form おくr
       {"OkuRu <RET>", "贈る", "", nullptr},
       {"NagaKu", "", long_preedit.c_str(), nullptr},     // a result of 100 characters and more
+      {full_keys.c_str(), "", full_reading.c_str(), nullptr},
       {"KaKu", "", "かk:", nullptr},                 // no candidate: registration of かk
       {"KaKKu", "", "かk:", nullptr},                // っく is okurigana too
       {"Pe-ji      ", "", "六 [6/7]", "6 六 7 七"},
