@@ -68,6 +68,9 @@ def main():
         return 77
     global TMP
     tmp = TMP = tempfile.mkdtemp(prefix="qrun-test-")
+    # A session that lives through the whole run, so that the tmux server
+    # does not exit (and race the next start) each time a case's session ends.
+    tmux("new-session", "-d", "-s", "keeper", "sleep 600")
     try:
         run_cases(tmp)
     finally:
