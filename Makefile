@@ -6,7 +6,7 @@ WERROR ?= OFF
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup configure build demo test test-asan fuzz bench clean
+.PHONY: setup configure build demo test test-asan test-memdebug fuzz bench clean
 
 setup:
 	@tools/setup.sh
@@ -28,6 +28,14 @@ test-asan:
 	$(MAKE) test BUILD=build-asan \
 	  CMAKE_ARGS="-DQUILLON_SANITIZE=address,undefined -DQUILLON_BENCH=OFF $(CMAKE_ARGS)"
 
+# With the debugging allocator (bl_mem_*): builds and runs only the tests
+# that check what goes through it, to keep the extra build small.
+test-memdebug: setup
+	cmake -S . -B build-memdebug -G Ninja -DQUILLON_WERROR=$(WERROR) \
+	  -DQUILLON_MEM_DEBUG=ON -DQUILLON_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build build-memdebug -j $(JOBS) --target tessel_mem_debug_test
+	ctest --test-dir build-memdebug --output-on-failure -R '^tessel_mem_debug_test$$'
+
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS.
 fuzz: setup
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DQUILLON_FUZZ=ON \
@@ -40,4 +48,4 @@ bench: build
 	tools/run_benchmarks.sh $(BUILD)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-memdebug

@@ -104,15 +104,15 @@ size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 }
 
 template <int Cs, int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
-ef_parser *sbcs_parser_new() {
-  ef_parser *p = mbcs_parser_new<sbcs_parser, Next>();
+ef_parser *sbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
+  ef_parser *p = mbcs_parser_new<sbcs_parser, Next>(site);
   if (p) reinterpret_cast<sbcs_parser *>(p)->cs = Cs;
   return p;
 }
 
 template <int Cs, ef_conv *(*Ctor)(void)>
-ef_conv *iscii_conv_new() {
-  ef_conv *c = mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>();
+ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  ef_conv *c = mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(site);
   if (c) reinterpret_cast<iscii_conv *>(c)->iscii_cs = Cs;
   return c;
 }

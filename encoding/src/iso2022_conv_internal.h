@@ -45,8 +45,8 @@ using convert_fn = size_t (*)(ef_conv *, unsigned char *, size_t, ef_parser *);
 // it) in the given configuration; null when memory runs out.
 template <iso2022_conv_initial Init, convert_fn Convert, typename T = ef_iso2022_conv,
           void (*InitFn)(ef_conv *) = iso2022_conv_init_as<Init>>
-ef_conv *iso2022_conv_new_as() {
-  T *obj = alloc_object<T>();
+ef_conv *iso2022_conv_new_as(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
   if (!obj) return nullptr;
   ef_conv *conv = reinterpret_cast<ef_conv *>(obj);
   conv->init = InitFn;

@@ -9,8 +9,8 @@
 namespace {
 
 template <int32_t Right>
-ef_parser *new_8859() {
-  return tessel::iso2022_parser_new_as<tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN, CS_UNKNOWN, 0, 1}>();
+ef_parser *new_8859(ombu::mem_site site = ombu::mem_site::here()) {
+  return tessel::iso2022_parser_new_as<tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN, CS_UNKNOWN, 0, 1}>(site);
 }
 
 // The same sets read byte for byte: no escape sequence, shift or single
@@ -23,8 +23,8 @@ void plain_init(ef_parser *parser) {
 }
 
 template <int32_t Right>
-ef_parser *new_8859_plain() {
-  ef_parser *p = new_8859<Right>();
+ef_parser *new_8859_plain(ombu::mem_site site = ombu::mem_site::here()) {
+  ef_parser *p = new_8859<Right>(site);
   if (p) {
     p->init = plain_init<Right>;
     plain_init<Right>(p);

@@ -365,7 +365,7 @@ void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init) {
   p->single_shifted = 0;
 }
 
-void iso2022_parser_destroy(ef_parser *parser) { free(parser); }
+void iso2022_parser_destroy(ef_parser *parser) { free_object(parser); }
 
 int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 

@@ -43,8 +43,8 @@ void iso2022_parser_destroy(ef_parser *parser);
 
 // A heap parser in the given configuration; null when memory runs out.
 template <iso2022_initial Init, next_char_fn Next = iso2022_parser_next_char>
-ef_parser *iso2022_parser_new_as() {
-  auto *p = alloc_object<ef_iso2022_parser>();
+ef_parser *iso2022_parser_new_as(ombu::mem_site site = ombu::mem_site::here()) {
+  auto *p = alloc_object<ef_iso2022_parser>(site);
   if (!p) return nullptr;
   iso2022_parser_reset(p, Init);
   p->parser.init = iso2022_parser_init_as<Init>;

@@ -48,9 +48,9 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
 }
 
 template <int G1, ef_conv *(*Ctor)(void)>
-ef_conv *iso8859_conv_new() {
+ef_conv *iso8859_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
   return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, G1, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-                             encode_fused<iso8859_convert, Ctor, same_state_iso2022>>();
+                             encode_fused<iso8859_convert, Ctor, same_state_iso2022>>(site);
 }
 
 }  // namespace

@@ -51,13 +51,13 @@ inline void set_char2(ef_char *ch, unsigned b0, unsigned b1, int cs, unsigned ch
   ch->cs = static_cast<int16_t>(cs);
 }
 
-inline void mbcs_parser_destroy(ef_parser *parser) { free(parser); }
+inline void mbcs_parser_destroy(ef_parser *parser) { free_object(parser); }
 
 // A heap parser of type T (starting with ef_parser) with the given
 // operations; null when memory runs out.
 template <typename T, int (*Next)(ef_parser *, ef_char *), void (*Init)(ef_parser *) = ef_parser_init>
-ef_parser *mbcs_parser_new() {
-  T *obj = alloc_object<T>();
+ef_parser *mbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
   if (!obj) return nullptr;
   ef_parser *p = reinterpret_cast<ef_parser *>(obj);
   p->init = Init;
@@ -69,11 +69,11 @@ ef_parser *mbcs_parser_new() {
 }
 
 inline void mbcs_conv_init_none(ef_conv *) {}
-inline void mbcs_conv_destroy(ef_conv *conv) { free(conv); }
+inline void mbcs_conv_destroy(ef_conv *conv) { free_object(conv); }
 
 template <typename T, convert_fn Convert, void (*Init)(ef_conv *) = mbcs_conv_init_none>
-ef_conv *mbcs_conv_new() {
-  T *obj = alloc_object<T>();
+ef_conv *mbcs_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
   if (!obj) return nullptr;
   ef_conv *c = reinterpret_cast<ef_conv *>(obj);
   c->init = Init;

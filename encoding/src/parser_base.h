@@ -4,6 +4,7 @@
 #define TESSEL_PARSER_BASE_H
 
 #include <ombu/bl_mem.h>
+#include <ombu_internal/mem_site.h>
 
 #include <tessel/ef_parser.h>
 
@@ -73,10 +74,13 @@ inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p
 }
 
 // Allocates a zeroed object of a concrete parser or converter type; free it
-// with free_object. Both go through the debugging allocator when it is on.
+// with free_object. Both go through the debugging allocator when it is on,
+// which records `site`: helpers that build objects for an exported
+// constructor take a site too and pass it on, so the record names the
+// constructor.
 template <typename T>
-inline T *alloc_object() {
-  return static_cast<T *>(bl_calloc(1, sizeof(T)));
+inline T *alloc_object(ombu::mem_site site = ombu::mem_site::here()) {
+  return static_cast<T *>(ombu::calloc_at(1, sizeof(T), site));
 }
 inline void free_object(void *object) { bl_free(object); }
 

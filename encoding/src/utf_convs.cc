@@ -579,8 +579,9 @@ size_t utf32_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *
   return dispatch(parser, [&](auto next) { return utf32_convert_with(conv, dst, size, parser, next); });
 }
 
-ef_conv *new_conv(size_t (*convert)(ef_conv *, unsigned char *, size_t, ef_parser *)) {
-  ef_conv *c = alloc_object<ef_conv>();
+ef_conv *new_conv(size_t (*convert)(ef_conv *, unsigned char *, size_t, ef_parser *),
+                  ombu::mem_site site = ombu::mem_site::here()) {
+  ef_conv *c = alloc_object<ef_conv>(site);
   if (!c) return nullptr;
   c->init = init_nothing;
   c->destroy = destroy_conv;

@@ -27,8 +27,9 @@ void utf16le_init(ef_parser *parser) {
   reinterpret_cast<utf_parser *>(parser)->big_endian = 0;
 }
 
-ef_parser *new_utf_parser(void (*init)(ef_parser *), int (*next)(ef_parser *, ef_char *)) {
-  utf_parser *p = alloc_object<utf_parser>();
+ef_parser *new_utf_parser(void (*init)(ef_parser *), int (*next)(ef_parser *, ef_char *),
+                          ombu::mem_site site = ombu::mem_site::here()) {
+  utf_parser *p = alloc_object<utf_parser>(site);
   if (!p) return nullptr;
   p->base.init = init;
   p->base.set_input = parser_set_input;
