@@ -49,7 +49,9 @@ uint32_t hls_to_argb(int64_t hue, int64_t light, int64_t sat) {
     g = hue_part(p, q, h);
     b = hue_part(p, q, h - 1.0 / 3);
   }
-  auto ch = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  auto ch = [](double v) {
+    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+  };
   return 0xFF000000u | ch(r) << 16 | ch(g) << 8 | ch(b);
 }
 

@@ -192,7 +192,8 @@ void Plotter::draw_curve() {
     for (int k = 1; k <= steps; k++) {
       double t = double(k) / steps, t2 = t * t, t3 = t2 * t;
       auto f = [&](double a, double b, double c, double d) {
-        return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 + (3 * b - a - 3 * c + d) * t3);
+        return 0.5 * (2 * b + (c - a) * t + (2 * a - 5 * b + 4 * c - d) * t2 +
+                      (3 * b - a - 3 * c + d) * t3);
       };
       int64_t nx = pt(f(p0.first, p1.first, p2.first, p3.first));
       int64_t ny = pt(f(p0.second, p1.second, p2.second, p3.second));
@@ -223,7 +224,8 @@ void Plotter::draw_curve() {
     } else {
       cx = pt(q[0].first), cy = pt(q[0].second);
       if (fill_nesting_ > 0) stroke(cx, cy, cx, cy);
-      for (size_t i = 0; i < n; i++) piece(q[(i + n - 1) % n], q[i], q[(i + 1) % n], q[(i + 2) % n]);
+      for (size_t i = 0; i < n; i++)
+        piece(q[(i + n - 1) % n], q[i], q[(i + 1) % n], q[(i + 2) % n]);
     }
     x_ = pts.front().first, y_ = pts.front().second;
   }
@@ -479,7 +481,8 @@ void Plotter::fill_polygon() {
   for (int y = y0; y <= y1; y++) {
     xs.clear();
     for (const Edge &ed : edges)
-      if (y >= ed.lo && y < ed.hi) xs.push_back({ed.x0 + static_cast<double>(y - ed.lo) * ed.slope, ed.dir});
+      if (y >= ed.lo && y < ed.hi)
+        xs.push_back({ed.x0 + static_cast<double>(y - ed.lo) * ed.slope, ed.dir});
     // Mostly few crossings per row: insertion sort for those.
     if (xs.size() > 16) {
       std::sort(xs.begin(), xs.end());

@@ -234,7 +234,8 @@ size_t Plotter::skip_escape(const char *p, const char *e) {
       return static_cast<size_t>((m ? m + 1 : e) - p);
     }
     case '[':
-      while (q < e && static_cast<unsigned char>(*q) >= 0x20 && static_cast<unsigned char>(*q) < 0x40)
+      while (q < e && static_cast<unsigned char>(*q) >= 0x20 &&
+             static_cast<unsigned char>(*q) < 0x40)
         q++;
       return static_cast<size_t>((q < e ? q + 1 : e) - p);
     default: return outside_regis_ ? 1 : 2;
@@ -359,7 +360,8 @@ size_t Plotter::do_position(Cursor &cur, const char *p) {
       case 'E':
         if (depth_ > 0) {
           depth_--;
-          if (depth_ < kStackSize && !stack_[depth_].marker) x_ = stack_[depth_].x, y_ = stack_[depth_].y;
+          if (depth_ < kStackSize && !stack_[depth_].marker)
+            x_ = stack_[depth_].x, y_ = stack_[depth_].y;
         }
         return 3;
       default: break;
@@ -533,7 +535,8 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   // Commands inside the fill may have left ReGIS: skip to the next escape
   // sequence, where the dispatcher goes on.
   if (outside_regis_) {
-    const char *q = static_cast<const char *>(memchr(p + n, 0x1B, static_cast<size_t>(cur.end - p - n)));
+    const char *q =
+        static_cast<const char *>(memchr(p + n, 0x1B, static_cast<size_t>(cur.end - p - n)));
     n = static_cast<size_t>((q ? q : cur.end) - p);
   }
   return n;
@@ -581,7 +584,8 @@ size_t Plotter::do_screen(Cursor &cur, const char *p) {
         while (got < 4 && r < e && *r == '[') {
           const char *close = static_cast<const char *>(memchr(r, ']', static_cast<size_t>(e - r)));
           if (!close) break;
-          const char *comma = static_cast<const char *>(memchr(r, ',', static_cast<size_t>(close - r)));
+          const char *comma =
+              static_cast<const char *>(memchr(r, ',', static_cast<size_t>(close - r)));
           if (!comma) break;
           v[got++] = read_number(r + 1, comma);
           v[got++] = read_number(comma + 1, close);
@@ -658,7 +662,8 @@ size_t Plotter::do_writing(Cursor &cur, const char *p) {
         break;
       case 'M':
         if (a < e && *a == '(') a++;
-        if (read_index(a, e, &v) && v >= 0) multiplier_ = static_cast<int>(std::min<int64_t>(v, 32767));
+        if (read_index(a, e, &v) && v >= 0)
+          multiplier_ = static_cast<int>(std::min<int64_t>(v, 32767));
         break;
       case 'P': {
         const char *d = a;
@@ -817,8 +822,9 @@ size_t Plotter::do_macro(Cursor &cur, const char *p) {
       size_t len = static_cast<size_t>(end - body);
       if (macro_bytes_ + len > kMacroStorage) {
         if (!warned_storage_)
-          warn("macrograph " + std::string(1, static_cast<char>('A' + i)) + " not stored: all macrographs together may hold " +
-               std::to_string(kMacroStorage) + " bytes");
+          warn("macrograph " + std::string(1, static_cast<char>('A' + i)) +
+               " not stored: all macrographs together may hold " + std::to_string(kMacroStorage) +
+               " bytes");
         warned_storage_ = true;
       } else if (len > 0) {
         macros_[i] = std::make_shared<const std::string>(body, end);

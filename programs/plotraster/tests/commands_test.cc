@@ -248,7 +248,8 @@ TEST(Curve, Sequences) {
   EXPECT_EQ(r.x(), 300);
   EXPECT_EQ(r.y(), 100);
   std::set<Pt> loop = inked(r);
-  for (Pt pt : {Pt{300, 100}, Pt{400, 200}, Pt{300, 300}, Pt{200, 200}}) EXPECT_TRUE(loop.count(pt));
+  for (Pt pt : {Pt{300, 100}, Pt{400, 200}, Pt{300, 300}, Pt{200, 200}})
+    EXPECT_TRUE(loop.count(pt));
   EXPECT_FALSE(loop.count({300, 200}));
   // Filled, a closed curve is a solid shape.
   Plotter f;

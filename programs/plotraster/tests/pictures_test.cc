@@ -137,7 +137,9 @@ TEST(Pictures, FlagColoursAndShapes) {
     ADD_FAILURE() << name;
     return std::vector<uint32_t>(size_t(kWidth) * kHeight);
   };
-  auto at = [](const std::vector<uint32_t> &px, int x, int y) { return px[size_t(y) * kWidth + x]; };
+  auto at = [](const std::vector<uint32_t> &px, int x, int y) {
+    return px[size_t(y) * kWidth + x];
+  };
   constexpr uint32_t kW = 0xFFCCCCCC, kB = 0xFF3333CC, kR = 0xFFCC2121, kY = 0xFFCCCC33;
   // Alfa: white hoist, blue swallow-tail whose notch stays clear. Its
   // outline joins vertices placed by V[] after P moves.
