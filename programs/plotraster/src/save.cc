@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,15 +57,46 @@ bool Plotter::save_bmp(const char *path, std::string *error) const {
   SDL_RWclose(rw);
   if (size <= 0) return fail("cannot encode the picture");
 
+  // A symbolic link stays, and the file it names is replaced. Something that
+  // is not a regular file (a pipe, a terminal, a device) cannot be replaced
+  // by a rename and is written as it is; so is the file a dangling link
+  // names, which holds no old picture.
   std::string target = path;
-  std::string tmp = target + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return fail(std::string("cannot write ") + target + ": " + strerror(errno));
-  // The new file gets the old one's permissions, or the usual ones.
   struct stat st;
+  const bool exists = stat(path, &st) == 0;
+  if (exists && S_ISDIR(st.st_mode))
+    return fail("cannot write " + target + ": " + strerror(EISDIR));
+  struct stat lst;
+  const bool link = lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode);
+  if ((exists && !S_ISREG(st.st_mode)) || (link && !exists)) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot write " + target + ": " + strerror(errno));
+    bool ok = write_all(fd, bmp.data(), static_cast<size_t>(size));
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) return fail("cannot write " + target + ": " + strerror(err));
+    return true;
+  }
+  std::string real = path;
+  if (link) {
+    char *r = realpath(path, nullptr);
+    if (!r) return fail("cannot write " + target + ": " + strerror(errno));
+    real = r;
+    free(r);
+  }
+  std::string tmp = real + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return fail("cannot write " + target + ": " + strerror(errno));
+  // The new file gets the old one's permissions and, where allowed, its
+  // owner; else the usual permissions.
   mode_t mode;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists) {
     mode = st.st_mode & 07777;
+    // Fails unless privileged, which is no error: the file is then ours.
+    (void)!fchown(fd, st.st_uid, st.st_gid);
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -77,7 +109,7 @@ bool Plotter::save_bmp(const char *path, std::string *error) const {
     ok = false;
     err = errno;
   }
-  if (ok && rename(tmp.c_str(), path) != 0) {
+  if (ok && rename(tmp.c_str(), real.c_str()) != 0) {
     ok = false;
     err = errno;
   }

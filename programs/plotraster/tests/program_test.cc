@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_reader.h"
@@ -227,6 +229,76 @@ TEST(Program, FullDiskKeepsTheOldPicture) {
   EXPECT_EQ(files_starting(dir, "out.bmp"), std::vector<std::string>{"out.bmp"});
   unlink(in.c_str());
   unlink(out.c_str());
+  rmdir(dir.c_str());
+}
+
+// A symbolic link stays a link and the file it names gets the picture, also
+// when that file does not exist yet; a pipe is written into, not replaced
+// by a file of the same name.
+TEST(Program, OutputThroughLinksAndPipes) {
+  std::string dir = scratch_path("links");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  std::string in = dir + "/in.regis";
+  write_file(in, "P[10,10]V[20,10]\n");
+  auto is_link = [](const std::string &p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  auto drawn = [](const std::string &p) {
+    Image img = load_bmp(p);
+    return img.loaded() && img.at(15, 10) == kBlack && img.at(15, 11) == kWhite;
+  };
+  std::string real = dir + "/real.bmp", link = dir + "/link.bmp";
+  write_file(real, "old picture");
+  ASSERT_EQ(symlink("real.bmp", link.c_str()), 0);
+  RunResult r = run({in, link});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(is_link(link));
+  EXPECT_TRUE(drawn(real));
+
+  std::string dangling = dir + "/dangling.bmp", named = dir + "/named.bmp";
+  ASSERT_EQ(symlink("named.bmp", dangling.c_str()), 0);
+  EXPECT_EQ(run({in, dangling}).status, 0);
+  EXPECT_TRUE(is_link(dangling));
+  EXPECT_TRUE(drawn(named));
+
+  // The reader holds the pipe open from the start, so the program's open
+  // does not wait, and it drains the pipe until the program has ended.
+  std::string pipe_path = dir + "/pipe.bmp";
+  ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+  int fd = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> ended{false};
+  std::string got;
+  std::thread reader([&] {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno == EAGAIN) {
+        if (ended) break;
+        usleep(1000);
+      } else {
+        break;
+      }
+    }
+  });
+  RunResult piped = run({in, pipe_path});
+  ended = true;
+  reader.join();
+  close(fd);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  struct stat st;
+  EXPECT_TRUE(stat(pipe_path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  std::string copy = dir + "/copy.bmp";
+  write_file(copy, got);
+  EXPECT_TRUE(drawn(copy));
+
+  for (const std::string &f : {in, real, link, dangling, named, pipe_path, copy}) unlink(f.c_str());
+  EXPECT_EQ(files_starting(dir, "").size(), 2u) << "only . and .. left in " << dir;
   rmdir(dir.c_str());
 }
 
