@@ -9,6 +9,7 @@
 
 #include <cellcore/vt_char.h>
 #include <cellcore/vt_str.h>
+#include <ombu/bl_locale.h>
 
 #include "encodings.h"
 
@@ -157,6 +158,26 @@ std::unique_ptr<im_session> im_session::open(const char *spec, const char *child
     *error = "unknown input method '" + name + "' (no plug-in ime-" + name + " found)";
     return nullptr;
   }
+  // A plug-in that lists its arguments takes only those; anything else would
+  // start an input method that silently does nothing.
+  if (has_arg && s->plugin_.get_info) {
+    im_info *info = s->plugin_.get_info(bl_get_locale(), child_encoding);
+    if (info && info->num_args > 0 && info->args) {
+      bool known = false;
+      std::string names;
+      for (uint32_t i = 0; i < info->num_args; i++) {
+        const char *a = info->args[i] ? info->args[i] : "";
+        known = known || arg == a;
+        if (*a) names += std::string(names.empty() ? "" : ", ") + a;
+      }
+      if (!known) {
+        *error = "the input method '" + name + "' has no '" + arg + "' (it takes " + names + ")";
+        imhost::free_info(info);
+        return nullptr;
+      }
+    }
+    imhost::free_info(info);
+  }
   const tesselconv::encoding *screen = tesselconv::find_encoding(screen_encoding);
   s->screen_conv_ = screen && screen->conv_new ? screen->conv_new() : nullptr;
   if (!s->screen_conv_) {
@@ -269,11 +290,15 @@ void im_session::redraw_if_shown() {
 }
 
 void im_session::release_line() {
+  // Deleting the plug-in may still paint or close its window; the line is
+  // no longer ours to draw on.
+  released_ = true;
   std::string s = "\x1B" "7\x1B[r\x1B[" + std::to_string(rows_) + ";1H\x1B[2K\x1B" "8";
   to_screen_(s.data(), s.size());
 }
 
 void im_session::draw() {
+  if (released_) return;
   bool shows = !preedit_.empty() || (status_shown_ && !status_.empty());
   if (!shows && !drawn_) return;
   std::string s = "\x1B" "7\x1B[?7l\x1B[" + std::to_string(rows_) + ";1H\x1B[2K";

@@ -45,7 +45,8 @@ class im_session {
   // After the child wrote to the screen: draws the last line again when it
   // shows something (a full-screen program may have cleared it).
   void redraw_if_shown();
-  // Gives the last line back to the terminal as it was.
+  // Gives the last line back to the terminal as it was; nothing is drawn
+  // on it afterwards.
   void release_line();
 
   // Listener and window operations (reached from the plug-in).
@@ -72,6 +73,7 @@ class im_session {
   std::string status_;   // in the screen's encoding
   bool status_shown_ = false;
   bool drawn_ = false;
+  bool released_ = false;  // the last line was given back
   std::string pending_esc_;  // an escape sequence of keys cut by a read
 };
 

@@ -6,6 +6,7 @@ Usage: qrun_tmux_test.py QRUN. Exits 77 (skipped) when tmux is missing.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -215,12 +216,34 @@ def run_cases(tmp):
         check("skk: romaji and Space give 漢字, committed to the child as EUC-JP",
               reading is not None and candidate is not None and got is not None, screen("skk"))
         stop("skk")
+
+        # qrun ended while a candidate is shown: the last row is given back
+        # empty, not left with the plug-in's last painting.
+        pidfile = os.path.join(tmp, "skk-end.pid")
+        start("skk-end", f'sh -c "echo \\$\\$ > {pidfile}; exec env HOME={home} {q} -e EUC-JP '
+                         f'-m skk:{dictionary} -- sleep 100"\necho rc=$?', 60, 10)
+        time.sleep(0.3)
+        tmux("send-keys", "-t", "skk-end", "C-Space")
+        tmux("send-keys", "-t", "skk-end", "Kanji")
+        wait_for("skk-end", "かんじ")
+        tmux("send-keys", "-t", "skk-end", "Space")
+        candidate = wait_for("skk-end", "[1/")
+        if os.path.exists(pidfile):
+            with open(pidfile) as f:
+                os.kill(int(f.read()), signal.SIGTERM)
+        ended = wait_for("skk-end", "rc=143")
+        time.sleep(0.2)
+        check("qrun ended while converting: the last row is left empty",
+              candidate is not None and ended is not None and "[1/" not in screen("skk-end"),
+              screen("skk-end"))
+        stop("skk-end")
     else:
         print(f"skip skk: {dictionary} is not installed (make test installs skkdic)")
 
     # Bad input, without a terminal.
     for args, what in [(["-e", "NO-SUCH-ENCODING", "--", "true"], "unknown encoding"),
                        (["-m", "nosuch", "--", "true"], "unknown input method"),
+                       (["-m", "kbd:klingon", "--", "true"], "unknown argument of an input method"),
                        (["--toggle=F5", "-m", "kbd", "--", "true"], "unknown toggle key"),
                        ([], "no command")]:
         r = subprocess.run([q, *args], capture_output=True, text=True)
