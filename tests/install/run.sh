@@ -17,6 +17,15 @@ prefix="$tmp/stage/opt/quillon-staged"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Only the user's programs are installed; demo and test helpers stay in the
+# build tree.
+for f in "$prefix"/bin/*; do
+  case ${f##*/} in
+    tesselconv|qrun|plotraster) ;;
+    *) fail "a helper of the build is installed as a program: ${f##*/}" ;;
+  esac
+done
+
 # The installed program on the three table modules' encodings.
 check_conv() { # name from-encoding hex-input expected-utf8
   got=$(printf "$3" | "$prefix/bin/tesselconv" -f "$2" -t UTF-8) || fail "$1: tesselconv exited $?"
