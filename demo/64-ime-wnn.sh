@@ -40,7 +40,7 @@ for _ in range(500):
         time.sleep(0.01)' $((22273 + n))
 export JSERVER="127.0.0.1:$n"
 export WNNENVRC4=/usr/share/wnn/ja_JP/wnnenvrc
-echo "jserver on $JSERVER (directory $T). Keys in the test host's notation:"
+echo "jserver on $JSERVER (server number $n: TCP port $((22273 + n)); directory $T). Keys in the test host's notation:"
 echo "romaji, <SPC> converts and cycles, <LEFT>/<RIGHT> move between clauses, <RET> commits."
 echo
 echo "EUC-JP terminal:"

@@ -14,12 +14,12 @@ tesselconv -f UTF-8 -t EUC-JP -o "$tmp/doc.euc" "$tmp/utf8.txt"
 cat > "$tmp/session.sh" <<SH
 echo '\$ od -An -tx1 doc.euc | head -n 1'
 od -An -tx1 $tmp/doc.euc | head -n 1
-echo '\$ qrun -e EUC-JP -m skk -- sh -c "cat doc.euc; head -n 1 | od -An -tx1"'
+echo '\$ qrun -e EUC-JP -m skk:/usr/share/skk/SKK-JISYO.L -- sh -c "cat doc.euc; head -n 1 | od -An -tx1"'
 HOME=$tmp qrun -e EUC-JP -m skk:/usr/share/skk/SKK-JISYO.L -- sh -c "cat $tmp/doc.euc; head -n 1 | od -An -tx1"
 echo "(qrun exited with status \$?)"
 sleep 30
 SH
-tmux -L "$sock" -f /dev/null new-session -d -s demo -x 72 -y 12 "env LANG=C.UTF-8 sh $tmp/session.sh"
+tmux -L "$sock" -f /dev/null new-session -d -s demo -x 100 -y 12 "env LANG=C.UTF-8 sh $tmp/session.sh"
 sleep 0.8
 # Control+Space turns SKK on; "Nihongo" opens a reading; Space converts;
 # Enter commits it; the second Enter ends the line for the program.

@@ -84,6 +84,10 @@ int main(int argc, char **argv) {
   if (!im_new) return 1;
 
   // layout, keys; or the pairs given on the command line.
+  if (argc % 2 == 0) {  // a layout without its keys
+    fprintf(stderr, "usage: kbd_typing [arabic|hebrew KEYS]...\n");
+    return 2;
+  }
   const char *defaults[] = {"arabic", "sbl", "hebrew", "akuo", "arabic", "lvpfh<C-c>"};
   const char **pairs = argc > 2 ? const_cast<const char **>(argv + 1) : defaults;
   int count = argc > 2 ? (argc - 1) / 2 : 3;
@@ -92,7 +96,10 @@ int main(int argc, char **argv) {
     const char *layout = pairs[2 * i], *keys = pairs[2 * i + 1];
     ui_im *im = im_new(IM_API_MAGIC, UI_IM_ENCODING_UTF8, &g_syms, layout);
     if (!im) {
-      fprintf(stderr, "kbd_typing: no input method for %s\n", layout);
+      // This host has no ISCII keyboard maps and no ISCII parser, so only
+      // the two layouts with tables of their own start here.
+      fprintf(stderr, "kbd_typing: ime-kbd does not start with '%s' here (arabic or hebrew)\n",
+              layout);
       status = 1;
       continue;
     }
