@@ -361,11 +361,11 @@ int main(int argc, char **argv) {
     to_screen->finish(out);
     write_all(1, out.data(), out.size());
   }
-  if (im) {
-    im->release_line();
-    im.reset();
-  }
+  if (im) im->release_line();
   restore_terminal();
+  // Deleting the input method may print (a user dictionary it cannot save):
+  // only now does a line end return to the first column.
+  im.reset();
   if (ended_by) {
     kill(child, SIGHUP);
     close(master);

@@ -237,6 +237,26 @@ def run_cases(tmp):
               candidate is not None and ended is not None and "[1/" not in screen("skk-end"),
               screen("skk-end"))
         stop("skk-end")
+
+        # A user dictionary that cannot be saved (HOME under /proc): the
+        # plug-in's message at exit comes after the terminal is restored, so
+        # the shell's next line starts in the first column.
+        start("skk-save", f"HOME=/proc/self {q} -e EUC-JP -m skk:{dictionary} -- "
+                          "sh -c 'head -n 1 >/dev/null'\necho rc=$?", 60, 10)
+        time.sleep(0.3)
+        tmux("send-keys", "-t", "skk-save", "C-Space")
+        tmux("send-keys", "-t", "skk-save", "Kanji")
+        wait_for("skk-save", "かんじ")
+        tmux("send-keys", "-t", "skk-save", "Space")
+        wait_for("skk-save", "[1/")
+        tmux("send-keys", "-t", "skk-save", "Enter")
+        time.sleep(0.2)
+        tmux("send-keys", "-t", "skk-save", "Enter")
+        shown = wait_for("skk-save", "rc=0")
+        lines = shown.split("\n") if shown else []
+        check("a message at exit is written on the restored terminal",
+              any("skk-jisyo" in l for l in lines) and "rc=0" in lines, screen("skk-save"))
+        stop("skk-save")
     else:
         print(f"skip skk: {dictionary} is not installed (make test installs skkdic)")
 
