@@ -55,15 +55,6 @@ int byte_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, int cs
   return byte ? set_code1(dst, byte, cs) : 0;
 }
 
-int koi8_r_search(uint32_t ucs4) {
-  long pos = reverse_search(koi8::koi8_r_to, ucs4);
-  return pos < 0 ? 0 : static_cast<int>(0x80 + pos);
-}
-
-constexpr pair koi8_u_pairs[] = {{0xA4, 0x0454}, {0xA6, 0x0456}, {0xA7, 0x0457},
-                                 {0xAD, 0x0491}, {0xB4, 0x0404}, {0xB6, 0x0406},
-                                 {0xB7, 0x0407}, {0xBD, 0x0490}};
-
 int tcvn1_to(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, viet::tcvn5712_1_to, viet::tcvn5712_1_to_first, 0x20, 0x7F);
 }
@@ -261,26 +252,13 @@ TESSEL_TABLE_EXPORT int ef_map_koi8_r_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, koi8::koi8_r_to, koi8::koi8_r_to_first, 0x00, 0x7F);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_r(ef_char* dst, uint32_t ucs4) {
-  int byte = koi8_r_search(ucs4);
-  return byte ? set_code1(dst, byte, KOI8_R) : 0;
+  return byte_from(dst, ucs4, koi8::koi8_r_from, KOI8_R);
 }
 TESSEL_TABLE_EXPORT int ef_map_koi8_u_to_ucs4(ef_char* dst, uint16_t code) {
-  for (const pair& e : koi8_u_pairs) {
-    if (e.code == code) return set_ucs4(dst, e.ucs4);
-  }
-  return ef_map_koi8_r_to_ucs4(dst, code);
+  return byte_to(dst, code, koi8::koi8_u_to, koi8::koi8_u_to_first, 0x00, 0x7F);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_u(ef_char* dst, uint32_t ucs4) {
-  for (const pair& e : koi8_u_pairs) {
-    if (e.ucs4 == ucs4) return set_code1(dst, e.code, KOI8_U);
-  }
-  int byte = koi8_r_search(ucs4);
-  if (!byte) return 0;
-  // The KOI8-R characters at the eight bytes KOI8-U redefines are not KOI8-U.
-  for (const pair& e : koi8_u_pairs) {
-    if (e.code == byte) return 0;
-  }
-  return set_code1(dst, byte, KOI8_U);
+  return byte_from(dst, ucs4, koi8::koi8_u_from, KOI8_U);
 }
 TESSEL_TABLE_EXPORT int ef_map_koi8_t_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, koi8::koi8_t_to, koi8::koi8_t_to_first, 0x00, 0x7F);

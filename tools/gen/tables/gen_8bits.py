@@ -1,5 +1,5 @@
 """Tables of tessel_8bits: ISO 8859 right halves, Windows code pages 1250 to
-1258, KOI8-R and KOI8-T, Georgian-PS, VISCII, TCVN 5712 VN1 and ISCII."""
+1258, KOI8-R, KOI8-U and KOI8-T, Georgian-PS, VISCII, TCVN 5712 VN1 and ISCII."""
 from tablegen import Writer, check, inverse, read_charmap, read_pydump
 
 GEN = "tools/gen/tables/gen_8bits.py"
@@ -37,12 +37,28 @@ def cp125x(src, out):
     w.write(f"{out}/{OUT}/cp125x_tables.h")
 
 
+KOI8_U_LETTERS = {0xA4: 0x0454, 0xA6: 0x0456, 0xA7: 0x0457, 0xAD: 0x0491,
+                  0xB4: 0x0404, 0xB6: 0x0406, 0xB7: 0x0407, 0xBD: 0x0490}
+
+
 def koi8(src, out):
     w = Writer("koi8", GEN, ["data/charmaps/python-3.11.7/koi8_r.txt", "koi8_t.txt"])
     r = read_pydump(src, "koi8_r")
     check(len(r) == 128 and min(r) == 0x80, "koi8-r has 128 upper bytes")
-    w.comment("KOI8-R bytes 0x80..0xFF (searched backwards for the from-direction)")
+    w.comment("KOI8-R bytes 0x80..0xFF; code point -> byte")
     w.direct("koi8_r_to", 0x80, 0xFF, r)
+    inv = inverse(r)
+    check((min(inv), max(inv), len(inv)) == (0xA0, 0x25A0, 128), "koi8-r range")
+    w.rows("koi8_r_from", inv, 8)
+    # KOI8-U (RFC 2319) is KOI8-R with Ukrainian letters on eight of its
+    # box-drawing bytes.
+    u = dict(r)
+    u.update(KOI8_U_LETTERS)
+    w.comment("KOI8-U bytes 0x80..0xFF; code point -> byte")
+    w.direct("koi8_u_to", 0x80, 0xFF, u)
+    inv = inverse(u)
+    check((min(inv), max(inv), len(inv)) == (0xA0, 0x25A0, 128), "koi8-u range")
+    w.rows("koi8_u_from", inv, 8)
     t = read_pydump(src, "koi8_t")
     w.comment("KOI8-T bytes 0x80..0xFF; code point -> byte")
     w.direct("koi8_t_to", 0x80, 0xFF, t)
