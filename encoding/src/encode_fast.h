@@ -365,12 +365,12 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
         uint32_t code;
         uint32_t n;
         if ((b0 & 0xE0) == 0xC0) {
-          if (rem < 2 || !(s[1] & 0x80)) break;
+          if (rem < 2 || (s[1] & 0xC0) != 0x80) break;
           code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
           if (code <= 0x7F) break;
           n = 2;
         } else if ((b0 & 0xF0) == 0xE0) {
-          if (rem < 3 || !(s[1] & 0x80) || !(s[2] & 0x80)) break;
+          if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) break;
           code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
           if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
           n = 3;
@@ -446,7 +446,7 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     if (rem < n) return filled + General(conv, dst + filled, room, p);
     bool ok = true;
     for (unsigned i = 1; i < n; i++) {
-      ok &= (s[i] & 0x80) != 0;
+      ok &= (s[i] & 0xC0) == 0x80;
       code = (code << 6) | (s[i] & 0x3F);
     }
     static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};

@@ -175,21 +175,21 @@ TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, ui
     return 1;
   }
   if ((b0 & 0xE0) == 0xC0) {
-    if (rem < 2 || !(s[1] & 0x80)) return 0;
+    if (rem < 2 || (s[1] & 0xC0) != 0x80) return 0;
     uint32_t c = ((b0 & 0x1F) << 6) | (s[1] & 0x3F);
     if (c <= 0x7F) return 0;
     *code = c;
     return 2;
   }
   if ((b0 & 0xF0) == 0xE0) {
-    if (rem < 3 || !(s[1] & s[2] & 0x80)) return 0;
+    if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
     uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
     if (c <= 0x7FF || (c & 0xF800) == 0xD800) return 0;
     *code = c;
     return 3;
   }
   if ((b0 & 0xF8) == 0xF0) {
-    if (rem < 4 || !(s[1] & s[2] & s[3] & 0x80)) return 0;
+    if (rem < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
     uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
     if (c <= 0xFFFF || c > 0x10FFFF) return 0;
     *code = c;

@@ -85,7 +85,7 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     return 0;
   }
   for (unsigned i = 1; i < n; i++) {
-    if (!(s[i] & 0x80)) return 0;
+    if ((s[i] & 0xC0) != 0x80) return 0;  // a trail is 10xxxxxx
     code = (code << 6) | (s[i] & 0x3F);
   }
   static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};

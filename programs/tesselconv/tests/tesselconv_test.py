@@ -145,6 +145,8 @@ class Problems(unittest.TestCase):
             ("SHIFT_JISX0213", b"a\xfd\x41b", b"ab", 2, 1),          # a code outside the encoding
             ("UTF-16LE", b"A\x00\x00\xd8B\x00", b"AB", 2, 2),        # a lone surrogate
             ("UTF-8", b"a\xed\xa0\x80b", b"ab", 3, 1),                # an encoded surrogate
+            ("UTF-8", b"a\xc3\xc3b", b"ab", 2, 1),                    # a lead where a continuation belongs
+            ("UTF-8", b"a\xe6\x97\xc3\xa9", "aé".encode(), 2, 1),     # the same inside a cut character
         ]
         for enc, data, out, lost, first in cases:
             with self.subTest(enc=enc, data=data):
