@@ -1,5 +1,6 @@
 // Converters fed by the UTF-8 parser or the UCS-4 code-point parser take a
-// fused path with per-code-point tables; the same converter fed by a
+// fused path with per-code-point tables (the ISO-2022-JP family from UTF-8
+// only); the same converter fed by a
 // parser it does not recognise takes the general path. Both must write the
 // same bytes, for every BMP code point, every output capacity and every
 // split of the input.
@@ -17,6 +18,7 @@
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_iscii_conv.h>
 #include <tessel/ef_iso2022_conv.h>
+#include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_iso8859_conv.h>
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_sjis_conv.h>
@@ -41,10 +43,13 @@ using tessel_test::hex;
 struct kind {
   const char *name;
   ef_conv *(*make)(void);
+  size_t max_out = 4;  // the most one character can take, escape sequences included
 };
 
 #define K(n) \
   { #n, ef_##n##_conv_new }
+#define K_STATEFUL(n) \
+  { #n, ef_##n##_conv_new, 8 }
 const kind kinds[] = {
     K(koi8_r),       K(koi8_u),        K(koi8_t),          K(georgian_ps),    K(cp1250),          K(cp1251),
     K(cp1252),       K(cp1253),        K(cp1254),          K(cp1255),         K(cp1256),          K(cp1257),
@@ -55,8 +60,11 @@ const kind kinds[] = {
     K(iso8859_14),   K(iso8859_15),    K(iso8859_16),      K(tis620_2533),    K(tcvn5712_3_1993), K(euccn),
     K(euctw),        K(sjis),          K(sjisx0213),       K(big5),           K(big5hkscs),       K(gbk),
     K(gb18030_2000), K(uhc),           K(johab),           K(eucjp),          K(eucjisx0213),     K(euckr),
+    // Stateful: runs of the set in G0 are copied from a per-code-point memo.
+    K_STATEFUL(iso2022jp_7), K_STATEFUL(iso2022jp_8), K_STATEFUL(iso2022jp2), K_STATEFUL(iso2022jp3),
 };
 #undef K
+#undef K_STATEFUL
 
 // Writes "[" cs "]" for a character the encoding cannot hold, so that the
 // comparison also sees which set such a character arrived in.
@@ -178,6 +186,10 @@ bytes mixed_text() {
     put_utf8(b, c);
     if (c == 0x4E00) b.push_back(' ');
   }
+  // Runs of one set and switches between sets, as Japanese text has them.
+  for (uint32_t c : {0x65E5u, 0x672Cu, 0x8A9Eu, 0x306Eu, 0x30C6u, 0x30ADu, 0x30B9u, 0x30C8u, 0x3002u, 0x61u, 0x62u,
+                     0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u, 0xE9u, 0x3044u, 0x9DD7u})
+    put_utf8(b, c);
   const unsigned char odd[] = {0xFF, 'a', 0x80, 'b', 0xC0, 0xAF, 'c', 0xE4, 0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
   b.insert(b.end(), odd, odd + sizeof(odd));
   const char *tail = "end of line\n";
@@ -222,20 +234,31 @@ bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const b
 }
 
 TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
-  const bytes in = whole_bmp();
-  for (const kind &k : kinds) {
-    for (bool hook : {true, false}) {
-      hook_on = hook;
-      SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
-      auto make = [&] { return with_hook(k.make()); };
-      bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
-      bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
-      ASSERT_GT(fused.size(), 0x10000u);
-      if (fused != general) {
-        size_t i = 0;
-        while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
-        size_t line = std::count(general.begin(), general.begin() + i, '\n');
-        ADD_FAILURE() << "first difference at U+" << std::hex << line;
+  // Each code point on a line of its own, and all of them in one run (so
+  // that the stateful converters write runs of one set from their memo).
+  bytes run;
+  for (uint32_t c = 0; c < 0x10000; c++) put_utf8(run, c);
+  const bytes inputs[] = {whole_bmp(), run};
+  for (const bytes &in : inputs) {
+    const bool lines = &in == &inputs[0];
+    for (const kind &k : kinds) {
+      for (bool hook : {true, false}) {
+        hook_on = hook;
+        SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook") + (lines ? "" : ", one run"));
+        auto make = [&] { return with_hook(k.make()); };
+        bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
+        bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
+        ASSERT_GT(fused.size(), lines ? 0x10000u : 0x80u);
+        if (fused != general) {
+          size_t i = 0;
+          while (i < fused.size() && i < general.size() && fused[i] == general[i]) i++;
+          if (lines) {
+            size_t line = std::count(general.begin(), general.begin() + i, '\n');
+            ADD_FAILURE() << "first difference at U+" << std::hex << line;
+          } else {
+            ADD_FAILURE() << "first difference at output byte " << i;
+          }
+        }
       }
     }
   }
@@ -285,7 +308,7 @@ TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
         bytes general = tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8);
         bytes fused = tessel_test::convert_all(s.fused, make, s.in, s.in.size() * 8);
         EXPECT_EQ(hex(fused), hex(general));
-        tessel_test::expect_capacity_invariant(s.fused, make, s.in, 4);
+        tessel_test::expect_capacity_invariant(s.fused, make, s.in, k.max_out);
         for (size_t cut = 0; cut <= s.in.size(); cut++) {
           EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general)) << "cut at " << cut;
         }
@@ -448,7 +471,7 @@ TEST(EncodeFast, Utf16AndUtf32AsTheGeneralPath) {
                   tessel_test::convert_all(general_utf_parser, make, whole, whole.size() * 2));
         bytes general = tessel_test::convert_all(general_utf_parser, make, mixed, mixed.size() * 8);
         EXPECT_EQ(hex(tessel_test::convert_all(fused_utf_parser, make, mixed, mixed.size() * 8)), hex(general));
-        tessel_test::expect_capacity_invariant(fused_utf_parser, make, mixed, 4);
+        tessel_test::expect_capacity_invariant(fused_utf_parser, make, mixed, k.max_out);
         for (size_t cap = 0; cap <= general.size() + 1; cap++) {
           auto one_call = [&](ef_parser *(*make_parser)()) {
             ef_parser *p = make_parser();
