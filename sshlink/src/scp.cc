@@ -26,6 +26,7 @@ struct scp_job {
   char *tmp_path;
   char *dest_path;    // download: the destination, links resolved
   int remote_to_local;
+  bool hole_at_end;   // the last piece written was a hole
   uint64_t size;
   vt_pty_ssh *pty;
   ssh_session *session;
@@ -83,6 +84,32 @@ bool wait_progress(scp_job *job, int64_t last_progress) {
   return true;
 }
 
+// Writes a received piece; pieces of zeros become holes, so that sparse
+// files stay sparse.
+bool write_local(scp_job *job, const char *buf, size_t n) {
+  bool zeros = n > 0 && buf[0] == 0 && memcmp(buf, buf + 1, n - 1) == 0;
+  if (zeros) {
+    job->hole_at_end = true;
+    return fseeko(job->out, static_cast<off_t>(n), SEEK_CUR) == 0;
+  }
+  job->hole_at_end = false;
+  return fwrite(buf, 1, n, job->out) == n;
+}
+
+// Drops the partial download (without flushing it to disk first).
+void discard_local(scp_job *job) {
+  fclose(job->out);
+  unlink(job->tmp_path);
+  free(job->tmp_path);
+  job->tmp_path = nullptr;
+}
+
+// A file ending in a hole gets its length from the size itself.
+bool end_local(scp_job *job) {
+  if (!job->hole_at_end) return true;
+  return fflush(job->out) == 0 && ftruncate(fileno(job->out), static_cast<off_t>(job->size)) == 0;
+}
+
 bool finish_upload(scp_job *job) {
   ssh_session *s = job->session;
   if (retry(s, [&] { return libssh2_channel_write(job->ch, "", 1); }) != 1) return false;
@@ -116,7 +143,7 @@ void *transfer(void *arg) {
         failed = !wait_progress(job, last_progress);
         continue;
       }
-      if (n <= 0 || fwrite(buf, 1, static_cast<size_t>(n), job->out) != static_cast<size_t>(n)) {
+      if (n <= 0 || !write_local(job, buf, static_cast<size_t>(n))) {
         failed = true;  // an error, or the file ended before its size
         break;
       }
@@ -160,10 +187,14 @@ void *transfer(void *arg) {
   if (job->remote_to_local) {
     // The old file stays unless the whole new one arrived.
     bool keep = !interrupted && !failed;
-    bool committed = ombu::replacement_commit(job->out, job->tmp_path, job->dest_path, keep);
-    job->tmp_path = nullptr;
+    if (keep && !end_local(job)) keep = false, failed = true;
+    if (keep) {
+      if (!ombu::replacement_commit(job->out, job->tmp_path, job->dest_path, true)) failed = true;
+      job->tmp_path = nullptr;
+    } else {
+      discard_local(job);
+    }
     job->out = nullptr;
-    if (keep && !committed) failed = true;
   }
 
   if (interrupted) {
@@ -322,9 +353,7 @@ extern "C" VT_SSH_EXPORT int vt_pty_ssh_scp_intern(vt_pty_t *p, int remote_to_lo
   return 1;
 
 fail:
-  if (job->out) ombu::replacement_commit(job->out, job->tmp_path, job->dest_path, false);
-  else free(job->tmp_path);
-  job->tmp_path = nullptr;
+  if (job->out) discard_local(job);
   if (job->local_fd >= 0) close(job->local_fd);
   set_busy(s, 0);
   job_free(job);

@@ -298,6 +298,19 @@ TEST_F(Ssh, ServerThatMisbehavesDuringHandshake) {
   }
 }
 
+// A server that accepts and then says nothing is given up on after the
+// 30-second limit.
+TEST_F(Ssh, SilentServerTimesOut) {
+  if (!getenv("SSHLINK_SLOW_TESTS")) GTEST_SKIP() << "slow: run by the sshlink_slow test";
+  FakeServer server("", true);
+  auto start = std::chrono::steady_clock::now();
+  Capture cap;
+  EXPECT_EQ(open_pty(server.uri(), "", "true"), nullptr);
+  EXPECT_NE(cap.text().find("Handshake with 127.0.0.1"), std::string::npos) << cap.text();
+  EXPECT_GE(elapsed_ms(start), 29000);
+  EXPECT_LT(elapsed_ms(start), 40000);
+}
+
 TEST_F(Ssh, OddUriPartsStillConnect) {
   // Encoding and path parts are the host's; the connection ignores them.
   for (std::string uri : {"ssh://" + peer().uri() + ":eucjp/some/path", peer().uri() + "/x"}) {

@@ -46,9 +46,15 @@ class Transfer : public ::testing::Test {
     s.push_back('\0');
     if (!peer().fn.scp(t.pty, download, d.data(), s.data())) return "not started";
     if (meanwhile) meanwhile();
-    // The terminal is back on its connection once the transfer is over.
-    for (int i = 0; i < 2400 && t.pty->master != socket_fd && !t.ended; i++) t.wait_for("\x01", 50, from);
-    EXPECT_EQ(t.pty->master, socket_fd);
+    // The terminal is back on its connection once the transfer is over,
+    // or shows its exit prompt when the connection is gone.
+    const std::string prompt = "=== Press any key to exit ===";
+    for (int i = 0; i < 2400 && t.pty->master != socket_fd; i++) {
+      if (t.wait_for(prompt, 50, from)) break;
+    }
+    if (t.out.find(prompt, from) == std::string::npos) {
+      EXPECT_EQ(t.pty->master, socket_fd);
+    }
     return t.out.substr(from);
   }
 
@@ -167,6 +173,7 @@ TEST_F(Transfer, FailuresKeepTheOldFile) {
     });
     EXPECT_NE(shown.find("\r\nTransfer failed.\x1b[?25h\r\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(kCompleted), std::string::npos);
+    EXPECT_NE(shown.find("=== Press any key to exit ==="), std::string::npos);
   }
   EXPECT_EQ(read_file(dest), "old content\n");
   EXPECT_TRUE(only_dest_left());
@@ -322,6 +329,30 @@ TEST_F(X11, RemoteDisplayIsRefused) {
   ASSERT_NE(t.pty, nullptr);
   EXPECT_TRUE(t.wait_for("[]"));
   EXPECT_NE(cap.text().find("X11 forwarding failed.\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the terminal while its transfer runs stops the thread first.
+TEST_F(Transfer, ClosingTheTerminalStopsTheTransfer) {
+  std::string dest = local + "/kept";
+  write_file(dest, "old\n");
+  write_file(remote + "/big", make_data(96 * 1024 * 1024, 11));
+  char d[256], s[256];
+  snprintf(d, sizeof d, "%s", dest.c_str());
+  snprintf(s, sizeof s, "%s", (remote + "/big").c_str());
+  ASSERT_EQ(peer().fn.scp(t.pty, 1, d, s), 1);
+  t.wait_for("*", 10000, t.out.size());
+  t.close();
+  EXPECT_EQ(read_file(dest), "old\n");
+  EXPECT_EQ(sh("test $(ls -A '" + local + "' | wc -l) = 1"), 0);
+  // A new terminal on a new connection works.
+  Term again;
+  again.pty = open_pty(peer().uri(), "", "echo", {"echo", "fresh"});
+  ASSERT_NE(again.pty, nullptr);
+  EXPECT_TRUE(again.wait_for("fresh"));
 }
 
 }  // namespace
