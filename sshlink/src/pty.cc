@@ -86,9 +86,10 @@ bool show_exit_prompt(vt_pty_ssh *pty) {
   return true;
 }
 
-// The remote side or the connection ended (r is the failing result).
+// The remote side or the connection ended (r is the failing result). Only
+// a lost connection is opened again; a remote side that ended is shown so.
 ssize_t ended(vt_pty_ssh *pty, ssize_t r) {
-  if (r < 0 && reconnect(pty)) return 0;
+  if (connection_gone(r) && reconnect(pty)) return 0;
   if (show_exit_prompt(pty)) return 0;
   bl_trigger_sig_child(pty->pty.child_pid);
   return -1;

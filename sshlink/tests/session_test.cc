@@ -449,6 +449,18 @@ TEST_F(Ssh, LoopbackFeedsTheTerminalItsOwnOutput) {
   EXPECT_EQ(got, "looped-text");
   ASSERT_TRUE(t.send("echo after-$((6+6))\r"));
   EXPECT_TRUE(t.wait_for("after-12"));
+
+  // A local helper shown through the loopback is reported once it exits.
+  pid_t helper = fork();
+  if (helper == 0) _exit(0);
+  ASSERT_EQ(fn.set_use_loopback(t.pty, 1), 1);
+  t.pty->helper_pid = helper;
+  usleep(100000);
+  EXPECT_EQ(t.pty->read(t.pty, buf, sizeof buf), 0);
+  ASSERT_EQ(exited_children.size(), 1u);
+  EXPECT_EQ(exited_children[0], helper);
+  t.pty->helper_pid = 0;
+  EXPECT_EQ(fn.set_use_loopback(t.pty, 0), 1);
 }
 
 TEST_F(Ssh, CipherList) {
@@ -517,6 +529,10 @@ TEST_F(Ssh, AutoReconnectAfterTheConnectionDrops) {
   EXPECT_TRUE(t.wait_for("second-9", 10000, from)) << t.out;
   EXPECT_EQ(cap.text().find(kPassword), std::string::npos);
   EXPECT_TRUE(exited_children.empty());
+  // A shell that ends is not started again.
+  from = t.out.size();
+  ASSERT_TRUE(t.send("exit\r"));
+  EXPECT_TRUE(t.wait_for("=== Press any key to exit ===", 10000, from)) << t.out.substr(from);
   t.close();
 
   // 127.0.0.1 never keeps parameters: the exit prompt shows instead.
