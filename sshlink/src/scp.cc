@@ -110,6 +110,20 @@ bool end_local(scp_job *job) {
   return fflush(job->out) == 0 && ftruncate(fileno(job->out), static_cast<off_t>(job->size)) == 0;
 }
 
+// After the file's bytes the remote scp sends a zero byte, or an error
+// (a byte 1 or 2 and a message) when it could not read the whole file: it
+// still sends the announced number of bytes then, padded.
+bool finish_download(scp_job *job) {
+  int64_t last_progress = now_ms();
+  for (;;) {
+    char status = 1;
+    ssize_t n = libssh2_channel_read(job->ch, &status, 1);
+    if (n == 1) return status == 0;
+    if (n != LIBSSH2_ERROR_EAGAIN && (n != 0 || libssh2_channel_eof(job->ch))) return false;
+    if (!wait_progress(job, last_progress)) return false;
+  }
+}
+
 bool finish_upload(scp_job *job) {
   ssh_session *s = job->session;
   if (retry(s, [&] { return libssh2_channel_write(job->ch, "", 1); }) != 1) return false;
@@ -179,10 +193,11 @@ void *transfer(void *arg) {
   free(buf);
 
   bool interrupted = busy_of(s) <= 0;
-  if (!interrupted && !failed && !job->remote_to_local) {
-    // The end of the data is confirmed with a zero byte, which the remote
-    // scp acknowledges with one of its own once the file is written.
-    failed = !finish_upload(job);
+  if (!interrupted && !failed) {
+    // The end of the data is confirmed with a zero byte: an upload sends
+    // one, which the remote scp answers with its own once the file is
+    // written; a download receives one.
+    failed = job->remote_to_local ? !finish_download(job) : !finish_upload(job);
   }
   if (job->remote_to_local) {
     // The old file stays unless the whole new one arrived.

@@ -166,6 +166,21 @@ TEST_F(Transfer, FailuresKeepTheOldFile) {
   EXPECT_TRUE(only_dest_left());
   expect_usable();
   {
+    // The remote scp still sends the announced size (padded), then an
+    // error instead of the final zero byte.
+    SCOPED_TRACE("remote file shrinks during the transfer");
+    std::string shown = run_scp(true, dest, remote + "/big", [&] {
+      t.wait_for("*", 10000, t.out.size());
+      truncate((remote + "/big").c_str(), 4096);
+    });
+    EXPECT_NE(shown.find("\r\nTransfer failed.\x1b[?25h\r\n"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(kCompleted), std::string::npos);
+    write_file(remote + "/big", big);
+  }
+  EXPECT_EQ(read_file(dest), "old content\n");
+  EXPECT_TRUE(only_dest_left());
+  expect_usable();
+  {
     SCOPED_TRACE("server killed during the transfer");
     std::string shown = run_scp(true, dest, remote + "/big", [&] {
       t.wait_for("*", 10000, t.out.size());
@@ -173,7 +188,9 @@ TEST_F(Transfer, FailuresKeepTheOldFile) {
     });
     EXPECT_NE(shown.find("\r\nTransfer failed.\x1b[?25h\r\n"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(kCompleted), std::string::npos);
-    EXPECT_NE(shown.find("=== Press any key to exit ==="), std::string::npos);
+    // The next reads find the connection gone.
+    EXPECT_TRUE(t.wait_for("=== Press any key to exit ===", 10000, t.out.size() - shown.size()))
+        << t.out.substr(t.out.size() - shown.size());
   }
   EXPECT_EQ(read_file(dest), "old content\n");
   EXPECT_TRUE(only_dest_left());
