@@ -102,14 +102,22 @@ void x11_open_callback(LIBSSH2_SESSION *obj, LIBSSH2_CHANNEL *ch, const char *, 
 
   int fd = -1;
   if (display_number != -1) {
-    struct sockaddr_un addr;
-    memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", display_number);
-    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
-      close(fd);
-      fd = -1;
+    // The server's socket file, and first the same name in the abstract
+    // namespace, where a local X server also listens (and which stays
+    // reachable when the file was removed).
+    for (int abstract = 1; abstract >= 0 && fd < 0; abstract--) {
+      struct sockaddr_un addr;
+      memset(&addr, 0, sizeof addr);
+      addr.sun_family = AF_UNIX;
+      int n = snprintf(addr.sun_path + abstract, sizeof addr.sun_path - 1, "/tmp/.X11-unix/X%d",
+                       display_number);
+      socklen_t len = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + abstract + n +
+                                             (abstract ? 0 : 1));
+      fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0 && connect(fd, reinterpret_cast<struct sockaddr *>(&addr), len) != 0) {
+        close(fd);
+        fd = -1;
+      }
     }
   }
   if (fd < 0) {
