@@ -97,10 +97,33 @@ struct out_buffer {
   }
 };
 
-// A character the encoding cannot hold: handed to the illegal_char hook,
-// or dropped when there is none. Returns false when the hook needs more
-// room; the parser has then been rewound to the character.
+// What converting one character again, as UCS-4, came to.
+enum class retry_result { written, no_room, unwritable };
+
+// Runs conv's convert on the single character u, into the free part of out;
+// the illegal_char hook is not called meanwhile.
+retry_result convert_one_as(ef_conv *conv, out_buffer &out, const ef_char &u);
+
+// The hook set while convert_one_as runs: writes nothing.
+size_t swallow_illegal(ef_conv *conv, unsigned char *dst, size_t size, int *is_full, const ef_char *ch);
+
+// A character the encoding cannot hold under its set. It may still hold the
+// character under another one (Greek from JIS X 0208 for EUC-KR, e-acute
+// from ISO 8859-2 for ISO 8859-1, any kanji for GB 18030): it is taken
+// through UCS-4 and converted once more. Only when that writes nothing
+// either is it handed, as it came, to the illegal_char hook, or dropped
+// when there is none. Returns false when the output needs more room; the
+// parser has then been rewound to the character.
 inline bool pass_illegal(ef_conv *conv, out_buffer &out, const ef_char &ch, ef_parser *parser) {
+  ef_char u;
+  if (ch.cs != ISO10646_UCS4 && conv->illegal_char != swallow_illegal && ef_map_to_ucs4(&u, &ch) &&
+      u.cs == ISO10646_UCS4) {
+    switch (convert_one_as(conv, out, u)) {
+      case retry_result::written: return true;
+      case retry_result::no_room: parser_full_reset(parser); return false;
+      case retry_result::unwritable: break;
+    }
+  }
   if (!conv->illegal_char) return true;
   int full = 0;
   size_t n = conv->illegal_char(conv, out.dst + out.filled, out.room(), &full, &ch);

@@ -181,7 +181,7 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
   } cases[] = {
       {"sjis", ef_sjis_conv_new, {make_char(KSC5601_1987, "30 21"), make_char(US_ASCII, "41")}, "3F 41",
        {C(KSC5601_1987, "30 21")}},
-      {"sjisx0213", ef_sjisx0213_conv_new, {make_char(GB2312_80, "30 21")}, "3F", {C(GB2312_80, "30 21")}},
+      {"sjisx0213", ef_sjisx0213_conv_new, {make_char(KSC5601_1987, "30 21")}, "3F", {C(KSC5601_1987, "30 21")}},
       {"sjisx0213 plane 2 rows without a Shift_JIS form", ef_sjisx0213_conv_new,
        {make_char(JISX0213_2000_2, "22 21"), make_char(JISX0213_2000_2, "30 21"), make_char(US_ASCII, "41")},
        "3F 3F 41", {C(JISX0213_2000_2, "22 21"), C(JISX0213_2000_2, "30 21")}},
@@ -189,7 +189,8 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
       {"gbk leaves UCS-4 outside GBK to the hook", ef_gbk_conv_new, {ucs4(0xA5)}, "3F", {U(0xA5)}},
       {"gb18030 code points outside the ranges", ef_gb18030_2000_conv_new, {ucs4(0xD800), ucs4(0x110000)},
        "3F 3F", {U(0xD800), U(0x110000)}},
-      {"gb18030 other sets", ef_gb18030_2000_conv_new, {make_char(BIG5, "A4 40")}, "3F", {C(BIG5, "A4 40")}},
+      {"gb18030: a code of another set without a character", ef_gb18030_2000_conv_new,
+       {make_char(BIG5, "A3 C0")}, "3F", {C(BIG5, "A3 C0")}},
       {"uhc", ef_uhc_conv_new, {make_char(GB2312_80, "30 21")}, "3F", {C(GB2312_80, "30 21")}},
       {"johab", ef_johab_conv_new, {make_char(GBK, "B0 A1")}, "3F", {C(GBK, "B0 A1")}},
       {"hz keeps its mode", ef_hz_conv_new, {ucs4(0x554A), make_char(GBK, "81 40"), ucs4(0x554A)},

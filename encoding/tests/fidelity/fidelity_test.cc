@@ -8,14 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include <tessel/ef_8bit_parser.h>
+#include <tessel/ef_big5_conv.h>
+#include <tessel/ef_big5_parser.h>
 #include <tessel/ef_eucjp_conv.h>
 #include <tessel/ef_eucjp_parser.h>
 #include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_euctw_parser.h>
+#include <tessel/ef_euccn_conv.h>
 #include <tessel/ef_iso2022jp_parser.h>
 #include <tessel/ef_gb18030_2000_conv.h>
 #include <tessel/ef_gb18030_2000_parser.h>
 #include <tessel/ef_gbk_conv.h>
+#include <tessel/ef_gbk_parser.h>
+#include <tessel/ef_iso2022kr_conv.h>
 #include <tessel/ef_iso8859_conv.h>
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_johab_parser.h>
@@ -242,6 +248,33 @@ TEST(Fidelity, Gb18030CarriesAllOfUnicode) {
       {"private use beside the additions has four bytes", ef_utf8_parser_new, ef_gb18030_2000_conv_new,
        "EE A0 95 EE A6 8C", "83 36 C9 34 83 36 ED 35", ""},
       {"GBK keeps its own repertoire", ef_utf8_parser_new, ef_gbk_conv_new, "E2 82 AC", "3F", ""},
+  });
+}
+
+// A converter given a character of a set it does not write takes it
+// through UCS-4 when the encoding holds it under another set; only what
+// the encoding lacks reaches the hook.
+TEST(Fidelity, OtherSetsTheEncodingHoldsAreWritten) {
+  run_cases({
+      {"Greek and times from EUC-JP to EUC-KR", ef_eucjp_parser_new, ef_euckr_conv_new, "A6 C1 A1 DF",
+       "A5 E1 A1 BF", ""},
+      {"e-acute, no-break space, l-stroke from 8859-2 to 8859-1", ef_iso8859_2_parser_new, ef_iso8859_1_conv_new,
+       "E9 A0 B3", "E9 A0 3F", ""},
+      {"the same from the byte-for-byte 8859-2 reading", ef_iso8859_2_plain_parser_new, ef_iso8859_1_conv_new,
+       "E9 A0 B3", "E9 A0 3F", ""},
+      {"kanji and kana from EUC-JP to GB 18030", ef_eucjp_parser_new, ef_gb18030_2000_conv_new, "B0 A1 A4 A2",
+       "81 84 A4 A2", ""},
+      {"Greek and times from Shift_JIS to Big5", ef_sjis_parser_new, ef_big5_conv_new, "83 BF 81 7E", "A3 5C A1 D1",
+       ""},
+      {"Cyrillic from EUC-KR to 8859-5", ef_euckr_parser_new, ef_iso8859_5_conv_new, "AC A7 AC D1", "A1 D0", ""},
+      {"hanzi from Big5 to EUC-JP", ef_big5_parser_new, ef_eucjp_conv_new, "A4 40 A3 44", "B0 EC A6 A1", ""},
+      {"Greek from GBK to Shift_JIS, a hanzi it lacks to the hook", ef_gbk_parser_new, ef_sjis_conv_new,
+       "A6 C1 B0 A1", "83 BF 3F", ""},
+      {"Greek from 8859-7 to EUC-JP", ef_iso8859_7_parser_new, ef_eucjp_conv_new, "E1 B0", "A6 C1 A1 EB", ""},
+      {"Cyrillic from KOI8-R to EUC-KR", ef_koi8_r_parser_new, ef_euckr_conv_new, "C1", "AC D1", ""},
+      {"from EUC-TW to ISO-2022-KR", ef_euctw_parser_new, ef_iso2022kr_conv_new, "A4 A1 A2 B2",
+       "1B 24 29 43 0E 23 30 21 3F", ""},
+      {"Hangul to EUC-JP goes to the hook", ef_johab_parser_new, ef_eucjp_conv_new, "88 61 41", "3F 41", ""},
   });
 }
 

@@ -69,6 +69,7 @@ const ef_char KANJI = make_char(JISX0208_1983, {0x24, 0x22});
 const ef_char E_ACUTE = make_char(ISO8859_1_R, {0x69});
 const ef_char HANGUL = make_char(KSC5601_1987, {0x30, 0x21});
 const ef_char HANZI = make_char(GB2312_80, {0x30, 0x21});
+const ef_char ALEF = make_char(ISO8859_6_R, {0x47});  // in no CJK set
 
 std::vector<ConvCase> conv_cases() {
   return {
@@ -78,11 +79,13 @@ std::vector<ConvCase> conv_cases() {
         make_char(JISX0201_ROMAN, {0x5C}), make_char(JISC6226_1978, {0x30, 0x21}),
         make_char(JISX0213_2000_1, {0x24, 0x22})},
        {0x41, 0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xB0, 0xA1, 0x5C, 0xB0, 0xA1, 0xA4, 0xA2}},
-      {"EUC-JP drops what it cannot hold", ef_eucjp_conv_new, {A, HANZI, E_ACUTE, B}, {0x41, 0x42}},
+      {"EUC-JP drops what it cannot hold", ef_eucjp_conv_new, {A, HANGUL, ALEF, B}, {0x41, 0x42}},
+      {"EUC-JP writes other sets' characters it holds", ef_eucjp_conv_new, {HANZI, E_ACUTE},
+       {0x8F, 0xB5, 0xD9, 0x8F, 0xAB, 0xB1}},
       {"EUC-JISX0213 takes JIS X 0208 as plane 1", ef_eucjisx0213_conv_new,
        {KANJI, make_char(JISX0213_2000_1, {0x2B, 0x52}), make_char(JISX0213_2000_2, {0x21, 0x21})},
        {0xA4, 0xA2, 0xAB, 0xD2, 0x8F, 0xA1, 0xA1}},
-      {"EUC-KR", ef_euckr_conv_new, {HANGUL, A, KANJI}, {0xB0, 0xA1, 0x41}},
+      {"EUC-KR", ef_euckr_conv_new, {HANGUL, A, KANJI, ALEF}, {0xB0, 0xA1, 0x41, 0xAA, 0xA2}},
       {"EUC-CN", ef_euccn_conv_new, {HANZI, A, HANGUL}, {0xB0, 0xA1, 0x41}},
       {"EUC-TW planes", ef_euctw_conv_new,
        {make_char(CNS11643_1992_1, {0x44, 0x21}), make_char(CNS11643_1992_2, {0x21, 0x21}),
@@ -108,10 +111,12 @@ std::vector<ConvCase> conv_cases() {
        {0x1B, '.', 'A', 0x1B, 'N', 0x69, 0x1B, '.', 'F', 0x1B, 'N', 0x61, 0x1B, '.', 'A', 0x1B, 'N', 0x69}},
       {"JP-2 Chinese and Korean", ef_iso2022jp2_conv_new, {HANZI, HANGUL},
        {0x1B, '$', 'A', 0x30, 0x21, 0x1B, '$', '(', 'C', 0x30, 0x21}},
-      {"JP-3 writes JIS X 0208 as plane 1 and drops Roman", ef_iso2022jp3_conv_new,
+      {"JP-3 writes JIS X 0208 as plane 1, the Roman yen sign from plane 1", ef_iso2022jp3_conv_new,
        {KANJI, make_char(JISX0213_2000_2, {0x21, 0x21}), make_char(JISX0201_ROMAN, {0x5C}), A},
-       {0x1B, '$', '(', 'O', 0x24, 0x22, 0x1B, '$', '(', 'P', 0x21, 0x21, 0x1B, '(', 'B', 0x41}},
-      {"JP-7 has no G2 sets", ef_iso2022jp_7_conv_new, {E_ACUTE, A}, {0x41}},
+       {0x1B, '$', '(', 'O', 0x24, 0x22, 0x1B, '$', '(', 'P', 0x21, 0x21, 0x1B, '$', '(', 'O', 0x21, 0x6F, 0x1B,
+        '(', 'B', 0x41}},
+      {"JP-7 has no G2 sets: Latin-1 through JIS X 0212", ef_iso2022jp_7_conv_new, {E_ACUTE, ALEF, A},
+       {0x1B, '$', '(', 'D', 0x2B, 0x31, 0x1B, '(', 'B', 0x41}},
 
       // ISO-2022-KR and ISO-2022-CN.
       {"KR", ef_iso2022kr_conv_new, {HANGUL, HANGUL, make_char(US_ASCII, {0x61})},
@@ -139,14 +144,14 @@ std::vector<ConvCase> conv_cases() {
        false, 14},
 
       // The illegal-character hook.
-      {"hook on JP for Latin-1", ef_iso2022jp_7_conv_new, {E_ACUTE},
-       {0x1B, '-', 'A', 0xE9, 0x1B, '(', 'B'}, true},
+      {"hook on JP for a 96-set", ef_iso2022jp_7_conv_new, {ALEF},
+       {0x1B, '-', 'G', 0xC7, 0x1B, '(', 'B'}, true},
       {"hook on JP after a kanji", ef_iso2022jp_7_conv_new, {KANJI, HANGUL},
        {0x1B, '$', 'B', 0x24, 0x22, 0x1B, '$', '(', 'C', 0x30, 0x21, 0x1B, '$', '(', 'B'}, true, 10},
       // The temporary 96-set replaces G1, which EUC-JP and ISO-2022-KR
       // rely on; the hook designates it back.
-      {"hook on EUC-JP restores G1", ef_eucjp_conv_new, {E_ACUTE, KANJI},
-       {0x1B, '-', 'A', 0xE9, 0x1B, '$', ')', 'B', 0x1B, '(', 'B', 0xA4, 0xA2}, true, 16},
+      {"hook on EUC-JP restores G1", ef_eucjp_conv_new, {ALEF, KANJI},
+       {0x1B, '-', 'G', 0xC7, 0x1B, '$', ')', 'B', 0x1B, '(', 'B', 0xA4, 0xA2}, true, 16},
       {"hook on KR while KS C 5601 is shifted in", ef_iso2022kr_conv_new, {HANGUL, E_ACUTE, HANGUL},
        {0x1B, '$', ')', 'C', 0x0E, 0x30, 0x21, 0x0F, 0x1B, '-', 'A', 0xE9, 0x1B, '$', ')', 'C', 0x0E, 0x1B, '(', 'B',
         0x30, 0x21},

@@ -137,8 +137,8 @@ TEST(SbcsEncode, Paths) {
       {"iscii tamil refuses devanagari", ef_iscii_tamil_conv_new, {ucs4(0x915)}, "3F", {C(ISCII_HINDI, "B3")}},
       {"iscii assamese takes bengali", ef_iscii_assamese_conv_new, {ucs4(0x995)}, "B3", {}},
       {"iso 8859-1 from UCS-4", ef_iso8859_1_conv_new, {ucs4(0xE9), ucs4('A'), ucs4('\n')}, "E9 41 0A", {}},
-      {"iso 8859-1 refuses another part", ef_iso8859_1_conv_new, {make_char(ISO8859_2_R, "69")}, "3F",
-       {C(ISO8859_2_R, "69")}},
+      {"iso 8859-1 takes another part's letters it holds", ef_iso8859_1_conv_new,
+       {make_char(ISO8859_2_R, "69"), make_char(ISO8859_2_R, "33")}, "E9 3F", {C(ISO8859_2_R, "33")}},
       {"iso 8859-5 from koi8", ef_iso8859_5_conv_new, {make_char(KOI8_R, "E1")}, "B0", {}},
       {"ascii control bytes of ISO 2022 parsers", ef_iso8859_1_conv_new, {make_char(US_ASCII, "85")}, "85", {}},
   };
@@ -161,12 +161,13 @@ TEST(SbcsEncode, VisciiToTcvnThroughTheIso2022Remapping) {
 }
 
 TEST(SbcsEncode, Iso2022HookWritesAnotherPart) {
-  // An ISO 8859-2 character on the ISO 8859-1 converter, through the ISO
-  // 2022 hook: designated into G1 for the one byte, then G1 restored.
+  // An ISO 8859-2 letter ISO 8859-1 lacks (l with stroke) on the ISO 8859-1
+  // converter, through the ISO 2022 hook: designated into G1 for the one
+  // byte, then G1 restored.
   ef_conv *c = ef_iso8859_1_conv_new();
   c->illegal_char = ef_iso2022_illegal_char;
   ef_parser *p = ef_iso8859_2_parser_new();
-  bytes in = H("E9 41 E9");
+  bytes in = H("B3 41 B3");
   p->set_input(p, in.data(), in.size());
   unsigned char out[32];
   size_t n = c->convert(c, out, sizeof(out), p);
@@ -174,10 +175,10 @@ TEST(SbcsEncode, Iso2022HookWritesAnotherPart) {
   EXPECT_EQ(out[0], 0x1B);
   // An ISO 8859-1 reader (an ISO 2022 parser) gets the same characters.
   EXPECT_EQ(decode(ef_iso8859_1_parser_new, bytes(out, out + n)),
-            (strings{C(ISO8859_2_R, "69"), C(US_ASCII, "41"), C(ISO8859_2_R, "69")}));
+            (strings{C(ISO8859_2_R, "33"), C(US_ASCII, "41"), C(ISO8859_2_R, "33")}));
   p->destroy(p);
   c->destroy(c);
-  // The same letter as UTF-8 is written directly.
+  // e-acute as UTF-8 is written directly.
   EXPECT_EQ(hex(convert_bytes(ef_utf8_parser_new, ef_iso8859_1_conv_new, utf8("\xC3\xA9"))), "E9");
 }
 
