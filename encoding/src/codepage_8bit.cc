@@ -70,6 +70,7 @@ size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, e
   while (ef_parser_next_char(parser, &ch)) {
     if (!out.fits(1)) return stop(out, parser);
     if (ch.size == 0) continue;
+    c1_as_ucs4(&ch);
     if (ch.cs != target && ch.cs != US_ASCII) {
       if (((ch.cs == KOI8_R && target == KOI8_U) || (ch.cs == KOI8_U && target == KOI8_R)) &&
           !is_koi8_ru_difference(ch.ch[0])) {

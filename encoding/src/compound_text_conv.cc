@@ -94,6 +94,7 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
+    single_shifts_as_ucs4(&ch);
     choose_set(&ch, codeset);
     int cs = ch.cs;
     int low = cs & 0xFF;

@@ -125,6 +125,7 @@ size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
     ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in GBK and GB 18030
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
     if (ch.cs == GB2312_80) {
       ef_char wide;

@@ -156,6 +156,29 @@ inline void ascii_from_ucs4(ef_char *ch) {
   ch->cs = US_ASCII;
 }
 
+// C1 controls come from the ISO 2022 parsers as US-ASCII characters with
+// the bytes 0x80..0x9F (and the GBK and UHC parsers' single byte 0x80 so
+// too). An encoding whose bytes there are lead bytes or letters, or which
+// is 7-bit, would make the byte into another character or swallow the next
+// one with it: there the control is taken as its code point, which the
+// converter writes in its own form or hands to illegal_char. Bytes from
+// `first` up are taken so.
+inline void c1_as_ucs4(ef_char *ch, unsigned first = 0x80) {
+  if (ch->cs != US_ASCII || ch->ch[0] < first || ch->ch[0] < 0x80) return;
+  uint32_t code = ch->ch[0];
+  ef_int_to_bytes(ch->ch, 4, code);
+  ch->size = 4;
+  ch->property = 0;
+  ch->cs = ISO10646_UCS4;
+}
+
+// The same for SS2 and SS3 only, in encodings read with the ISO 2022
+// engine, whose other C1 bytes are controls but whose 0x8E and 0x8F shift
+// the next character into G2 or G3.
+inline void single_shifts_as_ucs4(ef_char *ch) {
+  if (ch->cs == US_ASCII && (ch->ch[0] == 0x8E || ch->ch[0] == 0x8F)) c1_as_ucs4(ch);
+}
+
 // A UCS-4 character to the first set of the list that holds it; unchanged
 // when none does.
 inline void map_ucs4_by_list(ef_char *ch, pref_list list) {

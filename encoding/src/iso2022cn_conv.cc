@@ -15,6 +15,7 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
+    c1_as_ucs4(&ch);
     if (ch.cs == ISO10646_UCS4) {
       // GB 2312 first, then the traditional sets. The simplified list also
       // holds GBK, which has nearly every ideograph but cannot be written

@@ -162,6 +162,11 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       if (memo_code >= 0x10000) memo_code = 0;
     }
     ascii_from_ucs4(&ch);
+    if (EightBit) {
+      single_shifts_as_ucs4(&ch);
+    } else {
+      c1_as_ucs4(&ch);
+    }
     map_ucs4_by_list(&ch, Form == 3 ? pref_list::japanese_jisx0213 : pref_list::japanese_jisx0208);
     remap_to_iso2022(&ch);
 

@@ -36,6 +36,7 @@ size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
+    c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::korean);
     remap_to_iso2022(&ch);
     bool shifted = c->gl == &c->g1;

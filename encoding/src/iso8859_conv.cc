@@ -23,6 +23,9 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     // take letters to JIS X 0201 and leave control characters unmapped;
     // the C1 controls are their bytes.
     ucs4_ascii_to_us_ascii<true>(&ch);
+    // TIS-620 and TCVN 5712 are read with the ISO 2022 engine: there SS2
+    // and SS3 would shift the next character away.
+    if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
     if (ch.cs != US_ASCII && ch.cs != g1) {
       ef_char mapped;
       if (ch.cs == ISO10646_UCS4 && ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {

@@ -63,6 +63,7 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
     ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
     // Hangul letters have combination codes of their own (KS C 5601 row 4,
     // where the list finds them, is no Johab code).
     ef_char letter, u;

@@ -120,6 +120,7 @@ size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
     ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
     if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
     if (ch.cs == JISX0213_2000_1) jisx0213_1_as_jisx0208(&ch, false);
@@ -164,6 +165,7 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
     ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
     if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
     if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {

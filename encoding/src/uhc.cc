@@ -25,6 +25,7 @@ size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
     ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in UHC
     if (ch.cs == ISO10646_UCS4) {
       // Every set of the Korean list ends up in UHC, whose table holds them
       // all: one lookup gives what the list and the relabelling would.

@@ -21,7 +21,9 @@
 #include <tessel/ef_gb18030_2000_parser.h>
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_gbk_parser.h>
+#include <tessel/ef_hz_conv.h>
 #include <tessel/ef_iso2022kr_conv.h>
+#include <tessel/ef_8bit_conv.h>
 #include <tessel/ef_iso8859_conv.h>
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_johab_parser.h>
@@ -275,6 +277,25 @@ TEST(Fidelity, OtherSetsTheEncodingHoldsAreWritten) {
       {"from EUC-TW to ISO-2022-KR", ef_euctw_parser_new, ef_iso2022kr_conv_new, "A4 A1 A2 B2",
        "1B 24 29 43 0E 23 30 21 3F", ""},
       {"Hangul to EUC-JP goes to the hook", ef_johab_parser_new, ef_eucjp_conv_new, "88 61 41", "3F 41", ""},
+  });
+}
+
+// C1 controls read by the ISO 2022 parsers are written as their bytes only
+// where those bytes are controls to the encoding's readers.
+TEST(Fidelity, C1ControlsNeverBecomeOtherCharacters) {
+  run_cases({
+      {"8859-1 NEL to Shift_JIS, where 85 is a lead byte", ef_iso8859_1_plain_parser_new, ef_sjis_conv_new, "85 41",
+       "3F 41", ""},
+      {"8859-1 CSI to HZ, a 7-bit encoding", ef_iso8859_1_plain_parser_new, ef_hz_conv_new, "9B 41", "3F 41", ""},
+      {"8859-1 NEL to GB 18030 in its four-byte form", ef_iso8859_1_plain_parser_new, ef_gb18030_2000_conv_new,
+       "85", "81 30 81 35", ""},
+      {"8859-1 NEL to KOI8-R, where 85 is a box piece", ef_iso8859_1_plain_parser_new, ef_koi8_r_conv_new, "85 41",
+       "3F 41", ""},
+      {"EUC-JP keeps C1 but not the single shifts", ef_iso8859_1_plain_parser_new, ef_eucjp_conv_new,
+       "85 8E 41 8F 42", "85 3F 41 3F 42", ""},
+      {"TIS-620 keeps C1 but not the single shifts", ef_utf8_parser_new, ef_tis620_2533_conv_new,
+       "C2 85 C2 8E 41", "85 3F 41", ""},
+      {"a C1 control of EUC-JP to Big5", ef_eucjp_parser_new, ef_big5_conv_new, "85 B0 EC", "3F A4 40", ""},
   });
 }
 
