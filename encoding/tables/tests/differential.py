@@ -295,11 +295,10 @@ TABLES += [
     (JA, "jisx0212_1990", jis_space(0x21, 0x7E), euc(b"\x8f"), lambda: glibc("EUC-JP"), (1, 0, 0),
      "0x2237 is U+007E (glibc: U+FF5E)"),
     (JA, "jisx0213_2000_1", jis_space(0x21, 0x7E), euc(), lambda: python("euc_jisx0213"),
-     (3, 0, 159), "0x2131, 0x213D, 0x216F as in JIS X 0213 itself; no mapping for the 157 "
-     "characters of Unicode 3.2 and the two [1990] additions"),
+     (5, 0, 0), "0x2131, 0x213D, 0x216F, 0x2256, 0x2257 as in the JIS X 0213 table (U+FF5F, U+FF60 for "
+     "the white parentheses, where the peer has U+2985, U+2986)"),
     (JA, "jisx0213_2000_2", X0213_PLANE2, euc(b"\x8f"), lambda: python("euc_jisx0213"),
-     (1, 0, 5), "0x7D3B is U+9B1C as in the JIS X 0213 table; no mapping for the five "
-     "compatibility ideographs of Unicode 3.2"),
+     (1, 0, 0), "0x7D3B is U+9B1C as in the JIS X 0213 table"),
     (JA, "jisx0208_nec_ext", jis_space(0x2D, 0x2D), jis_to_sjis, lambda: glibc("WINDOWS-31J"),
      (1, 0, 0), "0x2D69 is U+32AB"),
     (JA, "jisx0208_necibm_ext", jis_space(0x79, 0x7C), jis_to_sjis, lambda: glibc("WINDOWS-31J"),

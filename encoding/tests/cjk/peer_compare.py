@@ -3,8 +3,9 @@
 converters written elsewhere: glibc's iconv, Python's codecs and ICU's uconv.
 
 For every encoding and peer, the test text holds one character per line
-(the BMP, a sample of the supplementary planes for GB 18030, one script's
-block for ISCII):
+(the BMP, a sample of the supplementary planes for GB 18030, the
+ideographs of plane 2 up to U+2AFFF for Shift_JISX0213, one script's block for
+ISCII):
   decode: the peer encodes the text; tesselconv must decode each line to
           the same character;
   encode: tesselconv encodes the text; the peer must decode each line back
@@ -183,10 +184,11 @@ prescribe(["SHIFT_JIS"], "NEC and IBM rows",
           enc_(lambda c, o, p: o[:1] in (b"\x87", b"\xed", b"\xee", b"\xfa", b"\xfb", b"\xfc")),
           "Shift_JIS here carries the NEC row 13, the NEC-selected IBM rows (ED, EE) and the IBM rows (FA..FC), "
           "which the peer's Shift_JIS does not have")
-prescribe(["SHIFT_JISX0213"], "plane-1 codes without a BMP mapping",
-          dec(lambda c, o, p: o == "" and len(p) == 2),
-          "the JIS X 0213 plane-1 table maps each code to one BMP code point and leaves out the codes that need "
-          "two code points or a supplementary one, and 163 others")
+# The ten characters JIS X 0213:2004 added to plane 1.
+X0213_2004 = {0x4FF1, 0x525D, 0x541E, 0x5653, 0x59F8, 0x5C5B, 0x5E77, 0x7626, 0x7E6B, 0x20B9F}
+prescribe(["SHIFT_JISX0213"], "JIS X 0213:2004 additions",
+          dec(lambda c, o, p: o == "" and ord(c) in X0213_2004),
+          "the encoding carries JIS X 0213:2000; the peer also reads the ten characters the 2004 edition added")
 prescribe(["BIG5-HKSCS"], "HKSCS table variant",
           lambda e, d, c, o, p: len(p if d == "decode" else o) == 2,
           "tessel_zh's Big5-HKSCS table assigns these codes other code points than the peer (private-use code "
@@ -258,7 +260,8 @@ def main():
         ("JOHAB", [Iconv("JOHAB"), Python("johab")]),
         ("HZ", [Python("hz"), Uconv("HZ")]),
     ]:
-        text = full + ([chr(c) for c in range(0x10000, 0x110000, 97)] if enc == "GB18030" else [])
+        text = full + ([chr(c) for c in range(0x10000, 0x110000, 97)] if enc == "GB18030" else []) + (
+            [chr(c) for c in range(0x20000, 0x2B000)] if enc == "SHIFT_JISX0213" else [])
         plan.append((enc, peers, text))
     sb = ["KOI8-R", "KOI8-U", "KOI8-T", "GEORGIAN-PS"] + ["CP%d" % n for n in range(1250, 1259)] + [
         "CP874", "VISCII", "TIS-620", "TCVN5712-1"] + ["ISO-8859-%d" % n for n in list(range(1, 11)) + list(range(13, 17))]

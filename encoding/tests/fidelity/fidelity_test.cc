@@ -199,6 +199,21 @@ TEST(Fidelity, Iso8859WritesOnlyWhatThePartHolds) {
   });
 }
 
+// JIS X 0213:2000 characters that Unicode 3.2 encoded, the two JIS X 0208
+// additions of 1990 and the ideographs above the BMP; the 2004 edition's
+// additions (AE A1) are not the encoding's.
+TEST(Fidelity, JisX0213ReadsEveryCharacterOfItsEdition) {
+  run_cases({
+      {"EUC-JISX0213 read", ef_eucjisx0213_parser_new, ef_utf8_conv_new, "A2 B6 F4 A5 8F A1 A1 AE A2 A6 DF AE A1",
+       "E3 80 BB E5 87 9C F0 A0 82 89 F0 A0 80 8B E2 93 BA 3F", ""},
+      {"EUC-JISX0213 written", ef_utf8_parser_new, ef_eucjisx0213_conv_new,
+       "E3 80 BB E5 87 9C F0 A0 82 89 F0 A0 80 8B E2 93 BA", "A2 B6 F4 A5 8F A1 A1 AE A2 A6 DF", ""},
+      {"Shift_JISX0213 both ways", ef_eucjisx0213_parser_new, ef_sjisx0213_conv_new, "A2 B6 F4 A5 8F A1 A1 AE A2 A6 DF",
+       "81 B4 EA A3 F0 40 87 A0 83 DD", ""},
+      {"Shift_JISX0213 read", ef_sjisx0213_parser_new, ef_utf8_conv_new, "81 B4 F0 40", "E3 80 BB F0 A0 82 89", ""},
+  });
+}
+
 TEST(Fidelity, JisX0213EncodingsPreferTheirPlanes) {
   run_cases({
       {"inverted exclamation to EUC-JISX0213", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "C2 A1 C2 A4 C2 A0",

@@ -33,11 +33,13 @@ def jisx0208_0212(src, out):
 
 
 def read_x0213(src):
-    """plane -> {code: code point} after the selection rules: only the
-    characters of JIS X 0213:2000 that map to one BMP code point defined
-    before Unicode 3.2, ASCII replaced by its fullwidth form; the two
-    JIS X 0208:1990 additions (tagged [1990]) are not part of this table."""
+    """(plane -> {code: BMP code point}, plane -> {code: code point above the
+    BMP}) after the selection rules: the characters of JIS X 0213:2000
+    (lines tagged [2004] are the later edition's additions) that map to one
+    code point, ASCII replaced by its fullwidth form. The 25 codes that map
+    to a base and a combining mark have no single code point."""
     planes = {3: {}, 4: {}}
+    supp = {3: {}, 4: {}}
     with open(os.path.join(src, X0213), encoding="utf-8") as f:
         for line in f:
             if line.startswith("#"):
@@ -46,38 +48,57 @@ def read_x0213(src):
             if len(fields) < 2 or not fields[1]:
                 continue
             tags = "\t".join(fields[2:])
-            if "[2004]" in tags or "[Unicode3.2]" in tags or "[1990]" in tags:
+            if "[2004]" in tags:
                 continue
             ucs = fields[1]
             if "+" in ucs[2:]:
                 continue
             u = int(ucs[2:], 16)
+            plane, code = fields[0].split("-")
             if u > 0xFFFF:
+                supp[int(plane)][int(code, 16)] = u
                 continue
             if u < 0x80:
                 note = [t for t in fields[2:] if t.startswith("Fullwidth: U+")]
                 check(note, f"{fields[0]} ASCII without a fullwidth form")
                 u = int(note[0].split("U+")[1], 16)
-            plane, code = fields[0].split("-")
             planes[int(plane)][int(code, 16)] = u
-    return planes
+    return planes, supp
+
+
+def supp_pairs(w, name, mapping):
+    """Codes with a code point above the BMP: (code, code point) sorted by
+    code, for a binary search one way and a scan the other."""
+    items = sorted(mapping.items())
+    w.raw(f"static constexpr uint32_t {name}[{len(items)}][2] = {{")
+    for i in range(0, len(items), 6):
+        w.raw("  " + " ".join(f"{{0x{c:04X}, 0x{u:05X}}}," for c, u in items[i:i + 6]))
+    w.raw("};")
+    w.raw("")
 
 
 def jisx0213(src, out):
-    planes = read_x0213(src)
+    planes, supp = read_x0213(src)
     w = Writer("jisx0213", GEN, [X0213])
     p1, p2 = planes[3], planes[4]
     inv1, inv2 = inverse(p1), inverse(p2)
-    check((len(p1), min(p1), max(p1), min(inv1), max(inv1)) == (8578, 0x2121, 0x7E79, 0xA0, 0xFF5E),
+    check((len(p1), min(p1), max(p1), min(inv1), max(inv1)) == (8737, 0x2121, 0x7E79, 0xA0, 0xFF60),
           "JIS X 0213 plane 1")
-    check((len(p2), min(p2), max(p2), min(inv2), max(inv2)) == (2154, 0x2122, 0x7E75, 0x3406, 0xFA24),
+    check((len(p2), min(p2), max(p2), min(inv2), max(inv2)) == (2159, 0x2122, 0x7E75, 0x3406, 0xFA66),
           "JIS X 0213 plane 2")
+    s1, s2 = supp[3], supp[4]
+    inverse(s1)
+    inverse(s2)
+    check((len(s1), len(s2), min(s2), s2[0x2121]) == (25, 277, 0x2121, 0x20089), "JIS X 0213 above the BMP")
     w.comment("JIS X 0213:2000 plane 1 -> code point, and back")
     w.rows("jisx0213_1_to", p1)
     w.rows("jisx0213_1_from", inv1)
     w.comment("JIS X 0213:2000 plane 2 -> code point, and back")
     w.rows("jisx0213_2_to", p2)
     w.rows("jisx0213_2_from", inv2)
+    w.comment("JIS X 0213:2000 characters above the BMP, plane 1 and plane 2")
+    supp_pairs(w, "jisx0213_1_supp", s1)
+    supp_pairs(w, "jisx0213_2_supp", s2)
     w.write(f"{out}/{OUT}/jisx0213_tables.h")
 
 
