@@ -125,6 +125,7 @@ TEST(KbdTables, ArabicInTheArabicCodePages) {
                              {"b", "لا", nullptr, nullptr, "\xE1\xC7"},
                              {"sbl", "سلام", nullptr, nullptr, "\xD3\xE1\xC7\xE3"},
                              {"I", "÷", nullptr, nullptr, "\xF7"},
+                             {"O", "×", nullptr, nullptr, "\xD7"},
                              {"K?", "،؟", nullptr, nullptr, "\xA1\xBF"},
                              {"1", "", nullptr, nullptr, ""},
                          });
@@ -138,6 +139,10 @@ TEST(KbdTables, ArabicInTheArabicCodePages) {
                              {"sbl", "سلام", nullptr, nullptr, "\xD3\xE4\xC7\xE5"},
                              {"K?", "،؟", nullptr, nullptr, "\xAC\xBF"},
                              {"1", "", nullptr, nullptr, ""},
+                             // ISO 8859-6 has no division or multiplication
+                             // sign: nothing, not the Latin-1 bytes (D7 is tah).
+                             {"I", "", nullptr, nullptr, ""},
+                             {"O", "", nullptr, nullptr, ""},
                              {"1h", "ا", nullptr, nullptr, "\xC7"},
                          });
   }
