@@ -183,7 +183,14 @@ int main(int argc, char **argv) {
                                      {nullptr, 0, nullptr, 0}};
   int opt;
   // '+': options end at the command, whose own options are its own.
-  while ((opt = getopt_long(argc, argv, "+e:m:lh", longopts, nullptr)) != -1) {
+  // ':' first: qrun says itself what is wrong, in one line.
+  opterr = 0;
+  for (;;) {
+    // The argument getopt reads now: a long option, or a group of short ones.
+    const char *current = optind < argc ? argv[optind] : "";
+    if ((opt = getopt_long(argc, argv, "+:e:m:lh", longopts, nullptr)) == -1) break;
+    char shortopt[3] = {'-', static_cast<char>(optopt), 0};
+    const char *named = strncmp(current, "--", 2) == 0 || !optopt ? current : shortopt;
     switch (opt) {
       case 'e': encoding_name = optarg; break;
       case 'm': im_spec = optarg; break;
@@ -203,7 +210,14 @@ int main(int argc, char **argv) {
       }
       case 'h': usage(stdout); return 0;
       case 'V': printf("qrun (quillon) 0.1.0\n"); return 0;
-      default: usage(stderr); return 2;
+      case ':':
+        fprintf(stderr, "%s: %s needs an argument (qrun --help tells how to use it)\n", prog,
+                named);
+        return 2;
+      default:
+        fprintf(stderr, "%s: unknown option '%s' (qrun --help tells how to use it)\n", prog,
+                named);
+        return 2;
     }
   }
   if (optind >= argc) {
@@ -289,6 +303,7 @@ int main(int argc, char **argv) {
   unsigned char buf[16 * 1024];
   int status = 0;
   bool child_done = false, stdin_open = true;
+  char last_key = '\n';  // the last byte of the user's input sent to the child
   int ended_by = 0;
   for (;;) {
     pollfd fds[3] = {{master, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {0, POLLIN, 0}};
@@ -344,6 +359,7 @@ int main(int argc, char **argv) {
             conv.assign(p, len);
           }
           write_all(master, conv.data(), conv.size());
+          if (!conv.empty()) last_key = conv.back();
         };
         if (im) {
           im->keys(buf, static_cast<size_t>(n), pass);
@@ -352,6 +368,13 @@ int main(int argc, char **argv) {
         }
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         stdin_open = false;
+        // Input from a pipe or a file ended: the child reads an end of file,
+        // as if Control+D were typed (twice after a line without its end).
+        termios tio;
+        if (n == 0 && tcgetattr(master, &tio) == 0) {
+          char eof[2] = {static_cast<char>(tio.c_cc[VEOF]), static_cast<char>(tio.c_cc[VEOF])};
+          write_all(master, eof, last_key == '\n' ? 1 : 2);
+        }
       }
     }
     if (child_done && !got_output) break;  // its last output is shown

@@ -265,10 +265,24 @@ def run_cases(tmp):
                        (["-m", "nosuch", "--", "true"], "unknown input method"),
                        (["-m", "kbd:klingon", "--", "true"], "unknown argument of an input method"),
                        (["--toggle=F5", "-m", "kbd", "--", "true"], "unknown toggle key"),
+                       (["-x", "--", "true"], "unknown option"),
+                       (["--encoding"], "option without its argument"),
                        ([], "no command")]:
         r = subprocess.run([q, *args], capture_output=True, text=True)
         check(f"{what}: status 2 and a message",
-              r.returncode == 2 and r.stderr.startswith("qrun: "), r.stderr)
+              r.returncode == 2 and r.stderr.startswith("qrun: ")
+              and r.stderr.count("\n") == 1, r.stderr)
+
+    # Keys from a pipe: when they end, the child reads an end of file, also
+    # after a last line without its line feed.
+    for data in ["one\ntwo\n", "one\ntwo"]:
+        try:
+            r = subprocess.run([q, "--", "sh", "-c", "cat >/dev/null; echo END"], input=data,
+                               capture_output=True, text=True, timeout=10)
+            ok, detail = r.returncode == 0 and "END" in r.stdout, r.stdout + r.stderr
+        except subprocess.TimeoutExpired:
+            ok, detail = False, "qrun still runs after 10 s"
+        check(f"input from a pipe ends ({data!r}): the child sees its end", ok, detail)
 
 
 if __name__ == "__main__":
