@@ -5,6 +5,7 @@
 
 #include "conv_finish_internal.h"
 #include "mbcs_internal.h"
+#include "stateful_run.h"
 
 namespace tessel {
 namespace {
@@ -61,8 +62,17 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
   auto *hc = reinterpret_cast<hz_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
+  using memo = run_memo<struct hz_runs>;
+  const bool from_utf8 = parser->next_char == utf8_next_char;
+  for (;;) {
+    if (from_utf8) {
+      // '~' is written doubled: it takes the general step.
+      bool gb = hc->hz_cs == GB2312_80;
+      stateful_run<memo>({gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80}, out, parser);
+    }
+    if (!ef_parser_next_char(parser, &ch)) break;
     if (ch.size == 0) continue;
+    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
     ucs4_ascii_to_us_ascii(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
@@ -70,6 +80,8 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
       ef_char narrow;
       if (map_gbk_to_gb2312_80(&narrow, &ch)) ch = narrow;
     }
+    if (memo_code && memo::get(memo_code) == 0)
+      memo::put(memo_code, ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7F, ch.ch[1] & 0x7F);
     if (ch.cs == US_ASCII && ch.ch[0] == '~') {
       bool switch_back = hc->hz_cs == GB2312_80;
       if (!out.fits(switch_back ? 4 : 2)) return stop(out, parser);

@@ -2,8 +2,11 @@
 // in G2 (ESC N); after a line feed the designations are written again.
 #include <tessel/ef_iso2022cn_conv.h>
 
+#include <type_traits>
+
 #include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
+#include "stateful_run.h"
 
 namespace tessel {
 namespace {
@@ -13,7 +16,16 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
-  while (next(parser, &ch)) {
+  using memo = run_memo<struct cn_runs>;
+  constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
+  for (;;) {
+    if constexpr (from_utf8) {
+      // A line feed clears the designations: it takes the general step.
+      bool so = c->gl == &c->g1;
+      stateful_run<memo>({so ? c->g1 : run_none, !so, 0x0A, 0x80}, out, parser);
+    }
+    if (!next(parser, &ch)) break;
+    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
     ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     if (ch.cs == ISO10646_UCS4) {
@@ -31,6 +43,10 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       }
     }
     remap_to_iso2022(&ch);
+    if (memo_code && memo::get(memo_code) == 0) {
+      bool g1_set = ch.cs == GB2312_80 || ch.cs == CNS11643_1992_1;
+      memo::put(memo_code, g1_set ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]);
+    }
 
     bool g1_in = c->gl == &c->g1;
     if (ch.cs == US_ASCII) {

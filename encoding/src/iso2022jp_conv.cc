@@ -1,14 +1,13 @@
 // ISO-2022-JP converters: the 8-bit form (kana in GR), the 7-bit form,
 // ISO-2022-JP-2 (with Chinese, Korean and the G2 Latin sets) and
 // ISO-2022-JP-3 (JIS X 0213). G0 is tracked in g0, G2 in g2.
-#include <stdlib.h>
-
 #include <type_traits>
 
 #include <tessel/ef_iso2022jp_conv.h>
 
 #include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
+#include "stateful_run.h"
 
 namespace tessel {
 namespace {
@@ -36,131 +35,21 @@ size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
   return n;
 }
 
-// What a BMP code point read from UTF-8 becomes, per form: the set and
-// bytes of a character written under a G0 designation, kept so that a run
-// of characters in the designated set is copied without mapping each one.
-// An entry is 0 while unknown, memo_other for a character that takes the
-// general step every time, otherwise memo_set | cs << 24 | n << 16 | bytes.
-// Pages are allocated on first use and published with compare-and-swap;
-// only successful mappings are kept, so a table module found late is
-// still used.
-constexpr uint64_t memo_set = uint64_t{1} << 62;
-constexpr uint64_t memo_other = 1;
-
+// The memo of one form's runs (see stateful_run.h).
 template <int Form, bool EightBit>
-struct jp_memo {
-  static uint64_t *pages[256];
-
-  static TESSEL_INLINE uint64_t get(uint32_t code) {
-    uint64_t *page = __atomic_load_n(&pages[code >> 8], __ATOMIC_ACQUIRE);
-    return page ? __atomic_load_n(&page[code & 0xFF], __ATOMIC_RELAXED) : 0;
-  }
-
-  // Records the mapped character `ch` of `code`.
-  static void put(uint32_t code, const ef_char &ch) {
-    uint64_t e = memo_other;
-    unsigned char esc[8];
-    unsigned n = ef_charset_char_len(ch.cs);
-    if (n > 2) n = 2;
-    if (ch.cs > 0 && ch.size >= n && n >= 1 && !(EightBit && ch.cs == JISX0201_KATA) &&
-        jp_designation(ch.cs, Form, esc) != 0) {
-      e = memo_set | uint64_t(uint16_t(ch.cs)) << 24 | uint64_t(n) << 16 | uint64_t(ch.ch[0]) |
-          (n > 1 ? uint64_t(ch.ch[1]) << 8 : 0);
-    }
-    uint64_t *page = __atomic_load_n(&pages[code >> 8], __ATOMIC_ACQUIRE);
-    if (!page) {
-      uint64_t *fresh = static_cast<uint64_t *>(calloc(256, sizeof(uint64_t)));
-      if (!fresh) return;
-      uint64_t *expected = nullptr;
-      if (__atomic_compare_exchange_n(&pages[code >> 8], &expected, fresh, false, __ATOMIC_ACQ_REL,
-                                      __ATOMIC_ACQUIRE)) {
-        page = fresh;
-      } else {
-        free(fresh);
-        page = expected;
-      }
-    }
-    __atomic_store_n(&page[code & 0xFF], e, __ATOMIC_RELAXED);
-  }
-};
-template <int Form, bool EightBit>
-uint64_t *jp_memo<Form, EightBit>::pages[256];
-
-// Straight from the UTF-8 input, the characters the converter's state
-// writes as they are: ASCII while G0 holds ASCII, and characters of the
-// set in G0 known to the memo. Stops before anything else (malformed
-// bytes, a character needing a designation, a full output) and leaves the
-// parser where next_char would, having read the characters it wrote.
-template <int Form, bool EightBit>
-TESSEL_INLINE void jp_fast_run(const ef_iso2022_conv *c, out_buffer &out, ef_parser *p) {
-  if (p->at_end) return;
-  const unsigned char *s = p->cur;
-  uint32_t rem = p->remaining;
-  const uint32_t start = rem;
-  unsigned char *o = out.dst + out.filled;
-  unsigned char *const end = out.dst + out.size;
-  const int32_t g0 = c->g0;
-  const bool ascii = g0 == US_ASCII;
-  uint32_t last = 0;
-  while (rem != 0) {
-    unsigned b0 = s[0];
-    if (b0 < 0x80) {
-      if (!ascii || o == end) break;
-      *o++ = static_cast<unsigned char>(b0);
-      s++;
-      rem--;
-      last = 1;
-      continue;
-    }
-    uint32_t code, n;
-    if ((b0 & 0xE0) == 0xC0) {
-      if (rem < 2 || (s[1] & 0xC0) != 0x80) break;
-      code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-      if (code <= 0x7F) break;
-      n = 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) break;
-      code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-      if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
-      n = 3;
-    } else {
-      break;
-    }
-    const uint64_t e = jp_memo<Form, EightBit>::get(code);
-    if (!(e & memo_set) || static_cast<int32_t>((e >> 24) & 0xFFFF) != g0) break;
-    const unsigned len = (e >> 16) & 0xFF;
-    if (static_cast<size_t>(end - o) < len) break;
-    o[0] = static_cast<unsigned char>(e);
-    if (len > 1) o[1] = static_cast<unsigned char>(e >> 8);
-    o += len;
-    s += n;
-    rem -= n;
-    last = n;
-  }
-  if (rem != start) {
-    out.filled = static_cast<size_t>(o - out.dst);
-    p->cur = s;
-    p->remaining = rem;
-    p->mark_remaining = rem + last;
-    if (rem == 0) p->at_end = 1;
-  }
-}
+struct jp_runs {};
 
 template <int Form, bool EightBit, typename Next>
 size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
+  using memo = run_memo<jp_runs<Form, EightBit>>;
   constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
   for (;;) {
-    if constexpr (from_utf8) jp_fast_run<Form, EightBit>(c, out, parser);
+    if constexpr (from_utf8) stateful_run<memo>({c->g0, c->g0 == US_ASCII, 0x80, 0x80}, out, parser);
     if (!next(parser, &ch)) break;
-    // The code point of a BMP character from UTF-8, for the memo.
-    uint32_t memo_code = 0;
-    if constexpr (from_utf8) {
-      if (ch.cs == ISO10646_UCS4) memo_code = ucs4_of(ch);
-      if (memo_code >= 0x10000) memo_code = 0;
-    }
+    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
     ascii_from_ucs4(&ch);
     if (EightBit) {
       single_shifts_as_ucs4(&ch);
@@ -190,8 +79,15 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       map_via(&ch, JISX0212_1990);
     }
 
-    if (from_utf8 && memo_code && jp_memo<Form, EightBit>::get(memo_code) == 0)
-      jp_memo<Form, EightBit>::put(memo_code, ch);
+    if (memo_code && memo::get(memo_code) == 0) {
+      // Written as its bytes while its set is in G0: a set with a
+      // designation (JIS X 0201 katakana of the 8-bit form goes to GR).
+      unsigned char esc[8];
+      unsigned n = ef_charset_char_len(ch.cs);
+      if (n > 2) n = 2;
+      bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) && jp_designation(ch.cs, Form, esc) != 0;
+      memo::put(memo_code, plain ? ch.cs : run_none, n, ch.ch[0], ch.ch[1]);
+    }
 
     if (EightBit && ch.cs == JISX0201_KATA) {
       if (!out.fits(1)) return stop(out, parser);

@@ -2,8 +2,11 @@
 // SO/SI between KS C 5601 and ASCII.
 #include <tessel/ef_iso2022kr_conv.h>
 
+#include <type_traits>
+
 #include "conv_finish_internal.h"
 #include "iso2022_conv_internal.h"
+#include "stateful_run.h"
 
 namespace tessel {
 namespace {
@@ -34,11 +37,21 @@ size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     c->g1 = KSC5601_1987;
   }
   ef_char ch;
-  while (next(parser, &ch)) {
+  using memo = run_memo<struct kr_runs>;
+  constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
+  for (;;) {
+    if constexpr (from_utf8) {
+      bool so = c->gl == &c->g1;
+      stateful_run<memo>({so ? int32_t{KSC5601_1987} : run_none, !so, 0x80, 0x80}, out, parser);
+    }
+    if (!next(parser, &ch)) break;
+    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
     ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::korean);
     remap_to_iso2022(&ch);
+    if (memo_code && memo::get(memo_code) == 0)
+      memo::put(memo_code, ch.cs == KSC5601_1987 ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]);
     bool shifted = c->gl == &c->g1;
     if (ch.cs == KSC5601_1987) {
       if (!out.fits(shifted ? 2 : 3)) return stop(out, parser);

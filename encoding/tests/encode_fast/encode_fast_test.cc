@@ -1,6 +1,6 @@
 // Converters fed by the UTF-8 parser or the UCS-4 code-point parser take a
-// fused path with per-code-point tables (the ISO-2022-JP family from UTF-8
-// only); the same converter fed by a
+// fused path with per-code-point tables (the stateful ISO 2022 forms and HZ
+// from UTF-8 only); the same converter fed by a
 // parser it does not recognise takes the general path. Both must write the
 // same bytes, for every BMP code point, every output capacity and every
 // split of the input.
@@ -18,7 +18,10 @@
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_iscii_conv.h>
 #include <tessel/ef_iso2022_conv.h>
+#include <tessel/ef_hz_conv.h>
+#include <tessel/ef_iso2022cn_conv.h>
 #include <tessel/ef_iso2022jp_conv.h>
+#include <tessel/ef_iso2022kr_conv.h>
 #include <tessel/ef_iso8859_conv.h>
 #include <tessel/ef_johab_conv.h>
 #include <tessel/ef_sjis_conv.h>
@@ -62,6 +65,7 @@ const kind kinds[] = {
     K(gb18030_2000), K(uhc),           K(johab),           K(eucjp),          K(eucjisx0213),     K(euckr),
     // Stateful: runs of the set in G0 are copied from a per-code-point memo.
     K_STATEFUL(iso2022jp_7), K_STATEFUL(iso2022jp_8), K_STATEFUL(iso2022jp2), K_STATEFUL(iso2022jp3),
+    K_STATEFUL(iso2022kr),   K_STATEFUL(iso2022cn),   K_STATEFUL(hz),
 };
 #undef K
 #undef K_STATEFUL
@@ -188,7 +192,9 @@ bytes mixed_text() {
   }
   // Runs of one set and switches between sets, as Japanese text has them.
   for (uint32_t c : {0x65E5u, 0x672Cu, 0x8A9Eu, 0x306Eu, 0x30C6u, 0x30ADu, 0x30B9u, 0x30C8u, 0x3002u, 0x61u, 0x62u,
-                     0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u, 0xE9u, 0x3044u, 0x9DD7u})
+                     0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u, 0xE9u, 0x3044u, 0x9DD7u,
+                     0x4E2Du, 0x6587u, 0x6F22u, 0x5B57u, 0x7Eu, 0x4E2Du, 0x0Au, 0x4E2Du, 0x570Bu, 0x9AD4u, 0x0Au, 0x63u,
+                     0xD55Cu, 0xAD6Du, 0xC5B4u, 0x20u, 0xD55Cu, 0xAE00u, 0x7Eu, 0x7Eu, 0x64u})
     put_utf8(b, c);
   const unsigned char odd[] = {0xFF, 'a', 0x80, 'b', 0xC0, 0xAF, 'c', 0xE4, 0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
   b.insert(b.end(), odd, odd + sizeof(odd));
