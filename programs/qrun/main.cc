@@ -53,7 +53,10 @@ void usage(FILE *f) {
           "    -m, --input-method=NAME[:ARGUMENT]\n"
           "                         type through an input method: kbd (keyboard layouts;\n"
           "                         kbd:arabic, kbd:hebrew, kbd:isciihindi, ...), skk\n"
-          "                         (skk:DICTIONARY for another dictionary file) or wnn.\n"
+          "                         (skk:DICTIONARY for a dictionary file such as\n"
+          "                         /usr/share/skk/SKK-JISYO.L, skk:HOST:PORT for an SKK\n"
+          "                         server; plain skk asks the server on localhost:1178)\n"
+          "                         or wnn (the server JSERVER names).\n"
           "                         Its status and the text being composed are shown on\n"
           "                         the terminal's last line, which the program then\n"
           "                         does not use; committed text goes to the program in\n"
@@ -196,7 +199,7 @@ int main(int argc, char **argv) {
       case 'm': im_spec = optarg; break;
       case 'T':
         if ((toggle = toggle_byte(optarg)) < 0) {
-          fprintf(stderr, "%s: unknown toggle key '%s' (C-space, C-a .. C-z)\n", prog, optarg);
+          fprintf(stderr, "%s: unknown toggle key '%s' (C-space, C-a .. C-z, C-\\, C-], C-^, C-_)\n", prog, optarg);
           return 2;
         }
         break;
