@@ -18,8 +18,8 @@
 #include <string>
 
 #include <ombu/bl_locale.h>
-#include <ombu/bl_pty.h>
 
+#include "child.h"
 #include "encodings.h"
 #include "im_session.h"
 #include "relay.h"
@@ -107,16 +107,21 @@ void on_signal(int sig) {
   errno = saved;
 }
 
-// The outer terminal's size for the child; with an input method it keeps
-// the last row.
-void copy_window_size(int master, qrun::im_session *im) {
+// The outer terminal's size (80 x 24 without a terminal).
+winsize outer_size() {
   winsize ws;
-  if (ioctl(0, TIOCGWINSZ, &ws) != 0) return;
-  if (im) {
-    im->set_rows(ws.ws_row, ws.ws_col);
-    if (ws.ws_row > 1) ws.ws_row--;
+  if (ioctl(0, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) {
+    memset(&ws, 0, sizeof(ws));
+    ws.ws_row = 24;
+    ws.ws_col = 80;
   }
-  ioctl(master, TIOCSWINSZ, &ws);
+  return ws;
+}
+
+// The child's size: with an input method the last row is not its own.
+winsize child_size(winsize ws, bool with_im) {
+  if (with_im && ws.ws_row > 1) ws.ws_row--;
+  return ws;
 }
 
 // "C-space", "C-@", "C-a" .. "C-z", "C-\\", "C-]", "C-^", "C-_": the byte the
@@ -255,13 +260,15 @@ int main(int argc, char **argv) {
     to_child->set_close_to_ascii(strncmp(inner->name, "ISO-2022-JP", 11) == 0);
   }
 
-  int master = -1, slave = -1;
+  std::unique_ptr<qrun::child> child;
   std::unique_ptr<qrun::im_session> im;
   if (im_spec) {
     std::string error;
     im = qrun::im_session::open(
         im_spec, inner->name, outer->name,
-        [&master](const char *p, size_t n) { write_all(master, p, n); },
+        [&child](const char *p, size_t n) {
+          if (child) child->write_all(p, n);
+        },
         [](const char *p, size_t n) { write_all(1, p, n); }, &error);
     if (!im) {
       fprintf(stderr, "%s: %s\n", prog, error.c_str());
@@ -277,41 +284,39 @@ int main(int argc, char **argv) {
   fcntl(signal_pipe[0], F_SETFD, FD_CLOEXEC);
   fcntl(signal_pipe[1], F_SETFD, FD_CLOEXEC);
   fcntl(signal_pipe[1], F_SETFL, O_NONBLOCK);
+
+  winsize ws = outer_size();
+  std::string error;
+  bool remote = strncmp(argv[optind], "ssh://", 6) == 0;
+  // Questions an SSH connection asks are answered on the terminal before
+  // it turns raw.
+  winsize cs = child_size(ws, im != nullptr);
+  child = remote ? qrun::start_ssh(argv[optind], argv + optind + 1, cs, &error)
+                 : qrun::start_local(argv + optind, cs, &error);
+  if (!child) {
+    fprintf(stderr, "%s: %s\n", prog, error.c_str());
+    return remote ? 255 : 2;
+  }
   struct sigaction sa;
   memset(&sa, 0, sizeof(sa));
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
-
-  pid_t child = bl_pty_fork(&master, &slave);
-  if (child < 0) {
-    fprintf(stderr, "%s: cannot start a pseudo-terminal\n", prog);
-    return 2;
-  }
-  if (child == 0) {
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof(dfl));
-    dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &dfl, nullptr);
-    execvp(argv[optind], argv + optind);
-    fprintf(stderr, "%s: cannot run '%s': %s\n", prog, argv[optind], strerror(errno));
-    _exit(127);
-  }
-  close(slave);
+  signal(SIGPIPE, SIG_IGN);
   atexit(restore_terminal);
   enter_raw_mode();
-  copy_window_size(master, im.get());
+  if (im) im->set_rows(ws.ws_row, ws.ws_col);
 
   std::string out;
   unsigned char buf[16 * 1024];
-  int status = 0;
   bool child_done = false, stdin_open = true;
   char last_key = '\n';  // the last byte of the user's input sent to the child
   int ended_by = 0;
   for (;;) {
-    pollfd fds[3] = {{master, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {0, POLLIN, 0}};
+    pollfd fds[3] = {{child->fd(), POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {0, POLLIN, 0}};
     int nfds = stdin_open ? 3 : 2;
-    if (poll(fds, nfds, child_done ? 0 : -1) < 0) {
+    bool buffered = child->has_buffered();
+    if (poll(fds, nfds, child_done || buffered ? 0 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -320,9 +325,11 @@ int main(int argc, char **argv) {
       ssize_t n = read(signal_pipe[0], sigs, sizeof(sigs));
       for (ssize_t i = 0; i < n; i++) {
         if (sigs[i] == SIGWINCH) {
-          copy_window_size(master, im.get());
+          ws = outer_size();
+          if (im) im->set_rows(ws.ws_row, ws.ws_col);
+          child->resize(child_size(ws, im != nullptr));
         } else if (sigs[i] == SIGCHLD) {
-          if (waitpid(child, &status, WNOHANG) == child) child_done = true;
+          if (child->reap()) child_done = true;
         } else {
           ended_by = sigs[i];
         }
@@ -330,8 +337,8 @@ int main(int argc, char **argv) {
       if (ended_by) break;
     }
     bool got_output = false;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = read(master, buf, sizeof(buf));
+    if (buffered || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = child->read(buf, sizeof(buf));
       if (n > 0) {
         got_output = true;
         out.clear();
@@ -342,10 +349,8 @@ int main(int argc, char **argv) {
         }
         if (!write_all(1, out.data(), out.size())) break;
         if (im) im->redraw_if_shown();
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        // Every holder of the slave side is gone.
-        if (!child_done && waitpid(child, &status, 0) == child) child_done = true;
-        break;
+      } else if (n < 0) {
+        break;  // the program has ended
       }
     }
     if (stdin_open && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -361,7 +366,7 @@ int main(int argc, char **argv) {
           } else {
             conv.assign(p, len);
           }
-          write_all(master, conv.data(), conv.size());
+          child->write_all(conv.data(), conv.size());
           if (!conv.empty()) last_key = conv.back();
         };
         if (im) {
@@ -373,11 +378,7 @@ int main(int argc, char **argv) {
         stdin_open = false;
         // Input from a pipe or a file ended: the child reads an end of file,
         // as if Control+D were typed (twice after a line without its end).
-        termios tio;
-        if (n == 0 && tcgetattr(master, &tio) == 0) {
-          char eof[2] = {static_cast<char>(tio.c_cc[VEOF]), static_cast<char>(tio.c_cc[VEOF])};
-          write_all(master, eof, last_key == '\n' ? 1 : 2);
-        }
+        if (n == 0) child->send_eof(last_key != '\n');
       }
     }
     if (child_done && !got_output) break;  // its last output is shown
@@ -392,17 +393,11 @@ int main(int argc, char **argv) {
   // Deleting the input method may print (a user dictionary it cannot save):
   // only now does a line end return to the first column.
   im.reset();
+  int status = child->finish();
   if (ended_by) {
-    kill(child, SIGHUP);
-    close(master);
-    waitpid(child, nullptr, 0);
     signal(ended_by, SIG_DFL);
     raise(ended_by);
     return 128 + ended_by;
   }
-  close(master);
-  if (!child_done) waitpid(child, &status, 0);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+  return status;
 }
