@@ -36,6 +36,7 @@ void usage(FILE *f) {
           "SYNOPSIS\n"
           "    qrun [-e ENCODING] [-m INPUT_METHOD[:ARGUMENT]] [--toggle=KEY] [--]\n"
           "         COMMAND [ARGUMENT...]\n"
+          "    qrun [OPTIONS] ssh://[USER@]HOST[:PORT][/COMMAND] [ARGUMENT...]\n"
           "    qrun -l\n"
           "\n"
           "DESCRIPTION\n"
@@ -46,6 +47,13 @@ void usage(FILE *f) {
           "    through untouched. Bytes that are not valid in ENCODING are shown as\n"
           "    U+FFFD (or '?' where this terminal cannot show it); a key whose character\n"
           "    ENCODING cannot hold is not sent, and the terminal bell rings.\n"
+          "\n"
+          "    With ssh://, COMMAND (or the login shell) runs on HOST over SSH. The\n"
+          "    host key is checked against ~/.ssh/known_hosts: an unknown host is asked\n"
+          "    about here, and a key that differs from the known one is refused. Login\n"
+          "    tries the SSH agent and the keys in ~/.ssh first, then asks for the\n"
+          "    password (three times at most). When the remote program ends, a key\n"
+          "    press closes qrun.\n"
           "\n"
           "OPTIONS\n"
           "    -e, --encoding=NAME  encoding of the program (default: this terminal's);\n"
@@ -71,9 +79,13 @@ void usage(FILE *f) {
           "EXIT STATUS\n"
           "    The exit status of COMMAND, 128 + N when it was ended by signal N, 2 for\n"
           "    a usage error or an unknown encoding, 127 when COMMAND cannot be run.\n"
+          "    With ssh://, 255 when no terminal could be opened on HOST, otherwise 0\n"
+          "    (the remote status does not reach qrun).\n"
           "\n"
           "EXAMPLE\n"
-          "    qrun -e EUC-JP -- sh -c 'cat notes.euc; exec bash'\n");
+          "    qrun -e EUC-JP -- sh -c 'cat notes.euc; exec bash'\n"
+          "    qrun -e SHIFT_JIS ssh://me@oldhost:2222\n"
+          "    qrun -e EUC-JP ssh://me@oldhost/cat notes.euc\n");
 }
 
 // ---- the outer terminal ----
@@ -366,7 +378,9 @@ int main(int argc, char **argv) {
           } else {
             conv.assign(p, len);
           }
-          child->write_all(conv.data(), conv.size());
+          // A program that takes no more keys has ended (a remote one
+          // ends so when a key answers its exit prompt).
+          if (!child->write_all(conv.data(), conv.size())) child_done = true;
           if (!conv.empty()) last_key = conv.back();
         };
         if (im) {

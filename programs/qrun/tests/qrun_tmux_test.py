@@ -2,7 +2,9 @@
 """qrun inside a real terminal emulator: tmux runs it on a fixed-size window,
 keys go in with send-keys, and the screen comes back with capture-pane.
 
-Usage: qrun_tmux_test.py QRUN. Exits 77 (skipped) when tmux is missing.
+Usage: qrun_tmux_test.py QRUN [SSHD_SETUP]. Exits 77 (skipped) when tmux is
+missing. With SSHD_SETUP (the script that prepares a private sshd), the
+ssh:// cases run against that sshd on loopback.
 """
 import os
 import shutil
@@ -13,6 +15,7 @@ import tempfile
 import time
 
 QRUN = os.path.abspath(sys.argv[1])
+SSHD_SETUP = sys.argv[2] if len(sys.argv) > 2 else None
 SOCKET = f"qrun-test-{os.getpid()}"
 failures = []
 
@@ -74,6 +77,8 @@ def main():
     tmux("new-session", "-d", "-s", "keeper", "sleep 600")
     try:
         run_cases(tmp)
+        if SSHD_SETUP:
+            run_ssh_cases()
     finally:
         tmux("kill-server", check=False)
         shutil.rmtree(tmp, ignore_errors=True)
@@ -283,6 +288,173 @@ def run_cases(tmp):
         except subprocess.TimeoutExpired:
             ok, detail = False, "qrun still runs after 10 s"
         check(f"input from a pipe ends ({data!r}): the child sees its end", ok, detail)
+
+
+def terminal_ending(name, tmp, script, want):
+    """Runs script between two stty -a dumps; returns (screen, restored)."""
+    before, after = os.path.join(tmp, name + ".before"), os.path.join(tmp, name + ".after")
+    start(name, f"stty -a > {before}\n{script}\necho rc=$?; stty -a > {after}")
+    return before, after
+
+
+def same_settings(before, after):
+    return (os.path.exists(before) and os.path.exists(after)
+            and open(before).read() == open(after).read())
+
+
+def sshd_children(pid):
+    """The sessions a listening sshd forked: its children, then theirs."""
+    found, frontier = [], [pid]
+    while frontier:
+        parent, frontier = frontier, []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            if ppid in parent:
+                found.append(int(entry))
+                frontier.append(int(entry))
+    return found
+
+
+def run_ssh_cases():
+    """ssh:// against a private sshd on loopback, as a user would meet it."""
+    d = tempfile.mkdtemp(prefix="qrun-ssh-")
+    os.chmod(d, 0o755)
+    user, password = "qrunssh", "qrun-Pw-7"
+    setup = None
+    for _ in range(3):  # useradd and chpasswd fail while another holds the lock
+        setup = subprocess.run(["sh", SSHD_SETUP, d, user, password],
+                               capture_output=True, text=True)
+        if setup.returncode == 0:
+            break
+        time.sleep(1)
+    if setup.returncode != 0:
+        print("skip ssh: " + (setup.stderr.strip() or "sshd could not be set up"))
+        shutil.rmtree(d, ignore_errors=True)
+        return
+    port = setup.stdout.strip()
+    log = open(os.path.join(d, "sshd.log"), "w")
+    sshd = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", os.path.join(d, "sshd_config")],
+                            stderr=log)
+    try:
+        end = time.time() + 10
+        while time.time() < end:
+            r = subprocess.run(["python3", "-c", f"import socket;socket.create_connection(('127.0.0.1',{port}),1)"],
+                               capture_output=True)
+            if r.returncode == 0:
+                break
+            time.sleep(0.05)
+        ssh_cases(d, user, password, port, sshd.pid)
+    finally:
+        sshd.terminate()
+        sshd.wait()
+        log.close()
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def ssh_cases(d, user, password, port, sshd_pid):
+    q = QRUN
+    target = f"ssh://{user}@127.0.0.1:{port}"
+    home = lambda h: f"HOME={d}/{h}"
+
+    # A remote program writing EUC-JP shows as UTF-8; its end is shown, a key
+    # closes qrun, and the terminal is as it was.
+    text = "遠くの日本語"
+    path = os.path.join(d, "remote.euc")
+    with open(path, "wb") as f:
+        f.write(("[" + text + "]\n").encode("euc-jp"))
+    os.chmod(path, 0o644)
+    before, after = terminal_ending("ssh-key", d, f"{home('home_ed25519')} {q} -e EUC-JP '{target}/cat {path}'", "rc=")
+    shown = wait_for("ssh-key", "[" + text + "]", 15)
+    prompt = wait_for("ssh-key", "Press any key")
+    tmux("send-keys", "-t", "ssh-key", "x")
+    done = wait_for("ssh-key", "rc=0")
+    time.sleep(0.2)
+    check("ssh:// with a key: EUC-JP from the remote host shows as UTF-8, a key ends it, "
+          "status 0, terminal restored",
+          shown is not None and prompt is not None and done is not None
+          and same_settings(before, after), screen("ssh-key"))
+    stop("ssh-key")
+
+    # No key: the password is asked on the terminal, without echo; typed kana
+    # reach the remote program in its encoding; the window size too.
+    start("ssh-pw", f"{home('home_nokey')} {q} -e EUC-JP '{target}/stty size; head -n 1 | od -An -tx1'",
+          70, 20)
+    asked = wait_for("ssh-pw", "password:", 15)
+    tmux("send-keys", "-t", "ssh-pw", password, "Enter")
+    size = wait_for("ssh-pw", "20 70", 15)
+    tmux("send-keys", "-t", "ssh-pw", "かな", "Enter")
+    got = wait_for("ssh-pw", "a4 ab a4 ca 0a")
+    check("ssh:// with a password: asked without echo, size and EUC-JP keys reach the remote side",
+          asked is not None and size is not None and got is not None
+          and password not in screen("ssh-pw"), screen("ssh-pw"))
+    stop("ssh-pw")
+
+    # An unknown host is asked about; "yes" stores its key for next time.
+    unknown = os.path.join(d, "home_unknown")
+    os.makedirs(os.path.join(unknown, ".ssh"), mode=0o700)
+    start("ssh-new", f"HOME={unknown} {q} '{target}/echo reached'")
+    question = wait_for("ssh-new", "(yes/no)", 15)
+    tmux("send-keys", "-t", "ssh-new", "yes", "Enter")
+    wait_for("ssh-new", "password:", 15)
+    tmux("send-keys", "-t", "ssh-new", password, "Enter")
+    reached = wait_for("ssh-new", "reached", 15)
+    host_key = open(os.path.join(d, "ssh_host_ed25519_key.pub")).read().split()[1]
+    try:
+        stored = host_key in open(os.path.join(unknown, ".ssh", "known_hosts")).read()
+    except OSError:
+        stored = False
+    check("ssh:// to an unknown host: asked, and the accepted key is stored",
+          question is not None and reached is not None and stored, screen("ssh-new"))
+    stop("ssh-new")
+
+    # A host whose key changed is refused without a question.
+    changed = os.path.join(d, "home_changed")
+    os.makedirs(os.path.join(changed, ".ssh"), mode=0o700)
+    other = open(os.path.join(d, "other_host_key.pub")).read().split()
+    with open(os.path.join(changed, ".ssh", "known_hosts"), "w") as f:
+        f.write(f"[127.0.0.1]:{port} {other[0]} {other[1]}\n")
+    start("ssh-changed", f"HOME={changed} {q} '{target}/echo reached'; echo rc=$?")
+    refused = wait_for("ssh-changed", "rc=255", 15)
+    s = screen("ssh-changed")
+    check("ssh:// to a host whose key changed: refused, status 255, nothing asked",
+          refused is not None and "reached" not in s and "yes/no" not in s
+          and "password" not in s, s)
+    stop("ssh-changed")
+
+    # Nothing listens: a message and status 255, no password asked.
+    probe = subprocess.run(["python3", "-c", "import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
+                            "print(s.getsockname()[1])"], capture_output=True, text=True)
+    start("ssh-refused", f"{home('home_nokey')} {q} 'ssh://{user}@127.0.0.1:{probe.stdout.strip()}/true'; "
+                         "echo rc=$?")
+    got = wait_for("ssh-refused", "rc=255", 40)
+    check("ssh:// to a closed port: a message and status 255, no password asked",
+          got is not None and "qrun: " in screen("ssh-refused")
+          and "password" not in screen("ssh-refused"), screen("ssh-refused"))
+    stop("ssh-refused")
+
+    # The connection is lost (the server's session process is killed): qrun
+    # shows the end, a key closes it, and the terminal is as it was.
+    before, after = terminal_ending("ssh-lost", d, f"{home('home_ed25519')} {q} '{target}/echo up; sleep 100'", "rc=")
+    up = wait_for("ssh-lost", "up", 15)
+    for pid in sshd_children(sshd_pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    ended = wait_for("ssh-lost", "Press any key", 40)
+    tmux("send-keys", "-t", "ssh-lost", "x")
+    done = wait_for("ssh-lost", "rc=")
+    time.sleep(0.2)
+    check("ssh:// connection lost: the end is shown, qrun exits, terminal restored",
+          up is not None and ended is not None and done is not None
+          and same_settings(before, after), screen("ssh-lost"))
+    stop("ssh-lost")
 
 
 if __name__ == "__main__":
