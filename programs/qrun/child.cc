@@ -100,6 +100,7 @@ class local_child : public child {
 struct ssh_api {
   decltype(&vt_pty_ssh_new) pty_new = nullptr;
   decltype(&vt_pty_ssh_poll) poll = nullptr;
+  decltype(&vt_pty_ssh_last_failure) last_failure = nullptr;
 };
 
 bool load_ssh(ssh_api *api) {
@@ -107,7 +108,9 @@ bool load_ssh(ssh_api *api) {
   if (!h) return false;
   api->pty_new = reinterpret_cast<decltype(&vt_pty_ssh_new)>(bl_dl_func_symbol(h, "vt_pty_ssh_new"));
   api->poll = reinterpret_cast<decltype(&vt_pty_ssh_poll)>(bl_dl_func_symbol(h, "vt_pty_ssh_poll"));
-  return api->pty_new && api->poll;
+  api->last_failure = reinterpret_cast<decltype(&vt_pty_ssh_last_failure)>(
+      bl_dl_func_symbol(h, "vt_pty_ssh_last_failure"));
+  return api->pty_new && api->poll && api->last_failure;
 }
 
 // Reads a line from the terminal, without echo when asked; false without a
@@ -138,43 +141,6 @@ bool ask(const char *prompt, bool echo, std::string *answer) {
     (void)!write(tty, "\n", 1);
   }
   close(tty);
-  return ok;
-}
-
-// Whether a TCP connection to host[:port] (22 by default) opens within a
-// few seconds: no point asking for a password when it does not.
-bool reachable(const std::string &host_part) {
-  std::string hp = host_part.substr(host_part.rfind('@') == std::string::npos ? 0 : host_part.rfind('@') + 1);
-  std::string host = hp, port = "22";
-  size_t colon = hp.rfind(':');
-  if (colon != std::string::npos && hp.find(']') == std::string::npos) {
-    host = hp.substr(0, colon);
-    port = hp.substr(colon + 1);
-    // A second colon part (an encoding) is not a port.
-    size_t c2 = host.find(':');
-    if (c2 != std::string::npos) {
-      port = host.substr(c2 + 1);
-      host.resize(c2);
-    }
-  }
-  addrinfo hints{}, *res = nullptr;
-  hints.ai_socktype = SOCK_STREAM;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0) return false;
-  bool ok = false;
-  for (addrinfo *a = res; a && !ok; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      ok = true;
-    } else if (errno == EINPROGRESS) {
-      pollfd pf = {fd, POLLOUT, 0};
-      int err = 0;
-      socklen_t len = sizeof(err);
-      ok = poll(&pf, 1, 5000) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-    }
-    close(fd);
-  }
-  freeaddrinfo(res);
   return ok;
 }
 
@@ -303,11 +269,13 @@ std::unique_ptr<child> start_ssh(const char *uri, char **args, const winsize &ws
   env.push_back(nullptr);
 
   bl_dialog_set_callback(ask_dialog);
-  // First the agent and key files; then a password, up to three times.
+  // First the agent and key files; then a password, up to three times, but
+  // only when it was the login that failed (not the connection or the host
+  // key).
   std::string pass;
   for (int attempt = 0; attempt < 4; attempt++) {
     if (attempt > 0) {
-      if (attempt == 1 && !reachable(host_part)) break;
+      if (api.last_failure() != VT_SSH_FAIL_AUTH) break;
       std::string prompt = host_part + "'s password: ";
       if (!ask(prompt.c_str(), false, &pass)) break;
     }

@@ -372,8 +372,12 @@ ssh_session *session_of(LIBSSH2_SESSION *obj) {
   return nullptr;
 }
 
+// Why the last new connection was not made (VT_SSH_FAIL_*).
+int last_failure = VT_SSH_FAIL_NONE;
+
 ssh_session *session_get(const char *host, const char *port, const char *user, const char *pass,
                          const char *pubkey, const char *privkey) {
+  last_failure = VT_SSH_FAIL_NONE;
   if (ssh_session *found = vt_search_ssh_session(host, port, user)) return found;
 
   auto *s = static_cast<ssh_session *>(calloc(1, sizeof(ssh_session)));
@@ -388,6 +392,7 @@ ssh_session *session_get(const char *host, const char *port, const char *user, c
     return nullptr;
   }
   ssh_session **grown = nullptr;
+  last_failure = VT_SSH_FAIL_CONNECT;
   if ((s->sock = connect_to(host, port)) < 0) goto fail;
   if (!(s->obj = libssh2_session_init())) goto fail;
   libssh2_session_set_blocking(s->obj, 1);
@@ -406,8 +411,11 @@ ssh_session *session_get(const char *host, const char *port, const char *user, c
                       last_error(s->obj));
     goto fail;
   }
+  last_failure = VT_SSH_FAIL_HOST_KEY;
   if (!verify_host_key(s, host, port)) goto fail;
+  last_failure = VT_SSH_FAIL_AUTH;
   if (!authenticate(s, host, user, pass, pubkey, privkey)) goto fail;
+  last_failure = VT_SSH_FAIL_NONE;
 
   libssh2_session_set_timeout(s->obj, 0);
   libssh2_session_set_blocking(s->obj, 0);
@@ -487,6 +495,8 @@ VT_SSH_EXPORT ssh_session_t *vt_search_ssh_session(const char *host, const char 
   }
   return best;
 }
+
+VT_SSH_EXPORT int vt_pty_ssh_last_failure(void) { return last_failure; }
 
 VT_SSH_EXPORT void vt_pty_ssh_set_cipher_list(const char *list) { cipher_list = list; }
 

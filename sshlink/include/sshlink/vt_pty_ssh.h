@@ -28,6 +28,18 @@ VT_SSH_EXPORT vt_pty_t *vt_pty_ssh_new(const char *cmd_path, char **cmd_argv, ch
                                        unsigned int cols, unsigned int rows,
                                        unsigned int width_pix, unsigned int height_pix);
 
+/* Why the last vt_pty_ssh_new of this process opened no connection: the
+ * host could not be reached or the handshake failed, its key was refused,
+ * or no way of logging in was accepted (a host may then ask for a password
+ * and try again). VT_SSH_FAIL_NONE after a success or another failure. */
+enum {
+  VT_SSH_FAIL_NONE = 0,
+  VT_SSH_FAIL_CONNECT = 1,
+  VT_SSH_FAIL_HOST_KEY = 2,
+  VT_SSH_FAIL_AUTH = 3
+};
+VT_SSH_EXPORT int vt_pty_ssh_last_failure(void);
+
 /* The newest live session to host, port (null: any) and user (null: $USER,
  * else $USERNAME), or null. */
 VT_SSH_EXPORT ssh_session_t *vt_search_ssh_session(const char *host, const char *port,
