@@ -20,6 +20,17 @@ namespace {
 
 const std::string kCompleted = std::string(50, '*') + "|\x1b[?25h\r\n";
 
+// The transfer's text ends with the full bar; the shell's prompt may follow
+// it, since the terminal is back on its connection by then.
+bool completed(const std::string &shown) {
+  size_t at = shown.rfind(kCompleted);
+  if (at == std::string::npos) return false;
+  std::string after = shown.substr(at + kCompleted.size());
+  return after.find("SCP") == std::string::npos && after.find("Transfer") == std::string::npos &&
+         shown.find("Transfer failed") == std::string::npos &&
+         shown.find("Interrupted") == std::string::npos;
+}
+
 class Transfer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,14 +122,14 @@ TEST_F(Transfer, RoundTripsByteForByte) {
     EXPECT_NE(up.find("\r\nSCP: local:" + local + "/" + name + " => remote:" + remote + "/" + name),
               std::string::npos);
     EXPECT_NE(up.find("\x1b[?25l\r\nTransferring data.\r\n|"), std::string::npos);
-    EXPECT_EQ(up.substr(up.size() - std::min(up.size(), kCompleted.size())), kCompleted) << up;
+    EXPECT_TRUE(completed(up)) << up;
     EXPECT_TRUE(read_file(remote + "/" + name) == data);
     struct stat st;
     ASSERT_EQ(stat((remote + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     std::string down = run_scp(true, local + "/back-" + name, remote + "/" + name);
-    EXPECT_EQ(down.substr(down.size() - std::min(down.size(), kCompleted.size())), kCompleted);
+    EXPECT_TRUE(completed(down)) << down;
     EXPECT_TRUE(read_file(local + "/back-" + name) == data);
     if (size > 85 * 1000 * 1000) {
       // Past 85 MB the proportion still grows to the last cell.
