@@ -6,6 +6,7 @@
 #include <ombu/bl_debug.h>
 #include <ombu/bl_dl.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "cell_bits.h"
@@ -37,7 +38,11 @@ void* load_slot(plugin& pl, int index) {
     pl.tried = true;
     bl_dl_handle_t handle = open_module(pl.name);
     if (!handle) {
-      bl_error_printf("%s", pl.not_loaded);
+      // The fixed first line, then which module and where it was looked for;
+      // what the failed opens left in errno is no cause worth showing.
+      errno = 0;
+      bl_error_printf("%sThe plug-in %s could not be loaded (tried %s).\n", pl.not_loaded, pl.name,
+                      tried_dirs_text().c_str());
       return nullptr;
     }
     auto** table = static_cast<void**>(bl_dl_func_symbol(handle, pl.symbol));

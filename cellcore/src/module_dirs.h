@@ -67,8 +67,22 @@ inline module_dir_list module_dirs() {
   return l;
 }
 
+// The directories open_module tries, for a message: "A, B and the default
+// library path".
+inline std::string tried_dirs_text() {
+  module_dir_list l = module_dirs();
+  std::string s;
+  for (size_t i = 0; i < l.size; i++) {
+    if (!*l.dirs[i]) continue;
+    s += l.dirs[i];
+    s += i + 2 < l.size ? ", " : " and ";
+  }
+  return s + "the default library path";
+}
+
 // Opens the module from the first directory that has it; null when none
-// does (bl_dl_open prints nothing; the caller reports what is missing).
+// does (bl_dl_open prints nothing; the caller reports what is missing,
+// with tried_dirs_text()).
 inline bl_dl_handle_t open_module(const char* name) {
   module_dir_list l = module_dirs();
   for (size_t i = 0; i < l.size; i++) {

@@ -300,6 +300,21 @@ TEST_F(Record, ResetCopyAndRelease) {
   }
 }
 
+// The directories the loader should try, in order, "" (the default search
+// path) last.
+std::vector<std::string> search_dirs() {
+  Dl_info lib;
+  if (!dladdr(reinterpret_cast<void*>(&vt_char_init), &lib)) return {""};
+  std::string beside = lib.dli_fname;
+  beside = beside.substr(0, beside.rfind('/') + 1) + "quillon/";
+  std::vector<std::string> dirs = {beside};
+  for (std::string d : {std::string(QUILLON_PLUGIN_DIR), std::string("/lib/quillon/")}) {
+    if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+  }
+  dirs.push_back("");
+  return dirs;
+}
+
 // Modules the loader refuses: the feature is simply unavailable.
 void expect_unavailable(const char* bidi_message, const char* iscii_message) {
   testing::internal::CaptureStderr();
@@ -338,8 +353,15 @@ TEST(WrongTag, Refused) {
 TEST(NoTable, Refused) {
   expect_unavailable("Incompatible BiDi rendering API.\n", "Incompatible indic rendering API.\n");
 }
+// A plug-in that cannot be loaded is named in the message, with every
+// directory tried.
 TEST(Unloadable, Refused) {
-  expect_unavailable("BiDi: Could not load.\n", "iscii: Could not load.\n");
+  std::string tried;
+  for (const std::string& d : search_dirs()) tried += d.empty() ? "" : d + ", ";
+  tried.replace(tried.size() - 2, 2, " and the default library path");
+  std::string bidi = "BiDi: Could not load.\nThe plug-in layout_bidi could not be loaded (tried " + tried + ").\n";
+  std::string iscii = "iscii: Could not load.\nThe plug-in layout_iscii could not be loaded (tried " + tried + ").\n";
+  expect_unavailable(bidi.c_str(), iscii.c_str());
 }
 
 void* no_font(void* term, vt_font_t font) { return nullptr; }
@@ -385,15 +407,8 @@ TEST(Lazy, OtLayoutLoadsBidiOnlyForShapedCodes) {
 // each once, and stops at the first that has the module; found_at is the
 // index of that directory after the folder beside libcellcore.
 void expect_search_order(size_t found_at) {
-  Dl_info lib;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&vt_char_init), &lib), 0);
-  std::string beside = lib.dli_fname;
-  beside = beside.substr(0, beside.rfind('/') + 1) + "quillon/";
-  std::vector<std::string> dirs = {beside};
-  for (std::string d : {std::string(QUILLON_PLUGIN_DIR), std::string("/lib/quillon/")}) {
-    if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
-  }
-  dirs.push_back("");
+  std::vector<std::string> dirs = search_dirs();
+  ASSERT_FALSE(dirs[0].empty());
   found_at += 1;
   if (found_at >= dirs.size()) found_at = dirs.size() - 1;
   struct Case {

@@ -1,6 +1,7 @@
 // Mapping between charsets through UCS-4: the mapping table, the lookup
 // caches, the preference lists, the built-in algorithmic mappings and the
 // lazy loading of the table modules.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -53,6 +54,11 @@ const std::string &installed_table_dir() {
   return dir;
 }
 
+// The first module that could not be opened, and the directories tried for
+// it, for ef_map_unloaded_module.
+const char *unloaded_name;
+std::string unloaded_tried;
+
 // Opens a module once per process: the table folder beside the installed
 // library, the configured table directory, then the default search path. A
 // module that cannot be opened stays unavailable, and says so once.
@@ -61,16 +67,22 @@ bl_dl_handle_t module_handle(module_id id) {
   if (!m.tried) {
     m.tried = true;
     const std::string &beside = installed_table_dir();
-    if (!beside.empty() && beside != QUILLON_TESSEL_DIR) m.handle = bl_dl_open(beside.c_str(), m.name);
+    bool use_beside = !beside.empty() && beside != QUILLON_TESSEL_DIR;
+    if (use_beside) m.handle = bl_dl_open(beside.c_str(), m.name);
     if (!m.handle) m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
     if (!m.handle) m.handle = bl_dl_open("", m.name);
     if (m.handle) {
       bl_dl_close_at_exit(m.handle);
     } else {
-      bl_error_printf("Could not load the table module %s (tried %s%s%s and the default library path); "
-                      "its characters cannot be mapped.\n",
-                      m.name, beside.empty() || beside == QUILLON_TESSEL_DIR ? "" : beside.c_str(),
-                      beside.empty() || beside == QUILLON_TESSEL_DIR ? "" : ", ", QUILLON_TESSEL_DIR);
+      std::string tried = (use_beside ? beside + ", " : std::string()) + QUILLON_TESSEL_DIR +
+                          " and the default library path";
+      errno = 0;  // what the failed opens left is no cause worth showing
+      bl_error_printf("Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
+                      m.name, tried.c_str());
+      if (!unloaded_name) {
+        unloaded_name = m.name;
+        unloaded_tried = std::move(tried);
+      }
     }
   }
   return m.handle;
@@ -654,6 +666,11 @@ EF_EXPORT int ef_map_uhc_to_ksc5601_1987(ef_char *dst, const ef_char *src) {
   if (src->cs != UHC || !in_gr94(src)) return 0;
   relabel(dst, src, src->ch[0] & 0x7F, src->ch[1] & 0x7F, KSC5601_1987);
   return 1;
+}
+
+EF_EXPORT const char *ef_map_unloaded_module(const char **tried) {
+  if (tried) *tried = unloaded_name ? unloaded_tried.c_str() : nullptr;
+  return unloaded_name;
 }
 
 }  // extern "C"

@@ -249,4 +249,27 @@ TEST(Locale, SingaporeChinese) {
   EXPECT_EQ(describe(d), "131:2:0:30 21");
 }
 
+// Run in a process of its own: which modules were asked for before matters.
+// A module that loads is never reported; the missing Chinese one is, once,
+// with the directories tried, and the query then names it.
+TEST(Unloaded, NamesTheMissingModuleAndWhereItWasLookedFor) {
+  const char *tried = "unset";
+  EXPECT_EQ(ef_map_unloaded_module(&tried), nullptr);
+  EXPECT_EQ(tried, nullptr);
+  EXPECT_EQ(to_ucs4(make(JISX0208_1983, {0x24, 0x22})), "177:4:0:00 00 30 42");
+  EXPECT_EQ(ef_map_unloaded_module(nullptr), nullptr);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(to_ucs4(make(BIG5, {0xA4, 0x40})), "fail");
+  EXPECT_EQ(to_ucs4(make(BIG5, {0xA4, 0x40})), "fail");
+  EXPECT_EQ(from_ucs4_to(0x4E2D, BIG5), "fail");
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_STREQ(ef_map_unloaded_module(&tried), "qtest_tessel_zh");
+  ASSERT_NE(tried, nullptr);
+  std::string want_tried = std::string(QUILLON_TESSEL_DIR) + " and the default library path";
+  EXPECT_NE(std::string(tried).find(want_tried), std::string::npos) << tried;
+  EXPECT_EQ(err, "ERROR: Could not load the table module qtest_tessel_zh (tried " + std::string(tried) +
+                     "); its characters cannot be mapped.\n");
+}
+
 }  // namespace

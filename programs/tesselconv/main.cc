@@ -21,6 +21,7 @@
 
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
+#include <tessel/ef_ucs4_map.h>
 
 #include "encodings.h"
 
@@ -329,6 +330,22 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*pa
   return true;
 }
 
+// True when a table module could not be loaded: the characters it maps were
+// lost to the install, not to the target, so this is reported once, as an
+// error of its own, in place of counting them as not representable.
+bool module_missing(const tesselconv::encoding *src, const tesselconv::encoding *dst) {
+  static bool reported = false;
+  const char *tried;
+  const char *module = ef_map_unloaded_module(&tried);
+  if (!module) return false;
+  if (!reported) {
+    fprintf(stderr, "%s: cannot convert from %s to %s: the table module %s could not be loaded (tried %s)\n", prog,
+            src->name, dst->name, module, tried);
+    reported = true;
+  }
+  return true;
+}
+
 // One of -f or -t: the encoding, or null after a message.
 const tesselconv::encoding *lookup(const char *spec, unsigned *suffixes) {
   char name[128];
@@ -463,6 +480,8 @@ int main(int argc, char **argv) {
     input_stats stats;
     write_ok = convert_stream(fd, name, parser, src->parser_new, conv, out, stats, &read_failed);
     if (!is_stdin) close(fd);
+    bool missing = module_missing(src, dst);
+    if (missing) problems = true;
     if (!drop) {
       if (stats.malformed) {
         if (!silent) {
@@ -473,7 +492,9 @@ int main(int argc, char **argv) {
         }
         problems = true;
       }
-      if (stats.unconvertible && translit) {
+      if (missing) {
+        // Reported above.
+      } else if (stats.unconvertible && translit) {
         if (!silent) {
           fprintf(stderr,
                   "%s: %s: %llu character%s not representable in %s dropped "

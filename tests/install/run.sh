@@ -56,4 +56,37 @@ cmake -S "$src/cmake_user" -B "$tmp/cmake_user" -DCMAKE_PREFIX_PATH="$prefix" \
 cmake --build "$tmp/cmake_user" >>"$tmp/cmake_user.log" 2>&1 || { cat "$tmp/cmake_user.log"; fail "CMake user build"; }
 "$tmp/cmake_user/hello_cmake" || fail "CMake user program (cellcore)"
 "$tmp/cmake_user/hello_cmake_tessel" || fail "CMake user program (tessel)"
+
+# A broken install: one table module and one layout plug-in hidden. The
+# libraries name what is missing and every folder tried; tesselconv makes it
+# its own error (status 1, also with -c) instead of counting the characters
+# as not representable.
+mkdir "$tmp/hidden"
+mv "$prefix/lib/tessel/libtessel_jajp.so" "$prefix/lib/quillon/liblayout_bidi.so" "$tmp/hidden/"
+tried_tessel="$prefix/lib/tessel/, "
+tried_plugin="$prefix/lib/quillon/, "
+for opts in "" "-c"; do
+  status=0
+  # shellcheck disable=SC2086
+  printf '\306\374\313\334\270\354' | "$prefix/bin/tesselconv" $opts -f EUC-JP -t UTF-8 \
+    >"$tmp/out" 2>"$tmp/err" || status=$?
+  [ "$status" = 1 ] || { cat "$tmp/err"; fail "missing table module ($opts): status $status, want 1"; }
+  [ ! -s "$tmp/out" ] || fail "missing table module ($opts): wrote $(od -c "$tmp/out")"
+  want="tesselconv: cannot convert from EUC-JP to UTF-8: the table module tessel_jajp could not be loaded (tried $tried_tessel"
+  grep -qF "$want" "$tmp/err" || { cat "$tmp/err"; fail "missing table module ($opts): no error of tesselconv's own"; }
+  [ "$(grep -c "Could not load the table module tessel_jajp (tried $tried_tessel" "$tmp/err")" = 1 ] ||
+    { cat "$tmp/err"; fail "missing table module ($opts): the library did not say so once"; }
+  ! grep -q "not representable" "$tmp/err" || { cat "$tmp/err"; fail "missing table module ($opts): blamed on UTF-8"; }
+done
+echo "installed tesselconv without tessel_jajp: $(grep '^tesselconv:' "$tmp/err")"
+status=0
+"$tmp/cellcore" "$prefix" 2>"$tmp/err" || status=$?
+[ "$status" = 1 ] || { cat "$tmp/err"; fail "missing layout plug-in: status $status, want 1"; }
+grep -qF "BiDi: Could not load." "$tmp/err" || { cat "$tmp/err"; fail "missing layout plug-in: no message"; }
+[ "$(grep -c "The plug-in layout_bidi could not be loaded (tried $tried_plugin" "$tmp/err")" = 1 ] ||
+  { cat "$tmp/err"; fail "missing layout plug-in: not named once with the folders tried"; }
+echo "installed libcellcore without layout_bidi: $(grep 'layout_bidi' "$tmp/err")"
+mv "$tmp/hidden/libtessel_jajp.so" "$prefix/lib/tessel/"
+mv "$tmp/hidden/liblayout_bidi.so" "$prefix/lib/quillon/"
+
 echo "install into a staged prefix: all programs ran"

@@ -11,6 +11,7 @@
 // '/', or is empty when the library's own path cannot be found.
 #pragma once
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -22,8 +23,14 @@ inline std::string module_dir_beside(const void *address_in_library, const char 
     return std::string();
   }
   std::string path = info.dli_fname;
-  size_t slash = path.rfind('/');
-  return path.substr(0, slash + 1) + subdir;
+  std::string dir = path.substr(0, path.rfind('/') + 1);
+  // A library found through a relative run path is named like
+  // ".../bin/../lib/libx.so": name its folder plainly, as messages show it.
+  if (char *real = realpath(dir.c_str(), nullptr)) {
+    dir = std::string(real) + (real[1] ? "/" : "");
+    free(real);
+  }
+  return dir + subdir;
 }
 
 }  // namespace ombu

@@ -2,7 +2,7 @@
  * mapping table maps to and from UCS-4; the large code tables live in the
  * table modules (tessel_8bits, tessel_jajp, tessel_zh, tessel_kokr), loaded
  * on first use. A missing module or symbol makes only its mappings fail.
- * All functions return 1 with *dst filled, or 0. */
+ * The mapping functions return 1 with *dst filled, or 0. */
 #ifndef TESSEL_EF_UCS4_MAP_H
 #define TESSEL_EF_UCS4_MAP_H
 
@@ -53,6 +53,14 @@ EF_EXPORT int ef_map_johab_to_uhc(ef_char *dst, const ef_char *src);
 /* A UHC character in the KS C 5601 area (both bytes 0xA1..0xFE) to
  * KSC5601_1987 (7-bit bytes). */
 EF_EXPORT int ef_map_uhc_to_ksc5601_1987(ef_char *dst, const ef_char *src);
+
+/* The first table module of this process that could not be loaded, or null
+ * while every module asked for has loaded. When tried is not null, *tried
+ * is the directories searched for it as text ("DIR, DIR and the default
+ * library path"), or null with the result. Both strings are the library's
+ * own. A program that lost characters can tell a missing module from
+ * characters the target cannot hold. */
+EF_EXPORT const char *ef_map_unloaded_module(const char **tried);
 
 EF_END_DECLS
 
