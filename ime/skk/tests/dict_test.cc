@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -534,6 +535,57 @@ TEST_F(Dict, KillDuringSaveLeavesOldOrNewFile) {
   ASSERT_TRUE(saw_new);
   EXPECT_NE(new_text.find("よみ7 /新/語7/\n"), std::string::npos);
   EXPECT_EQ(new_text.size(), old_text.size() + strlen("新/"));
+}
+
+// A save that fails midway (the file-size limit stops the writes at the
+// first byte, in the middle, at the last byte) says so, keeps the old file
+// byte for byte with its mode, and leaves nothing else beside it; the same
+// save without the limit then succeeds.
+TEST_F(Dict, SaveFailingMidwayKeepsTheOldFile) {
+  std::string old_text;
+  for (int i = 0; i < 3000; i++) old_text += "よみ" + std::to_string(i) + " /語" + std::to_string(i) + "/\n";
+  const size_t new_size = old_text.size() + strlen("新/");
+  write_local(old_text);
+  ASSERT_EQ(chmod(local_path().c_str(), 0644), 0);
+  dict_set_global((fixtures() + "/fixture.jisyo").c_str());
+  std::vector<ef_char> reading = jis("よみ7"), word = jis("新");
+  for (rlim_t limit : {rlim_t{0}, rlim_t{new_size / 2}, rlim_t{new_size - 1}}) {
+    SCOPED_TRACE("file-size limit " + std::to_string(limit));
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(err[1], 2);
+      signal(SIGXFSZ, SIG_IGN);
+      dict_add_new_word_to_local(reading.data(), 3, word.data(), 1);
+      struct rlimit lim = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
+      dict_final();
+      _exit(0);
+    }
+    close(err[1]);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof(buf))) > 0;) message.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(message.find("Couldn't write " + local_path() + "; the old file is kept."), std::string::npos)
+        << message;
+    std::string now = read_text(local_path());
+    EXPECT_TRUE(now == old_text) << now.size() << " bytes, not the old " << old_text.size();
+    struct stat sb;
+    ASSERT_EQ(stat(local_path().c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0644u);
+    EXPECT_EQ(system(("test \"$(ls -A " + home + "/.quillon)\" = skk-jisyo").c_str()), 0);
+  }
+  dict_add_new_word_to_local(reading.data(), 3, word.data(), 1);
+  dict_final();
+  std::string saved = read_text(local_path());
+  EXPECT_EQ(saved.size(), new_size);
+  EXPECT_NE(saved.find("よみ7 /新/語7/\n"), std::string::npos);
 }
 
 }  // namespace
