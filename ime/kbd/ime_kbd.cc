@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <ombu/bl_debug.h>
 #include <ombu/bl_locale.h>
+#include <tessel/ef_ucs4_map.h>
 #include <tessel/ef_utf16_parser.h>
 
 #include "im_common.h"
@@ -24,6 +26,7 @@ struct kbd_im {
   void *keymap;
   ef_parser *key_parser;
   ef_conv *conv;
+  uint64_t told[2];  // keys (0..127) already reported as giving nothing the terminal can hold
 };
 
 // Module-wide state.
@@ -32,6 +35,40 @@ ef_parser *g_status_parser = nullptr;  // host_parser_new(0): the status texts a
 bool g_initialised = false;
 
 kbd_im *of(ui_im *im) { return reinterpret_cast<kbd_im *>(im); }
+
+// The first character of the current key that the terminal encoding could
+// not hold, and how many there were (set by the converter's hook during one
+// commit; keys are handled one at a time).
+ef_char g_lost_first;
+unsigned g_lost_count;
+
+size_t note_lost(ef_conv *, unsigned char *, size_t, int *, const ef_char *ch) {
+  if (g_lost_count++ == 0) g_lost_first = *ch;
+  return 0;
+}
+
+// Converts and commits the key parser's characters. What the terminal
+// encoding cannot hold is dropped (the converter's hook, set at creation
+// when the host left it empty, counts it) and said once per key and
+// instance, so that a key that sends nothing is not lost silently.
+void commit_key(kbd_im *k, unsigned char key) {
+  g_lost_count = 0;
+  k->conv->init(k->conv);
+  imcommon::im_commit(&k->im, k->conv, k->key_parser);
+  if (g_lost_count == 0) return;
+  uint64_t bit = uint64_t{1} << (key & 63);
+  uint64_t &told = k->told[(key >> 6) & 1];
+  if (told & bit) return;
+  told |= bit;
+  ef_char u;
+  if (ef_map_to_ucs4(&u, &g_lost_first)) {
+    bl_warn_printf("ime-kbd: the terminal encoding cannot hold U+%04X of key '%c'; %s.\n",
+                   ef_bytes_to_int(u.ch, u.size), key,
+                   g_lost_count == 1 ? "it was not sent" : "those characters were not sent");
+  } else {
+    bl_warn_printf("ime-kbd: the terminal encoding cannot hold what key '%c' gives; it was not sent.\n", key);
+  }
+}
 
 bool starts_with(const char *s, const char *prefix) {
   return s && strncmp(s, prefix, strlen(prefix)) == 0;
@@ -103,8 +140,7 @@ int handle_key(ui_im *im, unsigned char ch, uint32_t sym, ui_im_key_event *event
     k->key_parser->init(k->key_parser);
     k->key_parser->set_input(k->key_parser, buf, n);
   }
-  k->conv->init(k->conv);
-  imcommon::im_commit(im, k->conv, k->key_parser);
+  commit_key(k, ch);
   return 0;
 }
 
@@ -215,6 +251,7 @@ UI_IM_EXPORT ui_im *ime_kbd_new(uint64_t magic, int term_encoding, ui_im_export_
     k->key_parser = syms->host_parser_new(e);
   }
   if (k->key_parser) k->conv = syms->host_conv_new(term_encoding);
+  if (k->conv && !k->conv->illegal_char) k->conv->illegal_char = note_lost;
   if (!k->key_parser || !k->conv) {
     if (k->key_parser) k->key_parser->destroy(k->key_parser);
     free(k);

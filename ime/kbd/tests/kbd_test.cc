@@ -148,6 +148,47 @@ TEST(KbdTables, ArabicInTheArabicCodePages) {
   }
 }
 
+// ISO-8859-6 has no division sign (Shift+I) nor multiplication sign
+// (Shift+O), and no Arabic-Indic digits: such a key is taken and sends
+// nothing, and the user is told once per key and instance through the
+// message functions (the host contract has no bell); keys that arrive say
+// nothing.
+TEST(KbdTables, KeyTheTerminalCannotHoldIsToldOnce) {
+  kbd_host h("ISO-8859-6");
+  ui_im *im = h.create("arabic");
+  ASSERT_NE(im, nullptr);
+  h.toggle(im);
+  const struct {
+    const char *keys;
+    const char *committed;
+    const char *message;
+  } cases[] = {
+      {"I", "", "WARN: ime-kbd: the terminal encoding cannot hold U+00F7 of key 'I'; it was not sent.\n"},
+      {"I", "", ""},
+      {"h", "\xC7", ""},
+      {"O", "", "WARN: ime-kbd: the terminal encoding cannot hold U+00D7 of key 'O'; it was not sent.\n"},
+      {"1", "", "WARN: ime-kbd: the terminal encoding cannot hold U+0661 of key '1'; it was not sent.\n"},
+      {"hIb", "\xC7\xE4\xC7", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    h.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(h.type(im, c.keys), 0);  // every key taken
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(h.committed(), c.committed);
+  }
+  // Another instance tells its user again.
+  ui_im *other = h.create("arabic");
+  ASSERT_NE(other, nullptr);
+  h.toggle(other);
+  testing::internal::CaptureStderr();
+  h.type(other, "I");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("U+00F7 of key 'I'"), std::string::npos);
+  h.destroy(other);
+  h.destroy(im);
+}
+
 TEST(KbdTables, HebrewInIso8859_8AndWhereItCannotBeHeld) {
   {
     kbd_host h("ISO-8859-8");
