@@ -39,6 +39,11 @@ int main(int argc, char **argv) {
   if (!bl_conf_parse_args(conf, &argc, &argv, 0)) {
     return 2;
   }
+  /* The parser stops at "--" and leaves it for the caller. */
+  if (argc > 0 && strcmp(argv[0], "--") == 0) {
+    argc--;
+    argv++;
+  }
   if (argc < 1) {
     bl_error_printf("a configuration file is needed.\n");
     return 2;
