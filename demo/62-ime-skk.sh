@@ -30,6 +30,9 @@ if [ -x /usr/sbin/yaskkserv_hairy ] && [ -r /usr/share/yaskkserv/SKK-JISYO.L.yas
     /usr/share/yaskkserv/SKK-JISYO.L.yaskkserv >/dev/null 2>&1 &
   pid=$!
   trap 'kill $pid 2>/dev/null' EXIT
+  # A signal (a reader that went away, Control+C) ends the script through
+  # its EXIT trap, so the server does not outlive it.
+  trap 'exit 1' HUP INT TERM PIPE
   python3 -c '
 import socket, sys, time
 for _ in range(500):

@@ -31,6 +31,9 @@ for n in range(200, 3000, 7):
 /usr/sbin/jserver -D -s "$T/jserver.log" -f "$T/jserverrc" -N "$n" >/dev/null 2>&1 &
 pid=$!
 trap 'kill -9 $pid 2>/dev/null' EXIT
+# A signal (a reader that went away, Control+C) ends the script through
+# its EXIT trap, so the server does not outlive it.
+trap 'exit 1' HUP INT TERM PIPE
 python3 -c '
 import socket, sys, time
 for _ in range(500):

@@ -9,6 +9,9 @@ fi
 tmp=$(mktemp -d)
 sock="qrun-demo-$$"
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$tmp"' EXIT
+# A signal (a reader that went away, Control+C) ends the script through
+# its EXIT trap, so the server does not outlive it.
+trap 'exit 1' HUP INT TERM PIPE
 printf '日本語の文書です。\nПривет, κόσμε\n' > "$tmp/utf8.txt"
 tesselconv -f UTF-8 -t EUC-JP -o "$tmp/doc.euc" "$tmp/utf8.txt"
 cat > "$tmp/session.sh" <<SH
