@@ -16,15 +16,17 @@ size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
     ascii_from_ucs4(&ch);
     single_shifts_as_ucs4(&ch);
     if (ch.cs == ISO10646_UCS4) {
-      // The traditional list (Big5, CNS planes 1, 2, 3) followed by the
+      // The traditional list (Big5, CNS planes 1 to 7) followed by the
       // remapping of Big5 to plane 1 or 2 amounts to: plane 1, plane 2,
-      // then Big5 (which stays unwritable) or plane 3. Big5 gives back the
-      // code point it was given, so the result is the same, with fewer
+      // then Big5 (which stays unwritable) or planes 3 to 7. Big5 gives back
+      // the code point it was given, so the result is the same, with fewer
       // lookups.
       uint32_t code = ucs4_of(ch);
       ef_char mapped;
       if (ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_1) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_2) ||
-          ef_map_ucs4_to_cs(&mapped, code, BIG5) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_3)) {
+          ef_map_ucs4_to_cs(&mapped, code, BIG5) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_3) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_4) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_5) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_6) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_7)) {
         ch = mapped;
       }
     }

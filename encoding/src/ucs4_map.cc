@@ -139,6 +139,7 @@ SYM(ef_map_iscii_telugu_to_ucs4)
 PAIR(jisx0208_1983) PAIR(jisx0212_1990) PAIR(jisx0213_2000_1) PAIR(jisx0213_2000_2)
 PAIR(jisx0208_nec_ext) PAIR(jisx0208_necibm_ext) PAIR(sjis_ibm_ext)
 PAIR(gbk) PAIR(cns11643_1992_1) PAIR(cns11643_1992_2) PAIR(cns11643_1992_3) PAIR(big5) PAIR(hkscs)
+PAIR(cns11643_1992_4) PAIR(cns11643_1992_5) PAIR(cns11643_1992_6) PAIR(cns11643_1992_7)
 PAIR(uhc)
 SYM(ef_map_johab_to_uhc) SYM(ef_map_uhc_to_johab)
 
@@ -366,9 +367,14 @@ constexpr map_entry map_table[] = {
     {KSC5601_1987, ksc5601_from_ucs4, ksc5601_to_ucs4},
     MOD_ENTRY(UHC, MOD_KOKR, uhc),
     {JOHAB, johab_from_ucs4, johab_to_ucs4},
+    // Last, so that a character another set also holds is found there first.
+    MOD_ENTRY(CNS11643_1992_4, MOD_ZH, cns11643_1992_4),
+    MOD_ENTRY(CNS11643_1992_5, MOD_ZH, cns11643_1992_5),
+    MOD_ENTRY(CNS11643_1992_6, MOD_ZH, cns11643_1992_6),
+    MOD_ENTRY(CNS11643_1992_7, MOD_ZH, cns11643_1992_7),
 };
 constexpr int map_table_size = sizeof(map_table) / sizeof(map_table[0]);
-static_assert(map_table_size == 60, "the mapping table has 60 entries");
+static_assert(map_table_size == 64, "the mapping table has 64 entries");
 
 // Entry of each charset identifier (0..511), -1 when it has none: the
 // lookup by charset is one load instead of a search.
@@ -449,7 +455,8 @@ constexpr ef_map_ucs4_to_func_t list_korean[] = {johab_from_ucs4, ksc5601_from_u
 constexpr ef_map_ucs4_to_func_t list_simplified_chinese[] = {gb2312_from_ucs4, FROM(MOD_ZH, gbk)};
 constexpr ef_map_ucs4_to_func_t list_traditional_chinese[] = {
     FROM(MOD_ZH, big5), FROM(MOD_ZH, cns11643_1992_1), FROM(MOD_ZH, cns11643_1992_2),
-    FROM(MOD_ZH, cns11643_1992_3)};
+    FROM(MOD_ZH, cns11643_1992_3), FROM(MOD_ZH, cns11643_1992_4), FROM(MOD_ZH, cns11643_1992_5),
+    FROM(MOD_ZH, cns11643_1992_6), FROM(MOD_ZH, cns11643_1992_7)};
 constexpr ef_map_ucs4_to_func_t list_hong_kong[] = {FROM(MOD_ZH, hkscs), FROM(MOD_ZH, big5)};
 constexpr ef_map_ucs4_to_func_t list_russian[] = {FROM(MOD_8BITS, koi8_r), FROM(MOD_8BITS, iso8859_5_r)};
 constexpr ef_map_ucs4_to_func_t list_tajik[] = {FROM(MOD_8BITS, koi8_t), FROM(MOD_8BITS, iso8859_5_r)};

@@ -14,6 +14,10 @@ namespace tessel::tables {
 
 // One 256-value row: the elements for values range[0]..range[1], or a null
 // elements pointer when no value of the row is mapped.
+struct row_u32 {
+  const uint32_t* elements;
+  const uint32_t* range;
+};
 struct row_u16 {
   const uint16_t* elements;
   const uint32_t* range;

@@ -315,6 +315,16 @@ TABLES += [
     (ZH, "cns11643_1992_3", jis_space(0x21, 0x7E), euc(b"\x8e\xa3"), lambda: glibc("EUC-TW"),
      (0, 56, 2182), "glibc's plane 3 is a later edition: 2182 codes more, 56 of the 1992 "
      "codes missing, none different"),
+    # Planes 4 to 7 from Unihan's TCA sources, which later Unicode versions
+    # corrected; glibc keeps older choices for a few codes (compatibility
+    # ideographs U+2F800.. where Unihan has unified ones, a few swaps) and
+    # lacks two ideographs Unicode encoded later.
+    *[(ZH, f"cns11643_1992_{plane}", jis_space(0x21, 0x7E), euc(bytes([0x8E, 0xA0 + plane])),
+       lambda: glibc("EUC-TW"), allowed, why) for plane, allowed, why in (
+        (4, (5, 1, 0), "5 codes map to other code points in glibc; 0x6E5D (U+9FEC) only here"),
+        (5, (10, 1, 0), "10 codes map to other code points in glibc; 0x7C54 (U+9FEB) only here"),
+        (6, (7, 0, 0), "7 codes map to other code points in glibc"),
+        (7, (1, 0, 0), "0x564E: U+29984 here, U+29974 in glibc"))],
     (KO, "uhc", dbcs_space(0x8141, 0xFEFE), b2, lambda: glibc("CP949"), (0, 0, 2),
      "0xA2E6 and 0xA2E7 dropped"),
     (KO, "ef_map_johab_to_uhc", dbcs_space(0x8441, 0xD3FE, 0x41), b2, johab_reference, (0, 0, 0), ""),

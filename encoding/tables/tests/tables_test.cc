@@ -116,6 +116,9 @@ const to_case kToCases[] = {
     {"tessel_zh", "cns11643_1992_1", 0x4221, 0x2400}, {"tessel_zh", "cns11643_1992_1", 0x4421, 0x4E00},
     {"tessel_zh", "cns11643_1992_1", 0x2728, -1},      {"tessel_zh", "cns11643_1992_2", 0x2121, 0x4E42},
     {"tessel_zh", "cns11643_1992_3", 0x2121, 0x4E28},
+    {"tessel_zh", "cns11643_1992_4", 0x2121, 0x20086}, {"tessel_zh", "cns11643_1992_4", 0x2122, 0x4E40},
+    {"tessel_zh", "cns11643_1992_5", 0x2121, 0x200D1}, {"tessel_zh", "cns11643_1992_6", 0x2121, 0x2F802},
+    {"tessel_zh", "cns11643_1992_7", 0x2121, 0x20055}, {"tessel_zh", "cns11643_1992_7", 0x6656, -1},
     {"tessel_kokr", "uhc", 0x8141, 0xAC02}, {"tessel_kokr", "uhc", 0xB0A1, 0xAC00},
     {"tessel_kokr", "uhc", 0xA2E6, -1},      {"tessel_kokr", "uhc", 0xA2E7, -1},
 };
@@ -219,6 +222,8 @@ const from_case kFromCases[] = {
     {"tessel_zh", "gbk", 0x4E02, 0x8140, 2, GBK},
     {"tessel_zh", "cns11643_1992_1", 0x3000, 0x2121, 2, CNS11643_1992_1},
     {"tessel_zh", "cns11643_1992_3", 0x4E28, 0x2121, 2, CNS11643_1992_3},
+    {"tessel_zh", "cns11643_1992_4", 0x20086, 0x2121, 2, CNS11643_1992_4},
+    {"tessel_zh", "cns11643_1992_7", 0x20055, 0x2121, 2, CNS11643_1992_7},
     {"tessel_kokr", "uhc", 0xAC00, 0xB0A1, 2, UHC},
     {"tessel_kokr", "uhc", 0x10000, -1, 0, 0},
 };
@@ -297,6 +302,12 @@ const table_case kTables[] = {
     {"tessel_zh", "cns11643_1992_1", 5864, 0x2121, 0x7D4B, 5864, 0xA7, 0xFFE5, CNS11643_1992_1, true},
     {"tessel_zh", "cns11643_1992_2", 7650, 0x2121, 0x7244, 7650, 0x4E07, 0x9FA4, CNS11643_1992_2, true},
     {"tessel_zh", "cns11643_1992_3", 4197, 0x2121, 0x672A, 4197, 0x4E04, 0x9FA5, CNS11643_1992_3, true},
+    // Planes 4 and 6 have one code point each in plane 3 of Unicode, beyond
+    // what the reverse scan visits.
+    {"tessel_zh", "cns11643_1992_4", 7287, 0x2121, 0x6E5D, 7286, -1, -1, CNS11643_1992_4, true},
+    {"tessel_zh", "cns11643_1992_5", 8602, 0x2121, 0x7C54, 8602, -1, -1, CNS11643_1992_5, true},
+    {"tessel_zh", "cns11643_1992_6", 6386, 0x2121, 0x647A, 6385, -1, -1, CNS11643_1992_6, true},
+    {"tessel_zh", "cns11643_1992_7", 6537, 0x2121, 0x6655, 6537, -1, -1, CNS11643_1992_7, true},
     {"tessel_kokr", "uhc", 17046, 0x8141, 0xFDFE, 17046, 0xA1, 0xFFE6, UHC, true},
 };
 

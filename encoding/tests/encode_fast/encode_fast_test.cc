@@ -576,8 +576,12 @@ const int table_order[] = {ISO8859_1_R,
                            HKSCS,
                            KSC5601_1987,
                            UHC,
-                           JOHAB};
-static_assert(sizeof(table_order) / sizeof(table_order[0]) == 60, "60 entries");
+                           JOHAB,
+                           CNS11643_1992_4,
+                           CNS11643_1992_5,
+                           CNS11643_1992_6,
+                           CNS11643_1992_7};
+static_assert(sizeof(table_order) / sizeof(table_order[0]) == 64, "64 entries");
 
 // The first set in table order holding the code point; cs -1 for none.
 ef_char first_holding(uint32_t u, bool iso2022_only) {

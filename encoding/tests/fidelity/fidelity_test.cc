@@ -16,6 +16,7 @@
 #include <tessel/ef_iso2022jp_conv.h>
 #include <tessel/ef_euctw_parser.h>
 #include <tessel/ef_euccn_conv.h>
+#include <tessel/ef_euctw_conv.h>
 #include <tessel/ef_iso2022jp_parser.h>
 #include <tessel/ef_gb18030_2000_conv.h>
 #include <tessel/ef_gb18030_2000_parser.h>
@@ -142,6 +143,12 @@ TEST(Fidelity, BrokenCharactersLoseOnlyTheirOwnBytes) {
       {"EUC-TW SS2 A1 is plane 1", ef_euctw_parser_new, ef_utf8_conv_new, "8E A1 C4 A1 41", "E4 B8 80 41", ""},
       {"EUC-TW SS2 with a plane it has no set for", ef_euctw_parser_new, ef_utf8_conv_new, "8E A9 A1 A1 41", "41",
        "0+4"},
+      {"EUC-TW planes 4 to 7 read", ef_euctw_parser_new, ef_utf8_conv_new,
+       "8E A4 A1 A1 8E A5 A1 A1 8E A6 A1 A1 8E A7 A1 A1 8E A4 A1 A2",
+       "F0 A0 82 86 F0 A0 83 91 F0 AF A0 82 F0 A0 81 95 E4 B9 80", ""},
+      {"EUC-TW planes 4 to 7 written", ef_utf8_parser_new, ef_euctw_conv_new,
+       "F0 A0 82 86 F0 A0 83 91 F0 AF A0 82 F0 A0 81 95 E4 B9 80",
+       "8E A4 A1 A1 8E A5 A1 A1 8E A6 A1 A1 8E A7 A1 A1 8E A4 A1 A2", ""},
   });
 }
 

@@ -8,6 +8,7 @@ GEN = "tools/gen/tables/gen_zh.py"
 OUT = "encoding/tables/zh"
 HKSCS = "data/hkscs/hkscs-1999-additions-derived.txt"
 UNIHAN = "data/cns11643/Unihan_OtherMappings-8.0.0-kCNS1992.txt"
+UNIHAN_T = "data/cns11643/Unihan_IRGSources-15.0.0-kIRG_TSource-T4-T7.txt"
 
 # Plane-1 codes of the charmap that are not CNS 11643-1992 plane 1 characters.
 CNS1_DROP = (0x2728, 0x272F, 0x2734)
@@ -83,6 +84,27 @@ def cns(src, out):
         w.rows(f"cns{plane}_to", m)
         w.rows(f"cns{plane}_from", inv)
     w.write(f"{out}/{OUT}/cns11643_tables.h")
+
+    # Planes 4 to 7: most of their ideographs lie above the BMP, so the
+    # code -> code point rows have 32-bit elements.
+    planes = {p: {} for p in (4, 5, 6, 7)}
+    with open(os.path.join(src, UNIHAN_T), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            ucs, field, value = line.rstrip("\n").split("\t")
+            check(field == "kIRG_TSource" and value[0] == "T" and value[2] == "-", f"{ucs} {field} {value}")
+            planes[int(value[1])][int(value[3:], 16)] = int(ucs[2:], 16)
+    w = Writer("cns11643_ext", GEN, [UNIHAN_T])
+    for plane, want in ((4, (7287, 0x2121, 0x6E5D)), (5, (8602, 0x2121, 0x7C54)),
+                        (6, (6386, 0x2121, 0x647A)), (7, (6537, 0x2121, 0x6655))):
+        m = planes[plane]
+        inv = inverse(m)
+        check((len(m), min(m), max(m)) == want, f"CNS 11643 plane {plane}: {len(m)} {min(m):X} {max(m):X}")
+        w.comment(f"CNS 11643-1992 plane {plane} -> code point, and back")
+        w.rows(f"cns{plane}_to", m, elem_bits=32)
+        w.rows(f"cns{plane}_from", inv)
+    w.write(f"{out}/{OUT}/cns11643_ext_tables.h")
 
 
 def generate(src, out):

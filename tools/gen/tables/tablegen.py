@@ -105,8 +105,8 @@ class Writer:
             hi = keys[-1]
         if keys[0] < lo or keys[-1] > hi:
             raise SystemExit(f"{name}: keys outside 0x{lo:X}..0x{hi:X}")
-        etype, row = ("uint16_t", "row_u16") if elem_bits == 16 else ("uint8_t", "row_u8")
-        width = 4 if elem_bits == 16 else 2
+        etype, row, width = {32: ("uint32_t", "row_u32", 5), 16: ("uint16_t", "row_u16", 4),
+                             8: ("uint8_t", "row_u8", 2)}[elem_bits]
         first_row, last_row = lo >> 8, hi >> 8
         entries = []
         for r in range(first_row, last_row + 1):
