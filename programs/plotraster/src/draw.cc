@@ -130,15 +130,53 @@ void Plotter::stroke(int64_t fx, int64_t fy, int64_t tx, int64_t ty) {
         (fill_pts_.size() == fill_base_ || fill_pts_.back() != std::pair<int64_t, int64_t>{x, y}))
       fill_pts_.push_back({x, y});
   };
-  // The first piece is drawn from the current point, which is not a vertex.
-  if (fill_has_vertex_)
-    fx = fill_vx_, fy = fill_vy_;
-  else
+  // The first piece runs from the current point, which is not a vertex;
+  // whether it is drawn is settled when the outline closes.
+  if (fill_has_vertex_) {
+    draw_line(fill_vx_, fill_vy_, tx, ty);
+  } else {
     fill_sx_ = fx, fill_sy_ = fy;
-  fill_has_vertex_ = true;
-  draw_line(fx, fy, tx, ty);
+    fill_has_vertex_ = true;
+  }
   add(tx, ty);
   fill_vx_ = tx, fill_vy_ = ty;
+}
+
+// At the end of a fill's commands: a polygon gets its closing edge from the
+// last vertex back to the first. The piece from the starting point to the
+// first vertex is no edge of it (the terminal strokes nothing inside a
+// fill), unless the outline ends at that point; it is drawn only for an
+// outline that is no polygon, such as a line, whose pixels are all there
+// is to fill.
+void Plotter::close_outline() {
+  if (!fill_has_vertex_ || fill_pts_.size() == fill_base_) return;
+  const auto [fx, fy] = fill_pts_[fill_base_];
+  if (outline_is_polygon()) {
+    if (fill_vx_ != fx || fill_vy_ != fy) draw_line(fill_vx_, fill_vy_, fx, fy);
+    return;
+  }
+  draw_line(fill_sx_, fill_sy_, fx, fy);
+  if (fill_vx_ != fill_sx_ || fill_vy_ != fill_sy_) draw_line(fill_vx_, fill_vy_, fx, fy);
+}
+
+// Three vertices of the outline that do not lie on one line make it a
+// polygon.
+bool Plotter::outline_is_polygon() const {
+  const std::pair<int64_t, int64_t> *pts = fill_pts_.data() + fill_base_;
+  const size_t count = fill_pts_.size() - fill_base_;
+  if (count < 3) return false;
+  auto [ax, ay] = pts[0];
+  size_t j = 1;
+  while (j < count && pts[j] == pts[0]) j++;
+  if (j == count) return false;
+  auto [bx, by] = pts[j];
+  for (size_t k = j + 1; k < count; k++) {
+    auto [cx, cy] = pts[k];
+    long double cross = static_cast<long double>(bx - ax) * (cy - ay) -
+                        static_cast<long double>(by - ay) * (cx - ax);
+    if (cross != 0) return true;
+  }
+  return false;
 }
 
 void Plotter::draw_circle_at(int cx, int cy, int64_t r_user) {
@@ -518,23 +556,7 @@ void Plotter::fill_polygon() {
 // painted in the writing colour. Marker pixels exist only inside the
 // tracked box.
 void Plotter::fill_marked_region() {
-  bool polygon = false;
-  const std::pair<int64_t, int64_t> *pts = fill_pts_.data() + fill_base_;
-  const size_t count = fill_pts_.size() - fill_base_;
-  if (count >= 3) {
-    auto [ax, ay] = pts[0];
-    size_t j = 1;
-    while (j < count && pts[j] == pts[0]) j++;
-    if (j < count) {
-      auto [bx, by] = pts[j];
-      for (size_t k = j + 1; k < count && !polygon; k++) {
-        auto [cx, cy] = pts[k];
-        long double cross = static_cast<long double>(bx - ax) * (cy - ay) -
-                            static_cast<long double>(by - ay) * (cx - ax);
-        polygon = cross != 0;
-      }
-    }
-  }
+  const bool polygon = outline_is_polygon();
   if (polygon) {
     fill_polygon();
   } else {

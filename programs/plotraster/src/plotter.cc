@@ -507,8 +507,12 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   size_t saved_depth = depth_;
   bool saved_has = fill_has_vertex_;
   int64_t saved_vx = fill_vx_, saved_vy = fill_vy_;
+  int64_t saved_sx = fill_sx_, saved_sy = fill_sy_;
   size_t saved_base = fill_base_;
   fill_base_ = fill_pts_.size();
+  // A W(I...) among the commands sets the colour this fill (the outermost
+  // one) is painted in, while the outline stays in the marker.
+  if (fill_nesting_ == 0) fill_paint_ = writing_;
   if (fill_nesting_ == 0 && saved != 0 && (mode_ != WriteMode::overlay || plane_mask_ != 15))
     fill_snapshot_.assign(pix_, pix_ + kWidth * kHeight);
   writing_ = 0;
@@ -517,18 +521,18 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   fill_nesting_++;
   if (count > 0) dispatch(items[0].b, items[0].e, false);
   finish_curve();
-  // Close the outline with a straight edge back to its first vertex, unless
-  // it ends where its first piece began, which already draws that edge.
-  if (fill_has_vertex_ && fill_pts_.size() > fill_base_ &&
-      (fill_vx_ != fill_sx_ || fill_vy_ != fill_sy_))
-    stroke(fill_vx_, fill_vy_, fill_pts_[fill_base_].first, fill_pts_[fill_base_].second);
+  close_outline();
   fill_nesting_--;
-  writing_ = saved;
+  // Painted in the last colour the commands chose; the writing colour
+  // comes back afterwards.
+  writing_ = fill_nesting_ == 0 ? fill_paint_ : saved;
   fill_marked_region();
+  writing_ = saved;
   fill_pts_.resize(fill_base_);
   fill_base_ = saved_base;
   fill_has_vertex_ = saved_has;
   fill_vx_ = saved_vx, fill_vy_ = saved_vy;
+  fill_sx_ = saved_sx, fill_sy_ = saved_sy;
   depth_ = saved_depth;
   x_ = sx, y_ = sy;
   if (fill_nesting_ == 0) fill_snapshot_.clear();
@@ -650,16 +654,20 @@ size_t Plotter::do_writing(Cursor &cur, const char *p) {
     const char *next = skip_argument(q + 1, e);
     int64_t v;
     switch (c) {
-      case 'I':
+      case 'I': {
+        // Inside a fill the outline is drawn in the marker: the colour is
+        // the one the fill will be painted in.
+        uint32_t &ink = fill_nesting_ > 0 ? fill_paint_ : writing_;
         if (a < e && *a == '(') {
           uint32_t argb;
           bool exact;
           if (color_spec(a + 1, match_paren(a, e), &argb, &exact))
-            writing_ = exact ? argb : map_[nearest_index(argb)];
+            ink = exact ? argb : map_[nearest_index(argb)];
         } else if (read_index(a, e, &v) && v >= 0 && v < 16) {
-          writing_ = map_[v];
+          ink = map_[v];
         }
         break;
+      }
       case 'M':
         if (a < e && *a == '(') a++;
         if (read_index(a, e, &v) && v >= 0)

@@ -126,6 +126,8 @@ class Plotter {
     x_ = nx, y_ = ny;
   }
   void stroke(int64_t fx, int64_t fy, int64_t tx, int64_t ty);
+  bool outline_is_polygon() const;
+  void close_outline();
   void fill_polygon();
   void draw_circle_at(int cx, int cy, int64_t r_user);
   void draw_arc(int cx, int cy, int sx, int sy, int degrees, bool move_to_end);
@@ -200,6 +202,7 @@ class Plotter {
   bool fill_has_vertex_ = false;
   int64_t fill_vx_ = 0, fill_vy_ = 0;
   int64_t fill_sx_ = 0, fill_sy_ = 0;  // where the first piece started
+  uint32_t fill_paint_ = 0;  // the colour the outermost fill is painted in
   // The vertices of all open fills; the innermost one's start at fill_base_.
   std::vector<std::pair<int64_t, int64_t>> fill_pts_;
   size_t fill_base_ = 0;

@@ -346,15 +346,24 @@ TEST(Fill, OutlineJoinsVerticesAcrossMoves) {
       {"V(B) ... V(E) closes across P moves",
        "P[10,10]F(V(B) P[+0,+100] V[] P[+80,-10] V[] P[+0,-80] V[] V(E))",
        {{15, 15}, {85, 25}, {50, 90}}, {{300, 300}, {85, 105}}},
+      // The current point is no vertex: the piece from it to the first
+      // vertex is not painted.
       {"without a closing vertex the outline closes straight",
-       "P[10,10]F(V[+50,+0][+0,+50][-50,+0])", {{55, 20}, {20, 55}}, {{20, 20}}},
+       "P[10,10]F(V[+50,+0][+0,+50][-50,+0])", {{55, 20}, {20, 55}, {60, 10}, {10, 60}},
+       {{20, 20}, {35, 10}, {10, 10}}},
       {"a polygon with a sharp top-left corner", "P[0,100]F(V[100,0][200,100][100,200])",
        {{100, 100}, {102, 10}}, {{300, 300}, {20, 20}}},
       {"fill with a circle in pixel vectors", "P[100,100]W(M30)F(C0)", {{100, 100}, {125, 100}},
        {{135, 100}}},
       {"P moves draw nothing; the vertices are joined",
-       "P[10,10]F(V[+50,+0]P[+0,+50]V[]P[-50,+0]V[])", {{50, 50}, {60, 35}}, {{30, 30}, {300, 300}},
-       kBlack, 10, 10},
+       "P[10,10]F(V[+50,+0]P[+0,+50]V[]P[-50,+0]V[])", {{50, 50}, {60, 35}},
+       {{30, 30}, {300, 300}, {35, 10}}, kBlack, 10, 10},
+      {"W(I) among a fill's commands sets the colour it is painted in",
+       "P[100,100]F(W(I2)V[+50,+0][+0,+50][-50,+0][+0,-50])",
+       {{125, 125}, {100, 100}, {150, 150}}, {{99, 99}, {151, 125}}, kRed},
+      {"so it does in a fill inside a fill",
+       "P[100,100]F(V[+50,+0][+0,+50][-50,+0][+0,-50]F(W(I2)P[+25,+25]C[+5]))",
+       {{125, 125}, {110, 110}, {150, 150}}, {{99, 99}}, kRed},
   });
 }
 
