@@ -87,6 +87,13 @@ bool Plotter::save_bmp(const char *path, std::string *error) const {
     real = r;
     free(r);
   }
+  // A file the user may not write to is not replaced, although the folder
+  // would allow the rename.
+  if (exists) {
+    int probe = open(real.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return fail("cannot write " + target + ": " + strerror(errno));
+    close(probe);
+  }
   std::string tmp = real + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return fail("cannot write " + target + ": " + strerror(errno));

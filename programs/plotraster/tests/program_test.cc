@@ -187,27 +187,34 @@ TEST(Program, FailuresSayWhatAndWhere) {
   unlink(in.c_str());
 }
 
-// A folder the user may not write to: the message names it, and the old
-// picture stays.
+// A folder the user may not write to, or a picture the user may not write
+// to in a folder open to all: the message names it, and the old picture
+// stays (a rename could replace a file its user may not write).
 TEST(Program, ReadOnlyFolderKeepsTheOldPicture) {
-  std::string dir = scratch_path("readonly");
-  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  std::string in = scratch_path("ro-in.regis"), out = dir + "/out.bmp";
-  write_file(in, "P[10,10]V[20,10]\n");
-  write_file(out, "old picture");
-  chmod(in.c_str(), 0644);
-  chmod(dir.c_str(), 0555);
-  RunResult r = run({in, out}, {}, 0, 0, true);
-  chmod(dir.c_str(), 0755);
-  std::string kept = read_file(out);
-  unlink(out.c_str());
-  rmdir(dir.c_str());
-  unlink(in.c_str());
-  if (r.status == 127 || r.err.rfind("plotraster: cannot open", 0) == 0)
-    GTEST_SKIP() << "the program or its input is out of reach of an unprivileged user";
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "plotraster: cannot write " + out + ": Permission denied\n");
-  EXPECT_EQ(kept, "old picture");
+  for (bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "read-only folder" : "read-only picture");
+    std::string dir = scratch_path("readonly");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::string in = scratch_path("ro-in.regis"), out = dir + "/out.bmp";
+    write_file(in, "P[10,10]V[20,10]\n");
+    write_file(out, "old picture");
+    chmod(in.c_str(), 0644);
+    chmod(out.c_str(), folder ? 0644 : 0444);
+    chmod(dir.c_str(), folder ? 0555 : 0777);
+    RunResult r = run({in, out}, {}, 0, 0, true);
+    chmod(dir.c_str(), 0755);
+    std::string kept = read_file(out);
+    unlink(out.c_str());
+    std::vector<std::string> left = files_starting(dir, "");
+    rmdir(dir.c_str());
+    unlink(in.c_str());
+    if (r.status == 127 || r.err.rfind("plotraster: cannot open", 0) == 0)
+      GTEST_SKIP() << "the program or its input is out of reach of an unprivileged user";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "plotraster: cannot write " + out + ": Permission denied\n");
+    EXPECT_TRUE(kept == "old picture") << "the old picture was replaced";
+    EXPECT_EQ(left.size(), 2u) << "a temporary file left behind";
+  }
 }
 
 // On a full disk the write fails: the old picture stays as it was and no
