@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,15 +287,17 @@ bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n
 
 bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void), ef_conv *conv,
                     sink &out, input_stats &stats, bool *read_failed) {
-  std::vector<unsigned char> buf(chunk_size + max_carry);  // room for a carried tail
-  std::vector<unsigned char> obuf(out_size);
+  // Left uninitialised: a small input touches only the pages it uses.
+  std::unique_ptr<unsigned char[]> in_buf(new unsigned char[chunk_size + max_carry]);  // room for a carried tail
+  std::unique_ptr<unsigned char[]> out_buf(new unsigned char[out_size]);
+  unsigned char *const buf = in_buf.get(), *const obuf = out_buf.get();
   size_t carry = 0;
   unsigned long long consumed = 0;  // stream offset of buf[0]
   parser->init(parser);
   current.parser = parser;
   current.stats = &stats;
   for (;;) {
-    ssize_t r = read(fd, buf.data() + carry, chunk_size);
+    ssize_t r = read(fd, buf + carry, chunk_size);
     if (r < 0) {
       if (errno == EINTR) continue;
       fprintf(stderr, "%s: cannot read '%s': %s\n", prog, name, strerror(errno));
@@ -303,13 +306,13 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*pa
     }
     if (r == 0) break;
     size_t len = carry + static_cast<size_t>(r);
-    current.buffer = buf.data();
+    current.buffer = buf;
     current.buffer_len = len;
     current.buffer_offset = consumed;
-    parser->set_input(parser, buf.data(), len);
+    parser->set_input(parser, buf, len);
     size_t n;
-    while ((n = conv->convert(conv, obuf.data(), obuf.size(), parser)) > 0) {
-      if (!out.write_all(obuf.data(), n)) return false;
+    while ((n = conv->convert(conv, obuf, out_size, parser)) > 0) {
+      if (!out.write_all(obuf, n)) return false;
     }
     // What the parser left is the beginning of a character: keep it.
     carry = parser->at_end ? parser->remaining : 0;
@@ -320,10 +323,10 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*pa
       stats.malformed += carry;
       carry = 0;
     }
-    memmove(buf.data(), parser->cur, carry);
+    memmove(buf, parser->cur, carry);
     consumed += len - carry;
   }
-  if (carry > 0 && !only_controls(parser_new, buf.data(), carry)) {
+  if (carry > 0 && !only_controls(parser_new, buf, carry)) {
     if (stats.malformed == 0) stats.first_malformed = consumed;
     stats.malformed += carry;
   }
@@ -437,15 +440,20 @@ int main(int argc, char **argv) {
   if (to_suffixes & tesselconv::suffix_ignore) drop = true;
   bool translit = (to_suffixes & tesselconv::suffix_translit) != 0;
 
-  struct sigaction sa;
-  memset(&sa, 0, sizeof(sa));
-  sa.sa_handler = on_fatal_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int s : fatal_signals) {
-    struct sigaction old;
-    // A signal the caller ignores stays ignored.
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(s, &sa, nullptr);
+  // With -o a temporary file exists while the run lasts: the fatal signals
+  // remove it before they end the process. (Without -o there is nothing to
+  // clean up, and no handler to install.)
+  if (output) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = on_fatal_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : fatal_signals) {
+      struct sigaction old;
+      // A signal the caller ignores stays ignored.
+      if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+      sigaction(s, &sa, nullptr);
+    }
   }
 
   sink out;
