@@ -571,6 +571,27 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
         if (k < 8) break;
       }
       if (rem == 0) break;
+      if constexpr (OutUnit == 1) {
+        // UTF-8: a run of characters of two bytes (U+0080..U+07FF, the
+        // letters of most one-byte sets), while there is room for them.
+        size_t count = (room - filled) / 2;
+        if (count > rem) count = rem;
+        unsigned char *d = dst + filled;
+        size_t i = 0;
+        for (; i < count; i++) {
+          uint32_t code = table[s[i]];
+          if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap
+          d[2 * i] = static_cast<unsigned char>(0xC0 | (code >> 6));
+          d[2 * i + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        }
+        if (i > 0) {
+          filled += 2 * i;
+          s += i;
+          rem -= static_cast<uint32_t>(i);
+          last = rem + 1;
+          continue;
+        }
+      }
       uint32_t code = table[s[0]];
       if (code == kNoFastMap) break;
       size_t n = write(code, dst + filled, room - filled);
