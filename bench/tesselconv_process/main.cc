@@ -8,7 +8,10 @@
 //   tesselconv-process [--mib N] [--repeat N] [--small-runs N] [--big-mib N]
 //                      [--tesselconv PATH] [ENCODING...]
 //
-// --big-mib 0 leaves the large file out.
+// --big-mib 0 leaves the large file out. The tesselconv measured is the
+// build installed into a prefix under the benchmark's directory, as users
+// run it (its run path and module directory as installed); --tesselconv
+// names another.
 //
 // Inputs: the corpora of bench/gen_tessel_corpus.py, passed once through
 // `iconv -c` to the encoding and back, so every program converts every
@@ -72,8 +75,10 @@ std::vector<char *> child_env() {
 }
 
 // Runs argv with stdin from `in` and stdout to `out`; the exit status, or -1.
-// With `peak_kib`, the child's peak resident size.
-int run(const std::vector<std::string> &args, const char *in, const char *out, long *peak_kib = nullptr) {
+// With `peak_kib`, the child's peak resident size; with `cpu`, its user and
+// system time in seconds.
+int run(const std::vector<std::string> &args, const char *in, const char *out, long *peak_kib = nullptr,
+        double *cpu = nullptr) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
@@ -91,16 +96,23 @@ int run(const std::vector<std::string> &args, const char *in, const char *out, l
   rusage ru;
   if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status)) return -1;
   if (peak_kib) *peak_kib = ru.ru_maxrss;
+  if (cpu) {
+    *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
+  }
   return WEXITSTATUS(status);
 }
 
-// Best wall time of `repeat` runs.
-double best_time(const std::vector<std::string> &args, const char *in, int repeat) {
-  double best = 1e30;
+// Best wall time and best processor time (user + system) of `repeat` runs.
+struct timing {
+  double wall = 1e30, cpu = 1e30;
+};
+timing best_time(const std::vector<std::string> &args, const char *in, int repeat) {
+  timing best;
   for (int i = 0; i < repeat; i++) {
-    double t0 = now();
-    run(args, in, "/dev/null");
-    best = std::min(best, now() - t0);
+    double t0 = now(), cpu = 0;
+    run(args, in, "/dev/null", nullptr, &cpu);
+    best.wall = std::min(best.wall, now() - t0);
+    best.cpu = std::min(best.cpu, cpu);
   }
   return best;
 }
@@ -124,9 +136,9 @@ struct row {
 }  // namespace
 
 int main(int argc, char **argv) {
-  int mib = 16, repeat = 3, small_runs = 200, big_mib = 256;
+  int mib = 16, repeat = 5, small_runs = 200, big_mib = 256;
   std::vector<std::string> only;
-  std::string tc = TESSELCONV_BIN;
+  std::string tc;
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--mib") && i + 1 < argc) {
       mib = atoi(argv[++i]);
@@ -148,6 +160,16 @@ int main(int argc, char **argv) {
   }
   bool uconv = have("uconv");
   const std::string dir = TESSELCONV_BENCH_DIR;
+  if (tc.empty()) {
+    std::string prefix = dir + "/prefix";
+    std::string install = "'" QUILLON_CMAKE "' --install '" QUILLON_BUILD_DIR "' --prefix '" + prefix + "' >/dev/null";
+    if (system(install.c_str()) == 0) {
+      tc = prefix + "/bin/tesselconv";
+    } else {
+      fprintf(stderr, "tesselconv-process: cannot install the build; measuring the build tree's tesselconv\n");
+      tc = TESSELCONV_BIN;
+    }
+  }
   const std::string corpus_dir = dir + "/corpus";
 
   // Corpora, then each encoding's input and its filtered UTF-8.
@@ -163,13 +185,14 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  printf("whole process, %d MiB inputs, best of %d, MB/s of input; ratio = tesselconv / iconv, "
-         "best = tesselconv / max(iconv, uconv)\n\n",
+  printf("tesselconv: %s\n", tc.c_str());
+  printf("whole process, %d MiB inputs, best of %d, MB/s of input (wall time); ratio = tesselconv / iconv, "
+         "best = tesselconv / max(iconv, uconv); cpu ratio and cpu best: the same in user + system time\n\n",
          mib, repeat);
-  printf("| pair | mode | tesselconv | iconv | uconv | ratio | best | same bytes as iconv |\n");
-  printf("|---|---|---:|---:|---:|---:|---:|---|\n");
-  int rows = 0, at_least_iconv = 0, at_least_best = 0, differing = 0;
-  double lowest = 1e30, lowest_best = 1e30;
+  printf("| pair | mode | tesselconv | iconv | uconv | ratio | best | cpu ratio | cpu best | same bytes as iconv |\n");
+  printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  int rows = 0, at_least_iconv = 0, at_least_best = 0, differing = 0, cpu_at_least_best = 0;
+  double lowest = 1e30, lowest_best = 1e30, lowest_cpu_best = 1e30;
   for (const pair_case &c : cases) {
     if (!only.empty() && std::find(only.begin(), only.end(), c.name) == only.end()) continue;
     std::string src = corpus_dir + "/" + c.corpus + ".utf8";
@@ -195,13 +218,18 @@ int main(int argc, char **argv) {
         int trc = run(t, in.c_str(), tout.c_str());
         run(i, in.c_str(), iout.c_str());
         bool same = trc == 0 && same_file(tout, iout);
-        double tt = best_time(t, in.c_str(), repeat), ti = best_time(i, in.c_str(), repeat);
-        double tu = uconv && c.uconv ? best_time(u, in.c_str(), repeat) : 0;
-        double mt = mb / tt, mi = mb / ti, mu = tu > 0 ? mb / tu : 0;
+        timing tt = best_time(t, in.c_str(), repeat), ti = best_time(i, in.c_str(), repeat), tu;
+        bool have_u = uconv && c.uconv;
+        if (have_u) tu = best_time(u, in.c_str(), repeat);
+        double mt = mb / tt.wall, mi = mb / ti.wall, mu = have_u ? mb / tu.wall : 0;
+        // The same ratios in processor time, which a busy machine disturbs less.
+        double cpu_ratio = ti.cpu / std::max(tt.cpu, 1e-6);
+        double cpu_best = std::min(ti.cpu, have_u ? tu.cpu : 1e30) / std::max(tt.cpu, 1e-6);
         char ustr[32] = "-";
         if (mu > 0) snprintf(ustr, sizeof(ustr), "%.0f", mu);
-        printf("| %s > %s | %s | %.0f | %.0f | %s | %.2f | %.2f | %s |\n", from, to, mode ? "-c" : "default", mt, mi,
-               ustr, mt / mi, mt / std::max(mi, mu), same ? "yes" : "NO");
+        printf("| %s > %s | %s | %.0f | %.0f | %s | %.2f | %.2f | %.2f | %.2f | %s |\n", from, to,
+               mode ? "-c" : "default", mt, mi, ustr, mt / mi, mt / std::max(mi, mu), cpu_ratio, cpu_best,
+               same ? "yes" : "NO");
         fflush(stdout);
         rows++;
         at_least_iconv += mt >= mi;
@@ -209,14 +237,17 @@ int main(int argc, char **argv) {
         differing += !same;
         lowest = std::min(lowest, mt / mi);
         lowest_best = std::min(lowest_best, mt / std::max(mi, mu));
+        cpu_at_least_best += cpu_best >= 1;
+        lowest_cpu_best = std::min(lowest_cpu_best, cpu_best);
       }
     }
   }
 
   if (rows > 0) {
     printf("\n%d rows: tesselconv at least iconv's speed on %d (lowest ratio %.2f), at least the faster of iconv "
-           "and uconv on %d (lowest %.2f); output differing from iconv's on %d\n",
-           rows, at_least_iconv, lowest, at_least_best, lowest_best, differing);
+           "and uconv on %d (lowest %.2f), in processor time on %d (lowest %.2f); output differing from "
+           "iconv's on %d\n",
+           rows, at_least_iconv, lowest, at_least_best, lowest_best, cpu_at_least_best, lowest_cpu_best, differing);
   }
 
   // A 100-byte conversion: start-up, the table module and the conversion.
@@ -226,19 +257,23 @@ int main(int argc, char **argv) {
     fwrite(text, 1, sizeof(text) - 1, f);  // 100 bytes
     fclose(f);
   }
-  printf("\n100-byte input, median wall time of %d runs in ms (ratio = tesselconv / iconv)\n\n", small_runs);
-  printf("| pair | tesselconv | iconv | uconv | ratio |\n|---|---:|---:|---:|---:|\n");
+  printf("\n100-byte input, median wall time of %d runs in ms (ratio = tesselconv / iconv), and the median "
+         "user + system time (ms, in the clock's steps)\n\n",
+         small_runs);
+  printf("| pair | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
+         "|---|---:|---:|---:|---:|---:|---:|\n");
   const char *small_to[][2] = {{"EUC-JP", "EUC-JP"}, {"UTF-16LE", "UTF-16LE"}};
   for (auto &p : small_to) {
     std::vector<std::string> t = {tc, "-f", "UTF-8", "-t", p[0]}, i = {"iconv", "-f", "UTF-8", "-t", p[0]};
     std::vector<std::string> u = {"uconv", "-f", "UTF-8", "-t", p[1]};
-    std::vector<double> times[3];
+    std::vector<double> times[3], cpus[3];
     for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
       for (int k = 0; k < 3; k++) {
         if (k == 2 && !uconv) continue;
-        double t0 = now();
-        run(k == 0 ? t : k == 1 ? i : u, small.c_str(), "/dev/null");
+        double t0 = now(), cpu = 0;
+        run(k == 0 ? t : k == 1 ? i : u, small.c_str(), "/dev/null", nullptr, &cpu);
         times[k].push_back(now() - t0);
+        cpus[k].push_back(cpu);
       }
     }
     // The median: a busy machine adds long outliers to any of the three.
@@ -250,7 +285,8 @@ int main(int argc, char **argv) {
     double mt = median_ms(times[0]), mi = median_ms(times[1]), mu = median_ms(times[2]);
     char ustr[32] = "-";
     if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
-    printf("| UTF-8 > %s | %.3f | %.3f | %s | %.2f |\n", p[0], mt, mi, ustr, mt / mi);
+    double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
+    printf("| UTF-8 > %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", p[0], mt, mi, ustr, mt / mi, ct, ci);
   }
 
   // One large file: time and peak memory of each program, once.
