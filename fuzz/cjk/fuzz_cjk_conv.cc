@@ -14,6 +14,7 @@
 #include <tessel/ef_ucs4_map.h>
 
 #include "fuzz_cjk_codecs.h"
+#include "list_parser.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ constexpr int16_t kSets[] = {
     JISX0208_NECIBM_EXT, SJIS_IBM_EXT, UHC,            BIG5,             GBK,              JOHAB,
     HKSCS,           0,               0x4F,            CS_UNKNOWN,
 };
-
-struct list_parser {
-  ef_parser base;
-  const std::vector<ef_char> *chars;
-  const unsigned char *start;
-};
-
-int list_next(ef_parser *p, ef_char *ch) {
-  auto *lp = reinterpret_cast<list_parser *>(p);
-  if (p->at_end || p->remaining == 0) return 0;
-  __ef_parser_mark(p);
-  *ch = (*lp->chars)[static_cast<size_t>(p->cur - lp->start)];
-  __ef_parser_increment(p);
-  return 1;
-}
 
 // Placeholders of one or two bytes, the same for every character: which
 // ISO 2022 set a character is remapped to before it reaches the hook
@@ -60,12 +46,9 @@ size_t hook(ef_conv *, unsigned char *dst, size_t size, int *is_full, const ef_c
 std::vector<unsigned char> convert(ef_conv *(*make)(void), bool with_hook, const std::vector<ef_char> &chars,
                                    const uint8_t *caps, size_t ncaps) {
   std::vector<unsigned char> dummy(chars.size() + 1);
-  list_parser lp{};
-  lp.base.next_char = list_next;
-  lp.chars = &chars;
-  lp.start = dummy.data();
-  lp.base.cur = dummy.data();
-  lp.base.remaining = static_cast<uint32_t>(chars.size());
+  tessel_test::list_parser lp;
+  tessel_test::list_parser_start(&lp, &chars);
+  lp.base.set_input(&lp.base, dummy.data(), chars.size());
   ef_conv *c = make();
   if (with_hook) c->illegal_char = hook;
   std::vector<unsigned char> out;

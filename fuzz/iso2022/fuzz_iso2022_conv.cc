@@ -15,6 +15,7 @@
 #include <tessel/ef_ucs4_map.h>
 
 #include "fuzz_iso2022_cases.h"
+#include "list_parser.h"
 
 namespace {
 
@@ -31,31 +32,6 @@ constexpr int16_t kSets[] = {
     0x182,           0x4F,            0x1FF,           CS_UNKNOWN,
 };
 
-// Replays the characters, one dummy input byte each.
-struct list_parser {
-  ef_parser base;
-  const std::vector<ef_char> *chars;
-  const unsigned char *start;
-};
-
-int list_next(ef_parser *p, ef_char *ch) {
-  auto *lp = reinterpret_cast<list_parser *>(p);
-  if (p->at_end || p->remaining == 0) return 0;
-  __ef_parser_mark(p);
-  *ch = (*lp->chars)[static_cast<size_t>(p->cur - lp->start)];
-  __ef_parser_increment(p);
-  return 1;
-}
-
-void list_start(list_parser *lp, const std::vector<ef_char> *chars, const unsigned char *dummy) {
-  memset(lp, 0, sizeof(*lp));
-  lp->base.next_char = list_next;
-  lp->chars = chars;
-  lp->start = dummy;
-  lp->base.cur = dummy;
-  lp->base.remaining = static_cast<uint32_t>(chars->size());
-}
-
 std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &chars, const uint8_t *caps,
                                    size_t ncaps) {
   // The mapping functions try the set they found last before searching,
@@ -66,8 +42,9 @@ std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &ch
   ef_map_ucs4_to(&scratch, 0x0E01);
 
   std::vector<unsigned char> dummy(chars.size() + 1);
-  list_parser lp;
-  list_start(&lp, &chars, dummy.data());
+  tessel_test::list_parser lp;
+  tessel_test::list_parser_start(&lp, &chars);
+  lp.base.set_input(&lp.base, dummy.data(), chars.size());
   conv->init(conv);
   std::vector<unsigned char> out;
   size_t i = 0;

@@ -15,6 +15,7 @@
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 
+#include "list_parser.h"
 #include "streaming_check.h"
 
 namespace codec_test {
@@ -66,45 +67,6 @@ inline std::vector<std::string> decode(ef_parser *(*make)(void), const bytes &in
   return out;
 }
 
-// Replays a list of characters, one input byte per character, so marks and
-// resets behave as with a real parser.
-struct list_parser {
-  ef_parser base;
-  std::vector<ef_char> chars;
-  bytes index;
-};
-
-inline int list_next(ef_parser *p, ef_char *ch) {
-  auto *lp = reinterpret_cast<list_parser *>(p);
-  if (p->at_end || p->remaining == 0) return 0;
-  __ef_parser_mark(p);
-  *ch = lp->chars[static_cast<size_t>(p->cur - lp->index.data())];
-  __ef_parser_increment(p);
-  return 1;
-}
-
-inline void list_set_input(ef_parser *p, const unsigned char *b, size_t len) {
-  p->cur = b;
-  p->remaining = static_cast<uint32_t>(len);
-  p->mark_remaining = 0;
-  p->at_end = 0;
-}
-
-inline void list_destroy(ef_parser *p) { delete reinterpret_cast<list_parser *>(p); }
-inline void list_init(ef_parser *p) { ef_parser_init(p); }
-
-inline ef_parser *list_parser_new(const std::vector<ef_char> &chars) {
-  auto *lp = new list_parser{};
-  lp->chars = chars;
-  lp->index.assign(chars.size(), 0);
-  lp->base.init = list_init;
-  lp->base.set_input = list_set_input;
-  lp->base.destroy = list_destroy;
-  lp->base.next_char = list_next;
-  list_set_input(&lp->base, lp->index.data(), lp->index.size());
-  return &lp->base;
-}
-
 // What the recording hook saw, and what it writes ("?").
 struct hook_log {
   std::vector<std::string> chars;
@@ -128,11 +90,13 @@ inline bytes convert(ef_conv *(*make)(void), const std::vector<ef_char> &chars, 
   ef_conv *c = make();
   if (log) c->illegal_char = recording_hook;
   current_log = log;
-  ef_parser *p = list_parser_new(chars);
+  bytes input(chars.size(), 0);
+  tessel_test::list_parser lp;
+  tessel_test::list_parser_start(&lp, &chars);
+  lp.base.set_input(&lp.base, input.data(), input.size());
   bytes out(chars.size() * 8 + 16);
-  size_t n = c->convert(c, out.data(), out.size(), p);
+  size_t n = c->convert(c, out.data(), out.size(), &lp.base);
   out.resize(n);
-  p->destroy(p);
   c->destroy(c);
   current_log = nullptr;
   return out;

@@ -13,6 +13,7 @@
 #include <tessel/ef_char.h>
 #include <tessel/ef_parser.h>
 
+#include "list_parser.h"
 #include "streaming_check.h"
 
 namespace iso2022_test {
@@ -55,45 +56,7 @@ inline bytes cat(std::initializer_list<bytes> parts) {
   return out;
 }
 
-// A parser that replays a list of characters, one input byte per
-// character, so that marks and resets work as with a real parser.
-struct list_parser {
-  ef_parser parser;
-  const std::vector<ef_char> *chars;
-  const unsigned char *start;
-};
-
-inline int list_next_char(ef_parser *p, ef_char *ch) {
-  auto *lp = reinterpret_cast<list_parser *>(p);
-  if (p->at_end || p->remaining == 0) return 0;
-  __ef_parser_mark(p);
-  *ch = (*lp->chars)[static_cast<size_t>(p->cur - lp->start)];
-  __ef_parser_increment(p);
-  return 1;
-}
-
-inline void list_set_input(ef_parser *p, const unsigned char *bytes, size_t len) {
-  auto *lp = reinterpret_cast<list_parser *>(p);
-  p->cur = bytes;
-  lp->start = bytes;
-  p->remaining = static_cast<uint32_t>(len);
-  p->mark_remaining = 0;
-  p->at_end = 0;
-}
-
-inline void list_destroy(ef_parser *p) { delete reinterpret_cast<list_parser *>(p); }
-
-// The parser reads from a dummy buffer of one byte per character, which
-// must outlive it; `chars` too.
-inline ef_parser *list_parser_new(const std::vector<ef_char> *chars) {
-  auto *lp = new list_parser{};
-  lp->chars = chars;
-  lp->parser.init = ef_parser_init;
-  lp->parser.set_input = list_set_input;
-  lp->parser.destroy = list_destroy;
-  lp->parser.next_char = list_next_char;
-  return &lp->parser;
-}
+using tessel_test::list_parser_new;
 
 struct parser_sample {
   const char *name;
