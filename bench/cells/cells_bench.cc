@@ -7,6 +7,7 @@
 //   cells_bench [megabytes of text, default 16] [repetitions, default 3]
 #include <cellcore/vt_model.h>
 #include <malloc.h>
+#include <ombu_internal/utf8.h>
 #include <tessel/ef_utf8_parser.h>
 #include <vterm.h>
 
@@ -21,24 +22,6 @@ namespace {
 
 constexpr int kCols = 80;
 constexpr int kRows = 24;
-
-void put_utf8(std::string& s, uint32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Lines of ASCII words, CJK ideographs and kana, letters with combining
 // marks, and long lines that wrap; CR LF line ends.
@@ -56,13 +39,13 @@ std::string make_text(size_t bytes) {
       } else if (r < 65) {
         s += ' ';
       } else if (r < 85) {
-        put_utf8(s, 0x4E00 + rng() % 0x5000);  // CJK ideographs: double width
+        ombu::utf8_append(s, 0x4E00 + rng() % 0x5000);  // CJK ideographs: double width
       } else if (r < 90) {
-        put_utf8(s, 0x3041 + rng() % 80);  // hiragana
+        ombu::utf8_append(s, 0x3041 + rng() % 80);  // hiragana
       } else {
         s += static_cast<char>('a' + rng() % 26);
-        put_utf8(s, 0x300 + rng() % 0x30);  // a combining mark
-        if (r >= 97) put_utf8(s, 0x323);
+        ombu::utf8_append(s, 0x300 + rng() % 0x30);  // a combining mark
+        if (r >= 97) ombu::utf8_append(s, 0x323);
       }
     }
     s += "\r\n";

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <ombu_internal/utf8.h>
 #include <tessel/ef_char.h>
 #include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_utf16_conv.h>
@@ -213,13 +214,11 @@ bytes reduce_to(const codec &enc, const bytes &utf8) {
   bytes out;
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned b = utf8[i];
-    size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    size_t n = ombu::utf8_length(utf8[i]);
     if (i + n > utf8.size()) break;
     bytes one(utf8.begin() + i, utf8.begin() + i + n);
-    uint32_t cp = n == 1 ? b : n == 2 ? ((b & 0x1F) << 6) | (one[1] & 0x3F)
-                 : n == 3 ? ((b & 0x0F) << 12) | ((one[1] & 0x3F) << 6) | (one[2] & 0x3F)
-                          : ((b & 0x07) << 18) | ((one[1] & 0x3F) << 12) | ((one[2] & 0x3F) << 6) | (one[3] & 0x3F);
+    uint32_t cp;
+    if (!ombu::utf8_decode(one.data(), n, &cp)) cp = 0x110000;  // malformed: dropped
     if (cp < 0x110000 && verdict[cp] < 0) {
       bytes a, c;
       iconv_convert("UTF-8", enc.iconv_name, one, &a);

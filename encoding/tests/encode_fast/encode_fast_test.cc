@@ -5,6 +5,7 @@
 // same bytes, for every BMP code point, every output capacity and every
 // split of the input.
 #include <gtest/gtest.h>
+#include <ombu_internal/utf8.h>
 #include <stdio.h>
 #include <string.h>
 #include <tessel/ef_8bit_conv.h>
@@ -149,30 +150,12 @@ bytes convert_ucs4_all(ef_parser *(*make_parser)(), ef_conv *(*make)(void), cons
   return out;
 }
 
-void put_utf8(bytes &b, uint32_t c) {
-  if (c < 0x80) {
-    b.push_back(static_cast<unsigned char>(c));
-  } else if (c < 0x800) {
-    b.push_back(static_cast<unsigned char>(0xC0 | (c >> 6)));
-    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    b.push_back(static_cast<unsigned char>(0xE0 | (c >> 12)));
-    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
-  } else {
-    b.push_back(static_cast<unsigned char>(0xF0 | (c >> 18)));
-    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
-    b.push_back(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-    b.push_back(static_cast<unsigned char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Every BMP code point, each followed by a newline so that a difference
 // is easy to place.
 bytes whole_bmp() {
   bytes b;
   for (uint32_t c = 0; c < 0x10000; c++) {
-    put_utf8(b, c);
+    ombu::utf8_append(b, c);
     b.push_back('\n');
   }
   return b;
@@ -187,7 +170,7 @@ bytes mixed_text() {
                             0x2460, 0x2170, 0xAC00,  0xD7A3,  0x3131, 0x20AC, 0x2014, 0xAB,   0xA5,
                             0x203E, 0xFFFD, 0x1F600, 0x20000, 0x7E,   0x5C,   'x'};
   for (uint32_t c : chars) {
-    put_utf8(b, c);
+    ombu::utf8_append(b, c);
     if (c == 0x4E00) b.push_back(' ');
   }
   // Runs of one set and switches between sets, as Japanese text has them.
@@ -195,12 +178,12 @@ bytes mixed_text() {
                      0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u, 0xE9u, 0x3044u, 0x9DD7u,
                      0x4E2Du, 0x6587u, 0x6F22u, 0x5B57u, 0x7Eu, 0x4E2Du, 0x0Au, 0x4E2Du, 0x570Bu, 0x9AD4u, 0x0Au, 0x63u,
                      0xD55Cu, 0xAD6Du, 0xC5B4u, 0x20u, 0xD55Cu, 0xAE00u, 0x7Eu, 0x7Eu, 0x64u})
-    put_utf8(b, c);
+    ombu::utf8_append(b, c);
   const unsigned char odd[] = {0xFF, 'a', 0x80, 'b', 0xC0, 0xAF, 'c', 0xE4, 0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
   b.insert(b.end(), odd, odd + sizeof(odd));
   const char *tail = "end of line\n";
   b.insert(b.end(), tail, tail + strlen(tail));
-  put_utf8(b, 0x4E2D);
+  ombu::utf8_append(b, 0x4E2D);
   b.push_back(0xE4);  // incomplete tail
   b.push_back(0xB8);
   return b;
@@ -243,7 +226,7 @@ TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
   // Each code point on a line of its own, and all of them in one run (so
   // that the stateful converters write runs of one set from their memo).
   bytes run;
-  for (uint32_t c = 0; c < 0x10000; c++) put_utf8(run, c);
+  for (uint32_t c = 0; c < 0x10000; c++) ombu::utf8_append(run, c);
   const bytes inputs[] = {whole_bmp(), run};
   for (const bytes &in : inputs) {
     const bool lines = &in == &inputs[0];
@@ -505,8 +488,8 @@ TEST(EncodeFast, ChangedStateIsHonoured) {
   ef_conv *c = ef_iso8859_1_conv_new();
   reinterpret_cast<ef_iso2022_conv *>(c)->g1 = ISO8859_5_R;
   bytes in;
-  put_utf8(in, 0x430);
-  put_utf8(in, 'a');
+  ombu::utf8_append(in, 0x430);
+  ombu::utf8_append(in, 'a');
   ef_parser *p = fused_parser();
   p->set_input(p, in.data(), in.size());
   unsigned char out[8];

@@ -10,6 +10,7 @@
 // visual line reads exactly as the cells lie on the screen.
 #include <cellcore/vt_layout.h>
 #include <cellcore/vt_line.h>
+#include <ombu_internal/utf8.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,35 +20,26 @@
 
 namespace {
 
+// Code points of the text; a malformed sequence (its lead byte and the
+// continuation bytes that follow it) stands for one U+FFFD.
 std::vector<uint32_t> decode_utf8(const char* s) {
   std::vector<uint32_t> out;
   const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-    for (; more > 0 && (*p & 0xC0) == 0x80; more--) c = (c << 6) | (*p++ & 0x3F);
-    out.push_back(more ? 0xFFFD : c);
+  size_t left = std::strlen(s);
+  while (left) {
+    uint32_t c;
+    size_t n = ombu::utf8_decode(p, left, &c);
+    if (!n) {
+      c = 0xFFFD;
+      const size_t want = ombu::utf8_length(p[0]);
+      for (n = 1; n < want && n < left && (p[n] & 0xC0) == 0x80; n++) {
+      }
+    }
+    out.push_back(c);
+    p += n;
+    left -= n;
   }
   return out;
-}
-
-void put_utf8(std::string& s, uint32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Upper-case stand-ins: Hebrew U+05D0.. and Arabic U+0621.. letters.
@@ -101,7 +93,7 @@ void show(const std::vector<uint32_t>& codes, int mode, const char* separators, 
       if (ascii) {
         s += translit(c);
       } else {
-        put_utf8(s, c);
+        ombu::utf8_append(s, c);
       }
     }
     return s;
@@ -128,7 +120,7 @@ void show(const std::vector<uint32_t>& codes, int mode, const char* separators, 
     std::vector<vt_char> out(line.num_of_filled_chars);
     vt_str_init(out.data(), out.size());
     unsigned n = shape(out.data(), out.size(), line.chars, line.num_of_filled_chars);
-    for (unsigned j = 0; j < n; j++) put_utf8(shaped, vt_char_code(&out[j]));
+    for (unsigned j = 0; j < n; j++) ombu::utf8_append(shaped, vt_char_code(&out[j]));
     vt_str_final(out.data(), out.size());
   }
   vt_line_ctl_logical(&line);
