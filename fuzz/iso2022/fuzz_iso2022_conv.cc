@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include <tessel/ef_iso2022_conv.h>
 #include <tessel/ef_ucs4_map.h>
 
 #include "fuzz_iso2022_cases.h"
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *input = data;
   size_t input_size = size;
   if (size < 2) return 0;
-  constexpr size_t nconv = sizeof(fuzz_iso2022::kConvs) / sizeof(fuzz_iso2022::kConvs[0]);
+  constexpr size_t nconv = fuzz_iso2022::kConvs.size();
   auto make = fuzz_iso2022::kConvs[data[0] % nconv];
   bool hook = data[0] & 0x80;
   size_t ncaps = 1 + data[1] % 8;

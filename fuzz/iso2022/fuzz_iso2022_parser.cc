@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *input = data;
   size_t input_size = size;
   if (size < 2) return 0;
-  constexpr size_t count = sizeof(fuzz_iso2022::kParsers) / sizeof(fuzz_iso2022::kParsers[0]);
+  constexpr size_t count = fuzz_iso2022::kParsers.size();
   auto make = fuzz_iso2022::kParsers[data[0] % count];
   size_t step = 1 + data[1] % 16;
   data += 2;

@@ -19,6 +19,7 @@
 #include <tessel/ef_utf8_parser.h>
 
 #include "cjk/codec_test_util.h"
+#include "codec_lists.h"
 
 using namespace codec_test;
 
@@ -26,63 +27,13 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-struct codec {
-  const char *name;
-  ef_parser *(*parser)(void);
-  ef_conv *(*conv)(void);
-  int cs;
-};
-
-const codec single_byte[] = {
-    {"KOI8-R", ef_koi8_r_parser_new, ef_koi8_r_conv_new, KOI8_R},
-    {"KOI8-U", ef_koi8_u_parser_new, ef_koi8_u_conv_new, KOI8_U},
-    {"KOI8-T", ef_koi8_t_parser_new, ef_koi8_t_conv_new, KOI8_T},
-    {"GEORGIAN-PS", ef_georgian_ps_parser_new, ef_georgian_ps_conv_new, GEORGIAN_PS},
-    {"CP1250", ef_cp1250_parser_new, ef_cp1250_conv_new, CP1250},
-    {"CP1251", ef_cp1251_parser_new, ef_cp1251_conv_new, CP1251},
-    {"CP1252", ef_cp1252_parser_new, ef_cp1252_conv_new, CP1252},
-    {"CP1253", ef_cp1253_parser_new, ef_cp1253_conv_new, CP1253},
-    {"CP1254", ef_cp1254_parser_new, ef_cp1254_conv_new, CP1254},
-    {"CP1255", ef_cp1255_parser_new, ef_cp1255_conv_new, CP1255},
-    {"CP1256", ef_cp1256_parser_new, ef_cp1256_conv_new, CP1256},
-    {"CP1257", ef_cp1257_parser_new, ef_cp1257_conv_new, CP1257},
-    {"CP1258", ef_cp1258_parser_new, ef_cp1258_conv_new, CP1258},
-    {"CP874", ef_cp874_parser_new, ef_cp874_conv_new, CP874},
-    {"VISCII", ef_viscii_parser_new, ef_viscii_conv_new, VISCII},
-    {"ISCII-ASSAMESE", ef_iscii_assamese_parser_new, ef_iscii_assamese_conv_new, ISCII_ASSAMESE},
-    {"ISCII-BENGALI", ef_iscii_bengali_parser_new, ef_iscii_bengali_conv_new, ISCII_BENGALI},
-    {"ISCII-GUJARATI", ef_iscii_gujarati_parser_new, ef_iscii_gujarati_conv_new, ISCII_GUJARATI},
-    {"ISCII-HINDI", ef_iscii_hindi_parser_new, ef_iscii_hindi_conv_new, ISCII_HINDI},
-    {"ISCII-KANNADA", ef_iscii_kannada_parser_new, ef_iscii_kannada_conv_new, ISCII_KANNADA},
-    {"ISCII-MALAYALAM", ef_iscii_malayalam_parser_new, ef_iscii_malayalam_conv_new, ISCII_MALAYALAM},
-    {"ISCII-ORIYA", ef_iscii_oriya_parser_new, ef_iscii_oriya_conv_new, ISCII_ORIYA},
-    {"ISCII-PUNJABI", ef_iscii_punjabi_parser_new, ef_iscii_punjabi_conv_new, ISCII_PUNJABI},
-    {"ISCII-TAMIL", ef_iscii_tamil_parser_new, ef_iscii_tamil_conv_new, ISCII_TAMIL},
-    {"ISCII-TELUGU", ef_iscii_telugu_parser_new, ef_iscii_telugu_conv_new, ISCII_TELUGU},
-};
-
-const codec iso2022_structured[] = {
-    {"ISO-8859-1", ef_iso8859_1_parser_new, ef_iso8859_1_conv_new, ISO8859_1_R},
-    {"ISO-8859-2", ef_iso8859_2_parser_new, ef_iso8859_2_conv_new, ISO8859_2_R},
-    {"ISO-8859-3", ef_iso8859_3_parser_new, ef_iso8859_3_conv_new, ISO8859_3_R},
-    {"ISO-8859-4", ef_iso8859_4_parser_new, ef_iso8859_4_conv_new, ISO8859_4_R},
-    {"ISO-8859-5", ef_iso8859_5_parser_new, ef_iso8859_5_conv_new, ISO8859_5_R},
-    {"ISO-8859-6", ef_iso8859_6_parser_new, ef_iso8859_6_conv_new, ISO8859_6_R},
-    {"ISO-8859-7", ef_iso8859_7_parser_new, ef_iso8859_7_conv_new, ISO8859_7_R},
-    {"ISO-8859-8", ef_iso8859_8_parser_new, ef_iso8859_8_conv_new, ISO8859_8_R},
-    {"ISO-8859-9", ef_iso8859_9_parser_new, ef_iso8859_9_conv_new, ISO8859_9_R},
-    {"ISO-8859-10", ef_iso8859_10_parser_new, ef_iso8859_10_conv_new, ISO8859_10_R},
-    {"ISO-8859-13", ef_iso8859_13_parser_new, ef_iso8859_13_conv_new, ISO8859_13_R},
-    {"ISO-8859-14", ef_iso8859_14_parser_new, ef_iso8859_14_conv_new, ISO8859_14_R},
-    {"ISO-8859-15", ef_iso8859_15_parser_new, ef_iso8859_15_conv_new, ISO8859_15_R},
-    {"ISO-8859-16", ef_iso8859_16_parser_new, ef_iso8859_16_conv_new, ISO8859_16_R},
-    {"TIS-620", ef_tis620_2533_parser_new, ef_tis620_2533_conv_new, TIS620_2533},
-    {"TCVN5712", ef_tcvn5712_3_1993_parser_new, ef_tcvn5712_3_1993_conv_new, TCVN5712_3_1993},
-};
+using tessel_test::codec;
+using tessel_test::iso8859_like_codecs;
+using tessel_test::single_byte_codecs;
 
 std::vector<codec> all_codecs() {
-  std::vector<codec> all(std::begin(single_byte), std::end(single_byte));
-  all.insert(all.end(), std::begin(iso2022_structured), std::end(iso2022_structured));
+  std::vector<codec> all(std::begin(single_byte_codecs), std::end(single_byte_codecs));
+  all.insert(all.end(), std::begin(iso8859_like_codecs), std::end(iso8859_like_codecs));
   return all;
 }
 
@@ -183,7 +134,7 @@ TEST(SbcsEncode, Iso2022HookWritesAnotherPart) {
 }
 
 TEST(SbcsEncode, OneByteOfRoomLeavesTheParserOnTheNextCharacter) {
-  for (const codec &k : {single_byte[0], iso2022_structured[0]}) {
+  for (const codec &k : {single_byte_codecs[0], iso8859_like_codecs[0]}) {
     ef_conv *c = k.conv();
     ef_parser *p = ef_utf8_parser_new();
     bytes in = utf8("ab");
