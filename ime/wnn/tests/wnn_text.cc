@@ -2,6 +2,7 @@
 #include "wnn_text.h"
 
 #include <gtest/gtest.h>
+#include <ombu_internal/utf8.h>
 
 #include <tessel/ef_eucjp_parser.h>
 #include <tessel/ef_utf8_conv.h>
@@ -17,10 +18,8 @@ std::vector<unsigned short> reading(const std::string &s) {
       i++;
       continue;
     }
-    unsigned cp = 0;
-    if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+    uint32_t cp = 0;
+    if (ombu::utf8_decode(reinterpret_cast<const unsigned char *>(s.data()) + i, s.size() - i, &cp) == 3) {
       i += 3;
     } else {
       ADD_FAILURE() << "not a three-byte character in " << s;
