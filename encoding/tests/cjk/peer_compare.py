@@ -389,6 +389,18 @@ PAIRS = [
     ("KOI8-U", "UTF-16LE", "KOI8-U", "UTF-16LE", []),
     ("CP1251", "KOI8-R", "CP1251", "KOI8-R", []),
     ("VISCII", "UTF-8", "VISCII", "UTF-8", []),
+    # Characters of one set written by the converter of another: what the
+    # target holds arrives, by way of UCS-4.
+    ("ISO-8859-2", "ISO-8859-1", "ISO-8859-2", "ISO-8859-1", []),
+    ("ISO-8859-7", "EUC-JP", "ISO-8859-7", "EUC-JP", []),
+    ("KOI8-R", "EUC-KR", "KOI8-R", "EUC-KR", []),
+    ("EUC-JP", "EUC-KR", "EUC-JP", "EUC-KR",
+     [("JIS X 0212 variants", lambda s, m, t, f: s in (b"\x8f\xa2\xee", b"\x8f\xa2\xb7"),
+       "JIS X 0212 0x226E (registered sign) is not in the UHC table, and 0x2237 is U+007E here (the peer: "
+       "U+FF5E, which KS X 1001 holds)")]),
+    ("SHIFT_JIS", "GB18030", "SHIFT_JIS", "GB18030",
+     [("ascii 5C 7E", lambda s, m, t, f: s in (b"\x5c", b"\x7e"),
+       "bytes 5C and 7E are ASCII here; the peer reads the yen sign and overline")]),
 ]
 
 
