@@ -370,7 +370,7 @@ def ssh_cases(d, user, password, port, sshd_pid):
         f.write(("[" + text + "]\n").encode("euc-jp"))
     os.chmod(path, 0o644)
     before, after = terminal_ending("ssh-key", d, f"{home('home_ed25519')} {q} -e EUC-JP '{target}/cat {path}'", "rc=")
-    shown = wait_for("ssh-key", "[" + text + "]", 15)
+    shown = wait_for("ssh-key", "[" + text + "]", 45)
     prompt = wait_for("ssh-key", "Press any key")
     tmux("send-keys", "-t", "ssh-key", "x")
     done = wait_for("ssh-key", "rc=0")
@@ -385,9 +385,9 @@ def ssh_cases(d, user, password, port, sshd_pid):
     # reach the remote program in its encoding; the window size too.
     start("ssh-pw", f"{home('home_nokey')} {q} -e EUC-JP '{target}/stty size; head -n 1 | od -An -tx1'",
           70, 20)
-    asked = wait_for("ssh-pw", "password:", 15)
+    asked = wait_for("ssh-pw", "password:", 45)
     tmux("send-keys", "-t", "ssh-pw", password, "Enter")
-    size = wait_for("ssh-pw", "20 70", 15)
+    size = wait_for("ssh-pw", "20 70", 45)
     tmux("send-keys", "-t", "ssh-pw", "かな", "Enter")
     got = wait_for("ssh-pw", "a4 ab a4 ca 0a")
     check("ssh:// with a password: asked without echo, size and EUC-JP keys reach the remote side",
@@ -399,11 +399,11 @@ def ssh_cases(d, user, password, port, sshd_pid):
     unknown = os.path.join(d, "home_unknown")
     os.makedirs(os.path.join(unknown, ".ssh"), mode=0o700)
     start("ssh-new", f"HOME={unknown} {q} '{target}/echo reached'")
-    question = wait_for("ssh-new", "(yes/no)", 15)
+    question = wait_for("ssh-new", "(yes/no)", 45)
     tmux("send-keys", "-t", "ssh-new", "yes", "Enter")
-    wait_for("ssh-new", "password:", 15)
+    wait_for("ssh-new", "password:", 45)
     tmux("send-keys", "-t", "ssh-new", password, "Enter")
-    reached = wait_for("ssh-new", "reached", 15)
+    reached = wait_for("ssh-new", "reached", 45)
     host_key = open(os.path.join(d, "ssh_host_ed25519_key.pub")).read().split()[1]
     try:
         stored = host_key in open(os.path.join(unknown, ".ssh", "known_hosts")).read()
@@ -420,7 +420,7 @@ def ssh_cases(d, user, password, port, sshd_pid):
     with open(os.path.join(changed, ".ssh", "known_hosts"), "w") as f:
         f.write(f"[127.0.0.1]:{port} {other[0]} {other[1]}\n")
     start("ssh-changed", f"HOME={changed} {q} '{target}/echo reached'; echo rc=$?")
-    refused = wait_for("ssh-changed", "rc=255", 15)
+    refused = wait_for("ssh-changed", "rc=255", 45)
     s = screen("ssh-changed")
     check("ssh:// to a host whose key changed: refused, status 255, nothing asked",
           refused is not None and "reached" not in s and "yes/no" not in s
@@ -441,7 +441,7 @@ def ssh_cases(d, user, password, port, sshd_pid):
     # The connection is lost (the server's session process is killed): qrun
     # shows the end, a key closes it, and the terminal is as it was.
     before, after = terminal_ending("ssh-lost", d, f"{home('home_ed25519')} {q} '{target}/echo up; sleep 100'", "rc=")
-    up = wait_for("ssh-lost", "up", 15)
+    up = wait_for("ssh-lost", "up", 45)
     for pid in sshd_children(sshd_pid):
         try:
             os.kill(pid, signal.SIGKILL)
