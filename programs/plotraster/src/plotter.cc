@@ -92,6 +92,14 @@ const char *skip_argument(const char *q, const char *e) {
   }
 }
 
+// "W(" at `b`, blanks allowed before the parenthesis: a write-control
+// option of another command.
+bool is_write_option(const char *b, const char *e) {
+  if (b >= e || toupper(static_cast<unsigned char>(*b)) != 'W') return false;
+  b = skip_blanks(b + 1, e);
+  return b < e && *b == '(';
+}
+
 }  // namespace
 
 // A piece of text being dispatched. It remembers a stretch of it known to
@@ -184,6 +192,7 @@ size_t Plotter::dispatch(const char *b, const char *e, bool more) {
       case ';':
         // Resynchronisation: the command ends.
         finish_curve();
+        end_temporary_write();
         command_ = Command::none;
         reset_stack();
         centre_ = arc_ = false;
@@ -193,6 +202,7 @@ size_t Plotter::dispatch(const char *b, const char *e, bool more) {
     }
     if (c != Command::none) {
       finish_curve();
+      end_temporary_write();
       command_ = c;
       reset_stack();
       centre_ = arc_ = false;
@@ -367,6 +377,7 @@ size_t Plotter::do_position(Cursor &cur, const char *p) {
       default: break;
     }
   }
+  if (*p == '(') return write_option_list(cur, p);
   return 0;
 }
 
@@ -400,6 +411,7 @@ size_t Plotter::do_vector(Cursor &cur, const char *p) {
     }
     return 3;
   }
+  if (*p == '(') return write_option_list(cur, p);
   return 0;
 }
 
@@ -413,7 +425,8 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
     // character, as before.
     for (int i = 0; i < count; i++) {
       const char *b = skip_blanks(items[i].b, items[i].e);
-      if (b < items[i].e && !memchr("CAaSBE", *b, 6)) return 0;
+      if (b < items[i].e && !memchr("CAaSBE", *b, 6) && !is_write_option(b, items[i].e))
+        return 0;
     }
     for (int i = 0; i < count; i++) {
       const char *b = skip_blanks(items[i].b, items[i].e), *e = items[i].e;
@@ -446,6 +459,8 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
           curve_pts_.assign(1, {x_, y_});
           break;
         case 'E': finish_curve(); break;
+        case 'W':
+        case 'w': temporary_write(b, e); break;
         default: break;
       }
     }
@@ -521,6 +536,7 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   fill_nesting_++;
   if (count > 0) dispatch(items[0].b, items[0].e, false);
   finish_curve();
+  end_temporary_write();
   close_outline();
   fill_nesting_--;
   // Painted in the last colour the commands chose; the writing colour
@@ -570,6 +586,19 @@ size_t Plotter::do_screen(Cursor &cur, const char *p) {
           const char *end;
           if (read_index(q, e, &idx, &end) && idx >= 0 && idx < 16) background_ = map_[idx];
           q = end > q ? end : q;
+        }
+        break;
+      }
+      case 'W': {
+        // A temporary W; of its controls only the multiplier matters here.
+        const char *a = skip_blanks(q + 1, e);
+        if (a < e && *a == '(') {
+          const char *m = match_paren(a, e);
+          const char *end = m < e ? m + 1 : e;
+          temporary_write(q, end);
+          q = end;
+        } else {
+          q++;
         }
         break;
       }
@@ -648,6 +677,12 @@ size_t Plotter::do_writing(Cursor &cur, const char *p) {
   if (!n || n == kIncomplete) return n;
   const char *q = p + 1, *e = p + n;
   if (e > q && e[-1] == ')') e--;
+  write_options(q, e);
+  return n;
+}
+
+// The options of a W between its parentheses.
+void Plotter::write_options(const char *q, const char *e) {
   while (q < e) {
     char c = static_cast<char>(toupper(static_cast<unsigned char>(*q)));
     const char *a = skip_blanks(q + 1, e);
@@ -711,7 +746,55 @@ size_t Plotter::do_writing(Cursor &cur, const char *p) {
     }
     q = next > q + 1 ? next : q + 1;
   }
+}
+
+// "(" items ")" of P or V whose items are all W options: they apply until
+// the command ends. 0 when the list holds anything else, which is then read
+// as before.
+size_t Plotter::write_option_list(Cursor &cur, const char *p) {
+  Item items[kMaxItems];
+  int count;
+  size_t n = parse_options(cur, p, items, &count);
+  if (!n || n == kIncomplete) return n;
+  bool any = false;
+  for (int i = 0; i < count; i++) {
+    const char *b = skip_blanks(items[i].b, items[i].e);
+    if (b == items[i].e) continue;
+    if (!is_write_option(b, items[i].e)) return 0;
+    any = true;
+  }
+  if (!any) return 0;
+  for (int i = 0; i < count; i++) {
+    const char *b = skip_blanks(items[i].b, items[i].e);
+    if (b < items[i].e) temporary_write(b, items[i].e);
+  }
   return n;
+}
+
+// Applies the W option at `b` ("W(...)") until the command ends; a W
+// option before it in the same command ends first.
+bool Plotter::temporary_write(const char *b, const char *e) {
+  if (!is_write_option(b, e)) return false;
+  const char *open = skip_blanks(b + 1, e);
+  const char *close = match_paren(open, e);
+  end_temporary_write();
+  saved_controls_ = Controls{writing_, multiplier_, mode_, plane_mask_,
+                             pattern_, pattern_mul_, negate_};
+  temporary_ = true;
+  write_options(open + 1, close);
+  return true;
+}
+
+void Plotter::restore_controls() {
+  const Controls &c = saved_controls_;
+  writing_ = c.writing;
+  multiplier_ = c.multiplier;
+  mode_ = c.mode;
+  plane_mask_ = c.plane_mask;
+  pattern_ = c.pattern;
+  pattern_mul_ = c.pattern_mul;
+  negate_ = c.negate;
+  temporary_ = false;
 }
 
 void Plotter::set_cell(int w, int h) {
@@ -738,6 +821,11 @@ size_t Plotter::do_text(Cursor &cur, const char *p) {
     q += n;
     for (int i = 0; i < count; i++) {
       const Item &it = items[i];
+      const char *b = skip_blanks(it.b, it.e);
+      if (is_write_option(b, it.e)) {
+        temporary_write(b, it.e);
+        continue;
+      }
       if (it.e - it.b < 2 || *it.b != 'S') continue;
       if (it.b[1] == '[') {
         Cursor sub{it.e, false};

@@ -93,6 +93,15 @@ class Plotter {
   size_t do_load(Cursor &cur, const char *p);
   size_t do_report(Cursor &cur, const char *p);
   size_t do_macro(Cursor &cur, const char *p);
+  // A W option of another command ("V(W(I2))"): it applies until the next
+  // command letter, ";", the next such option or the end of a fill.
+  size_t write_option_list(Cursor &cur, const char *p);
+  bool temporary_write(const char *b, const char *e);
+  void end_temporary_write() {
+    if (temporary_) restore_controls();
+  }
+  void restore_controls();
+  void write_options(const char *q, const char *e);
   size_t skip_escape(const char *p, const char *e);
 
   size_t parse_coord(Cursor &cur, const char *p, int base_x, int base_y, int *ox, int *oy);
@@ -176,6 +185,18 @@ class Plotter {
   int pattern_mul_ = 2;
   bool negate_ = false;
   uint32_t pattern_pos_ = 0;
+  // The controls a temporary W option replaced.
+  struct Controls {
+    uint32_t writing;
+    int multiplier;
+    WriteMode mode;
+    int plane_mask;
+    uint8_t pattern;
+    int pattern_mul;
+    bool negate;
+  };
+  Controls saved_controls_{};
+  bool temporary_ = false;
 
   // Screen addressing: identity unless S(A...) set another one.
   bool identity_ = true;

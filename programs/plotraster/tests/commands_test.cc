@@ -308,6 +308,40 @@ TEST(Writing, ComplementAndPlaneMask) {
   EXPECT_EQ(e.pixel(55, 5), kRed);
 }
 
+// A W option of P, V, C, T or S holds until the next command letter, ";",
+// the next W option, or the end of the fill it is in.
+TEST(Writing, TemporaryControls) {
+  check({
+      {"V(W(I2)) draws in red", "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]", {{125, 100}},
+       {}, kRed},
+      {"and the next command in the colour from before",
+       "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]", {{125, 110}}, {}, kBlack},
+      {"P(W(M50)) moves 50, the next P by the multiplier from before",
+       "P[100,100]W(M10)P(W(M50))7P1", {}, {}, kBlack, 160, 140},
+      {"C(W(M30))0 has radius 30", "P[200,200]C(W(M30))0P[0,0]V0", {{230, 200}, {200, 170}, {1, 0}},
+       {{210, 200}, {2, 0}}},
+      {"C(C,W(I2)) with other options", "P[200,200]C(C,W(I2))[+20,+0]", {{200, 200}, {240, 200}},
+       {}, kRed},
+      {"; ends it", "P[100,100]V(W(I2))[+10,+0];[+10,+0]V[+10,+0]", {{115, 100}}, {}, kBlack},
+      {"S(W(M5)) ends at the next letter", "S(W(M5))P0", {}, {}, kBlack, 1, 0},
+      {"in a fill it colours the fill, and ends with it",
+       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])", {{125, 125}, {100, 100}}, {},
+       kRed},
+      {"after that fill the colour from before",
+       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])P[0,300]V[+10,+0]", {{5, 300}}, {},
+       kBlack},
+  });
+  // Text in the option's colour; the colour from before afterwards.
+  Plotter t;
+  feed(t, "P[10,10]T(W(I2),S2)'MMMM'P[0,300]V[+10,+0]");
+  int red = 0;
+  for (int y = 10; y < 50; y++)
+    for (int x = 10; x < 120; x++) red += t.pixel(x, y) == kRed;
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(t.pixel(5, 300), kBlack);
+  EXPECT_EQ(t.writing_color(), kBlack);
+}
+
 TEST(Writing, LinePatterns) {
   auto row = [](const std::string &in) {
     Plotter p;

@@ -137,9 +137,11 @@ TEST(Vector, Cases) {
 
 TEST(Vector, UnknownOptionWithCommandLetterSwitchesCommand) {
   Plotter p;
-  Image img = render_with(p, "P[10,10]V(W(I2))[20,10]");
-  EXPECT_EQ(p.command(), Command::writing);
-  EXPECT_EQ(p.writing_color(), 0xFFCC2121u);
+  // The list is read character by character: its P takes the coordinates.
+  Image img = render_with(p, "P[10,10]V(Q,P[300,300])[20,10]");
+  EXPECT_EQ(p.command(), Command::position);
+  EXPECT_EQ(p.x(), 20);
+  EXPECT_EQ(p.y(), 10);
   EXPECT_TRUE(non_white(img).empty());
 }
 
