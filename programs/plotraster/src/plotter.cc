@@ -534,7 +534,17 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   fill_has_vertex_ = false;
   depth_ = 0;
   fill_nesting_++;
-  if (count > 0) dispatch(items[0].b, items[0].e, false);
+  if (count > 0) {
+    // The commands are the first item of the list; after a first item
+    // that is a W alone ("F(W(I(R)), V...)") the items after it too.
+    const char *end = items[0].e;
+    const char *b = skip_blanks(items[0].b, items[0].e);
+    if (count > 1 && is_write_option(b, items[0].e) &&
+        skip_blanks(match_paren(skip_blanks(b + 1, items[0].e), items[0].e) + 1, items[0].e) ==
+            items[0].e)
+      end = p[n - 1] == ')' ? p + n - 1 : p + n;
+    dispatch(items[0].b, end, false);
+  }
   finish_curve();
   end_temporary_write();
   close_outline();
