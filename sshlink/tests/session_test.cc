@@ -393,6 +393,20 @@ TEST_F(Ssh, TwoTerminalsShareOneConnection) {
   a.close();
   ASSERT_TRUE(b.send("echo b-$((4+4))\r"));
   EXPECT_TRUE(b.wait_for("b-8")) << b.out;
+
+  // A terminal left at its exit prompt keeps the connection alive when the
+  // last running terminal on it closes first.
+  Term c;
+  c.pty = open_pty(peer().uri(), "", nullptr);
+  ASSERT_NE(c.pty, nullptr);
+  EXPECT_EQ(c.pty->master, b.pty->master);
+  ASSERT_TRUE(c.send("exit\r"));
+  EXPECT_TRUE(c.wait_for("=== Press any key to exit ===")) << c.out;
+  b.close();
+  EXPECT_NE(fn.search("127.0.0.1", nullptr, kUser), nullptr);
+  EXPECT_EQ(c.pty->write(c.pty, reinterpret_cast<const unsigned char *>("q"), 1), -1);
+  c.close();
+  EXPECT_EQ(fn.search("127.0.0.1", nullptr, kUser), nullptr);
 }
 
 TEST_F(Ssh, ExitPromptThenAnyKey) {

@@ -1,8 +1,37 @@
 #!/bin/sh
-# Prepares a private OpenSSH server in DIR: host keys, a test user with a
-# password and authorized keys, client homes and sshd_config. Prints the port.
-# The caller starts "/usr/sbin/sshd -D -e -f DIR/sshd_config" itself.
+# Prepares a private OpenSSH server for tests and benchmarks.
+#
 # Usage: sshd_setup.sh DIR USER PASSWORD
+#   DIR       an existing empty directory (made mode 755: sshd reads the
+#             authorized keys in it as USER)
+#   USER      login name of the test user; created with useradd when
+#             missing, its password set to PASSWORD with chpasswd
+# Prints the chosen free port on standard output; exits 77 (skip) without
+# /usr/sbin/sshd, without root or when the user cannot be made, and non-zero
+# when the configuration check fails. Needs root.
+#
+# The caller starts the server itself and stops it with SIGTERM:
+#   /usr/sbin/sshd -D -e -f DIR/sshd_config 2>DIR/sshd.log &
+# and waits until 127.0.0.1:PORT accepts. It listens on 127.0.0.1 and
+# 127.0.0.2, offers only its ed25519 host key (DIR/ssh_host_ed25519_key;
+# DIR/ssh_host_ecdsa_key is configured but not offered), logs at DEBUG1
+# (one "Accepted ..." line per login), allows password, keyboard-interactive
+# and public-key logins, X11 and agent forwarding, and accepts LANG, LC_* and
+# QL_* from the client.
+#
+# What DIR holds for the client side:
+#   home_ed25519/.ssh/id_ed25519   authorized key, no passphrase
+#   home_ecdsa/.ssh/id_ecdsa       authorized key, no passphrase
+#   home_nokey/                    a home without keys
+#   home_agent/                    a home without keys, for agent logins
+#   id_pass                        authorized ed25519 key, passphrase "keypass"
+#   id_agent                       authorized ed25519 key for an ssh-agent
+#   other_host_key                 a key the server does not have (a changed host key)
+#   */.ssh/known_hosts             each home knows [127.0.0.1]:PORT and
+#                                  [127.0.0.2]:PORT with the ed25519 host key
+#   remote/                        a directory owned by USER
+# The machine's own host keys (/etc/ssh/ssh_host_*_key.pub) are authorized
+# too, so that a client offering them as a user's identity would get in.
 set -e
 T=$1 U=$2 PW=$3
 [ -x /usr/sbin/sshd ] || { echo "sshd_setup: /usr/sbin/sshd is missing (package openssh-server)" >&2; exit 77; }

@@ -1,6 +1,9 @@
 // Throughput of a large remote `cat` on a terminal: through sshlink, and
 // through the OpenSSH client on the same private sshd in the same run.
 // Needs root (the server runs for a test user); prints both and the ratio.
+// sshlink always asks for compression; the OpenSSH client by default does
+// not, so it runs both without and with -C.
+// Usage: sshlink_bench [MiB]   (default 256)
 #include <sshlink/vt_pty_ssh.h>
 
 #include <dlfcn.h>
@@ -68,8 +71,11 @@ void make_text(const std::string &path, size_t size) {
 }
 
 // Bytes of the remote cat read through an sshlink terminal.
-double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, const std::string &uri, const std::string &file,
-                   size_t *bytes) {
+// Seconds from the call that connects until the remote side has ended,
+// read the way a host does: wait on master, or not at all when the poll
+// says libssh2 holds data already.
+double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, decltype(&vt_pty_ssh_poll) ssh_poll,
+                   const std::string &uri, const std::string &file, size_t *bytes) {
   char cat[] = "cat";
   std::vector<char> f(file.begin(), file.end());
   f.push_back('\0');
@@ -83,7 +89,8 @@ double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, const std::string &uri, co
   size_t total = 0;
   for (;;) {
     struct pollfd p = {pty->master, POLLIN, 0};
-    poll(&p, 1, 100);
+    fd_set buffered;
+    if (ssh_poll(&buffered) == 0) poll(&p, 1, 100);
     ssize_t n;
     bool done = false;
     while ((n = pty->read(pty, buf.data(), buf.size())) > 0) {
@@ -113,22 +120,23 @@ double run_openssh(const std::string &opts, const std::string &dest, const std::
 int main(int argc, char **argv) {
   size_t mib = argc > 1 ? static_cast<size_t>(atol(argv[1])) : 256;
   if (geteuid() != 0) {
-    printf("ssh_throughput: needs root to run the private sshd; skipped\n");
+    printf("sshlink_bench: needs root to run the private sshd; skipped\n");
     return 0;
   }
   void *lib = dlopen(SSHLINK_MODULE, RTLD_NOW);
   if (!lib) {
-    printf("ssh_throughput: %s\n", dlerror());
+    printf("sshlink_bench: %s\n", dlerror());
     return 1;
   }
   auto ssh_new = reinterpret_cast<decltype(&vt_pty_ssh_new)>(dlsym(lib, "vt_pty_ssh_new"));
+  auto ssh_poll = reinterpret_cast<decltype(&vt_pty_ssh_poll)>(dlsym(lib, "vt_pty_ssh_poll"));
 
   char tmpl[] = "/tmp/ssh-bench-XXXXXX";
   std::string dir = mkdtemp(tmpl);
   std::string setup = std::string(SSHD_SETUP) + " " + dir + " " + kUser + " " + kPassword + " > " +
                       dir + "/port";
   if (sh(setup) != 0) {
-    printf("ssh_throughput: no OpenSSH server (see sshlink/tests/sshd_setup.sh); skipped\n");
+    printf("sshlink_bench: no OpenSSH server (see sshlink/tests/sshd_setup.sh); skipped\n");
     return 0;
   }
   FILE *pf = fopen((dir + "/port").c_str(), "r");
@@ -160,11 +168,11 @@ int main(int argc, char **argv) {
   size_t bytes = 0;
   double best_link = 1e9, best_ssh = 1e9, best_ssh_c = 1e9;
   for (int round = 0; round < 4; round++) {
-    double a = run_sshlink(ssh_new, uri, file, &bytes);
+    double a = run_sshlink(ssh_new, ssh_poll, uri, file, &bytes);
     double b = run_openssh(opts, dest, file);
     double c = run_openssh(opts + " -C", dest, file);
     if (a < 0 || b < 0 || c < 0) {
-      printf("ssh_throughput: a run failed (sshlink %.2f, ssh %.2f, ssh -C %.2f)\n", a, b, c);
+      printf("sshlink_bench: a run failed (sshlink %.2f, ssh %.2f, ssh -C %.2f)\n", a, b, c);
       break;
     }
     if (round == 0) continue;
@@ -173,10 +181,12 @@ int main(int argc, char **argv) {
     best_ssh_c = std::min(best_ssh_c, c);
   }
   double mb = static_cast<double>(bytes) / 1e6;
-  printf("remote cat of %zu MiB of text through a pty (%zu bytes read)\n", mib, bytes);
+  printf("remote cat of %zu MiB of text through a pty (%zu bytes read), best of 3\n", mib, bytes);
   printf("  sshlink (compression on):     %8.1f MB/s\n", mb / best_link);
-  printf("  OpenSSH ssh -tt:              %8.1f MB/s   ratio %.3f\n", mb / best_ssh, best_ssh / best_link);
-  printf("  OpenSSH ssh -tt -C:           %8.1f MB/s   ratio %.3f\n", mb / best_ssh_c, best_ssh_c / best_link);
+  printf("  OpenSSH ssh -tt:              %8.1f MB/s   sshlink/ssh ratio %.3f (goal 0.9)\n",
+         mb / best_ssh, best_ssh / best_link);
+  printf("  OpenSSH ssh -tt -C:           %8.1f MB/s   sshlink/ssh ratio %.3f\n", mb / best_ssh_c,
+         best_ssh_c / best_link);
 
   kill(sshd, SIGTERM);
   waitpid(sshd, nullptr, 0);
