@@ -91,40 +91,61 @@ void start(Peer &p) {
   load(lib, "vt_pty_ssh_keepalive", f.keepalive);
   load(lib, "vt_pty_ssh_set_use_auto_reconnect", f.set_use_auto_reconnect);
 
-  char tmpl[] = "/tmp/sshlink-test-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    p.skip_reason = "no temporary directory";
-    return;
-  }
-  p.dir = tmpl;
   atexit(stop_peer);
-  std::string cmd = std::string(SSHLINK_TEST_DIR "/sshd_setup.sh '") + p.dir + "' " + kUser + " " +
-                    kPassword + " > '" + p.dir + "/port' 2> '" + p.dir + "/setup.log'";
-  int rc = sh(cmd);
-  if (rc != 0) {
-    p.skip_reason = "no OpenSSH server for the tests: " + read_file(p.dir + "/setup.log");
-    return;
-  }
-  p.port = read_file(p.dir + "/port");
-  while (!p.port.empty() && p.port.back() == '\n') p.port.pop_back();
+  // The port is free when chosen but may be taken before sshd binds it:
+  // then sshd exits, and a new directory and port are tried.
+  for (int attempt = 0; attempt < 3; attempt++) {
+    if (!p.dir.empty()) sh("rm -rf '" + p.dir + "'");
+    char tmpl[] = "/tmp/sshlink-test-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      p.skip_reason = "no temporary directory";
+      return;
+    }
+    p.dir = tmpl;
+    std::string cmd = std::string(SSHLINK_TEST_DIR "/sshd_setup.sh '") + p.dir + "' " + kUser +
+                      " " + kPassword + " > '" + p.dir + "/port' 2> '" + p.dir + "/setup.log'";
+    if (sh(cmd) != 0) {
+      p.skip_reason = "no OpenSSH server for the tests: " + read_file(p.dir + "/setup.log");
+      return;
+    }
+    p.port = read_file(p.dir + "/port");
+    while (!p.port.empty() && p.port.back() == '\n') p.port.pop_back();
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    int log = open((p.dir + "/sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 2);
-    std::string conf = p.dir + "/sshd_config";
-    execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", conf.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  p.sshd_pid = pid;
-  int port = atoi(p.port.c_str());
-  int64_t deadline = now_ms() + 10000;
-  while (!port_open(port) && now_ms() < deadline) usleep(5000);
-  if (!port_open(port)) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      int log = open((p.dir + "/sshd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 2);
+      std::string conf = p.dir + "/sshd_config";
+      execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", conf.c_str(),
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    p.sshd_pid = pid;
+    // Ready once it says it listens on both addresses (a connect could
+    // reach whoever else holds the port).
+    const std::string ready1 = "Server listening on 127.0.0.1 port " + p.port + ".";
+    const std::string ready2 = "Server listening on 127.0.0.2 port " + p.port + ".";
+    int64_t deadline = now_ms() + 10000;
+    bool exited = false, ready = false;
+    while (!ready && !exited && now_ms() < deadline) {
+      std::string log = p.log();
+      ready = log.find(ready1) != std::string::npos && log.find(ready2) != std::string::npos;
+      exited = !ready && waitpid(pid, nullptr, WNOHANG) == pid;
+      if (!ready && !exited) usleep(5000);
+    }
+    if (ready && port_open(atoi(p.port.c_str()))) {
+      p.skip_reason.clear();
+      break;
+    }
     p.skip_reason = "sshd did not start: " + p.log();
-    return;
+    if (!exited) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    p.sshd_pid = -1;
   }
+  if (!p.skip_reason.empty()) return;
 
   setenv("HOME", p.home("home_ed25519").c_str(), 1);
   setenv("USER", kUser, 1);

@@ -251,30 +251,40 @@ TEST_F(Transfer, SourceShorterThanAnnounced) {
   expect_usable();
 }
 
-// A file past 4 GiB, sparse on both sides, when the disk allows.
+// A round trip of a sparse file past 4 GiB, when the disk allows.
 TEST_F(Transfer, LargerThanFourGiB) {
   if (!getenv("SSHLINK_SLOW_TESTS")) GTEST_SKIP() << "slow: run by the sshlink_slow test";
-  std::string src = remote + "/huge", dst = local + "/huge";
+  // The remote copy takes its full size on disk; the local ones stay sparse.
+  if (sh("test $(df --output=avail -B1 '" + local + "' | tail -1) -gt 10000000000") != 0) {
+    GTEST_SKIP() << "less than 10 GB free for a 4 GiB round trip";
+  }
+  std::string src = local + "/huge", there = remote + "/huge", back = local + "/huge-back";
   const off_t size = (off_t(4) << 30) + 4099;
   int fd = open(src.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, "head", 4, 0), 4);
+  ASSERT_EQ(pwrite(fd, "middle", 6, (off_t(1) << 32) - 3), 6);  // across the 4 GiB mark
   ASSERT_EQ(pwrite(fd, "tail", 4, size - 4), 4);
   close(fd);
-  if (sh("test $(df --output=avail -B1 '" + local + "' | tail -1) -gt 10000000000") != 0) {
-    GTEST_SKIP() << "less than 10 GB free for a 4 GiB download";
+  struct Step {
+    bool download;
+    std::string dst, src;
+  } steps[] = {{false, there, src}, {true, back, there}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.dst);
+    std::string shown = run_scp(step.download, step.dst, step.src);
+    EXPECT_NE(shown.find(kCompleted), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(step.dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_EQ(sh("cmp -s '" + src + "' '" + step.dst + "'"), 0);
+    std::vector<int> counts = bars(shown);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_EQ(counts.back(), 49);
   }
-  std::string shown = run_scp(true, dst, src);
-  EXPECT_NE(shown.find(kCompleted), std::string::npos);
-  struct stat st;
-  ASSERT_EQ(stat(dst.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, size);
-  EXPECT_EQ(sh("cmp -s '" + src + "' '" + dst + "'"), 0);
-  std::vector<int> counts = bars(shown);
-  ASSERT_FALSE(counts.empty());
-  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
-  EXPECT_EQ(counts.back(), 49);
-  unlink(dst.c_str());
+  unlink(back.c_str());
+  unlink(there.c_str());
   unlink(src.c_str());
 }
 
