@@ -528,7 +528,11 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   // A W(I...) among the commands sets the colour this fill (the outermost
   // one) is painted in, while the outline stays in the marker.
   if (fill_nesting_ == 0) fill_paint_ = writing_;
-  if (fill_nesting_ == 0 && saved != 0 && (mode_ != WriteMode::overlay || plane_mask_ != 15))
+  // Writing modes other than overlay paint from the pixels as they were
+  // before the fill; a W or a macrograph among its commands may set one.
+  if (fill_nesting_ == 0 && saved != 0 &&
+      (mode_ != WriteMode::overlay || plane_mask_ != 15 ||
+       memchr(p, 'W', n) || memchr(p, '@', n)))
     fill_snapshot_.assign(pix_, pix_ + kWidth * kHeight);
   writing_ = 0;
   fill_has_vertex_ = false;

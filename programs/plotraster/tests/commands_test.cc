@@ -301,6 +301,12 @@ TEST(Writing, ComplementAndPlaneMask) {
   feed(r, "W(I3)P[0,5]V[100,5]W(C)P[0,5]V[100,5]W(V)P[0,7]V[100,7]");
   EXPECT_EQ(r.pixel(50, 5), r.map_color(3 ^ 15));
   EXPECT_EQ(r.pixel(50, 7), kGreen);
+  // A mode set among a fill's commands paints that fill: entry 1 becomes 14.
+  Plotter m;
+  feed(m, "W(I1)P[100,100]F(V[+50,+0][+0,+50][-50,+0][+0,-50])"
+          "P[110,110]F(W(C)V[+20,+0][+0,+20][-20,+0][+0,-20])");
+  EXPECT_EQ(m.pixel(105, 105), kBlue);
+  EXPECT_EQ(m.pixel(120, 120), m.map_color(14));
   // Erase writes the background.
   Plotter e;
   feed(e, "S(I2)W(I3)P[0,5]V[100,5]W(E)P[50,5]V[60,5]");
