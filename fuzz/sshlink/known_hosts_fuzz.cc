@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (r.line != 0 && r.check != LIBSSH2_KNOWNHOST_CHECK_MISMATCH) abort();
     unsigned int lines = 1;
     for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
-    if (r.line > lines) abort();
+    if (r.line > lines || r.revoked_line > lines) abort();
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "file_replace.h"
 
@@ -53,6 +54,44 @@ int check(LIBSSH2_KNOWNHOSTS *kh, const char *host, int port, const char *key, s
                                   &found);
 }
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The len bytes at line split at blanks into at most n fields.
+size_t fields(const char *line, size_t len, std::string_view *out, size_t n) {
+  size_t count = 0, pos = 0;
+  while (count < n) {
+    while (pos < len && is_space(line[pos])) pos++;
+    if (pos == len) break;
+    size_t start = pos;
+    while (pos < len && !is_space(line[pos])) pos++;
+    out[count++] = std::string_view(line + start, pos - start);
+  }
+  return count;
+}
+
+// The 1-based "@revoked" line whose key is the key, or 0. The key is
+// compared in its base64 form, as libssh2 writes it.
+unsigned int revoked_line(LIBSSH2_SESSION *obj, const char *text, size_t len, const char *key,
+                          size_t key_len, int key_bit) {
+  if (!memmem(text, len, "@revoked", 8)) return 0;
+  char *own = known_hosts_line(obj, "x", key, key_len, key_bit);  // "x TYPE BASE64\n"
+  if (!own) return 0;
+  std::string_view own_fields[3];
+  size_t n = fields(own, strlen(own), own_fields, 3);
+  unsigned int found = 0;
+  if (n == 3) {
+    for_each_line(text, len, [&](const char *line, size_t line_len, unsigned int number) {
+      std::string_view f[4];
+      if (fields(line, line_len, f, 4) == 4 && f[0] == "@revoked" && f[3] == own_fields[2]) {
+        found = number;
+      }
+      return found == 0;
+    });
+  }
+  free(own);
+  return found;
+}
+
 }  // namespace
 
 int known_host_key_bit(int hostkey_type) {
@@ -70,7 +109,8 @@ int known_host_key_bit(int hostkey_type) {
 known_host_result known_hosts_check(LIBSSH2_SESSION *obj, const char *text, size_t len,
                                     const char *host, int port, const char *key,
                                     size_t key_len, int key_bit) {
-  known_host_result res{LIBSSH2_KNOWNHOST_CHECK_FAILURE, 0};
+  known_host_result res{LIBSSH2_KNOWNHOST_CHECK_FAILURE, 0, 0};
+  res.revoked_line = revoked_line(obj, text, len, key, key_len, key_bit);
   LIBSSH2_KNOWNHOSTS *kh = libssh2_knownhost_init(obj);
   if (!kh) return res;
   for_each_line(text, len, [&](const char *line, size_t line_len, unsigned int) {

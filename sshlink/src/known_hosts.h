@@ -12,13 +12,16 @@ namespace sshlink {
 struct known_host_result {
   int check;          // LIBSSH2_KNOWNHOST_CHECK_*
   unsigned int line;  // 1-based line holding a different key for the host, else 0
+  unsigned int revoked_line;  // 1-based "@revoked" line naming this very key, else 0
 };
 
 // The LIBSSH2_KNOWNHOST_KEY_* bit of a LIBSSH2_HOSTKEY_TYPE_* value, or 0.
 int known_host_key_bit(int hostkey_type);
 
 // Checks host:port with the key against the lines of text. Lines libssh2
-// cannot read are skipped, so one odd line hides no other entry.
+// cannot read are skipped, so one odd line hides no other entry. A
+// "@revoked" line with the same key (whatever its host patterns) is
+// reported in revoked_line.
 known_host_result known_hosts_check(LIBSSH2_SESSION *obj, const char *text, size_t len,
                                     const char *host, int port, const char *key,
                                     size_t key_len, int key_bit);

@@ -172,7 +172,15 @@ bool verify_host_key(ssh_session *s, const char *host, const char *port) {
   free(text);
 
   bool ok = false;
-  if (res.check == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
+  if (res.revoked_line) {
+    // A key its owner marked revoked is never taken, not even when asked.
+    char fp[61];
+    fingerprint_text(s->obj, fp);
+    errno = 0;
+    bl_error_printf("SSH: The host key of %s (SHA1 %s) is marked revoked on line %u of %s. "
+                    "Refused.\n",
+                    host, fp, res.revoked_line, path);
+  } else if (res.check == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
     ok = true;
   } else if (res.check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
     // A changed key is refused outright: there is no question to click past.

@@ -90,10 +90,14 @@ TEST_F(Ssh, AuthenticationMethods) {
   }
 }
 
-std::string known_line(const char *addr, const char *key_file) {
+// "TYPE BASE64" of a public key file.
+std::string key_text(const char *key_file) {
   std::string pub = read_file(peer().dir + "/" + key_file + ".pub");
-  pub = pub.substr(0, pub.find(' ', pub.find(' ') + 1));
-  return std::string("[") + addr + "]:" + peer().port + " " + pub + "\n";
+  return pub.substr(0, pub.find(' ', pub.find(' ') + 1));
+}
+
+std::string known_line(const char *addr, const char *key_file) {
+  return std::string("[") + addr + "]:" + peer().port + " " + key_text(key_file) + "\n";
 }
 
 TEST_F(Ssh, HostKeys) {
@@ -119,6 +123,12 @@ TEST_F(Ssh, HostKeys) {
       {"changed key is refused without a question",
        "# first\n\n" + known_line("127.0.0.1", "other_host_key"), false, 1, false, false,
        "known key is on line 3 of ", false},
+      {"revoked key is refused, also where it is listed as known",
+       known_line("127.0.0.1", "ssh_host_ed25519_key") + "@revoked  *\t" +
+           key_text("ssh_host_ed25519_key") + "\n",
+       false, 1, false, false, "is marked revoked on line 2 of ", false},
+      {"another key revoked", "@revoked * " + key_text("other_host_key") + "\n", false, 1, true, true,
+       "Add to ", true},
   };
   std::string home = peer().home("home_ed25519");
   std::string path = home + "/.ssh/known_hosts";
