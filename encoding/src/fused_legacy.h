@@ -107,7 +107,7 @@ struct iso2022_src {
 
   // next_char leaves the flag set after a single-shifted character.
   static void after(ef_parser *parser, bool last_ss) {
-    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = last_ss ? 1 : 0;
+    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = last_ss ? 2 : 0;  // by SS2 or SS3
   }
 
   static bool gr_byte(unsigned b) { return b - 0xA1u < 0x5Eu; }

@@ -79,9 +79,15 @@ inline control_result incomplete(ef_iso2022_parser *p) {
 // only when it is not the last byte of a buffer).
 inline control_result consume_and_fail(ef_iso2022_parser *) { return kFailed; }
 
-inline void single_shift(ef_iso2022_parser *p, ef_char *ch, int32_t slot) {
+// single_shifted records how the shift came: ESC N or ESC O (7-bit), or
+// the C1 bytes SS2 and SS3, after which only GR bytes belong to the
+// character.
+constexpr unsigned char kShiftedBy7Bit = 1;
+constexpr unsigned char kShiftedByC1 = 2;
+
+inline void single_shift(ef_iso2022_parser *p, ef_char *ch, int32_t slot, unsigned char how) {
   ch->cs = unit_cs(slot);
-  p->single_shifted = 1;
+  p->single_shifted = how;
 }
 
 // Reads the final byte of a designation (after the intermediates, with the
@@ -124,8 +130,8 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
     unsigned char i1 = *bp->cur;
     if (i1 < 0x20 || i1 > 0x2F) {
       switch (i1) {
-        case 'N': single_shift(p, ch, p->g2); break;
-        case 'O': single_shift(p, ch, p->g3); break;
+        case 'N': single_shift(p, ch, p->g2, kShiftedBy7Bit); break;
+        case 'O': single_shift(p, ch, p->g3, kShiftedBy7Bit); break;
         case 'n': p->gl = &p->g2; break;
         case 'o': p->gl = &p->g3; break;
         case '~': p->gr = &p->g1; break;
@@ -288,7 +294,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
         r = kConsumed;
         if (b == kSI) p->gl = &p->g0;
         else if (b == kSO) p->gl = p->so_dec_special ? &dec_special_slot : &p->g1;
-        else single_shift(p, ch, b == kSS2 ? p->g2 : p->g3);
+        else single_shift(p, ch, b == kSS2 ? p->g2 : p->g3, kShiftedByC1);
         parser_increment(bp);
       }
       if (r == kFailed) {
@@ -302,6 +308,12 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
     }
 
     if (p->single_shifted) {
+      // The single shift calls one character of graphic bytes (GR bytes
+      // after SS2 and SS3) from a slot that holds a set. Any other byte, or
+      // a slot without a set, breaks it: the shift and what was read after
+      // it are dropped, and the byte is read anew (EUC-JP 8E 41 is "A").
+      bool graphic = p->single_shifted == kShiftedByC1 ? b >= 0xA0 : (b & 0x7F) >= 0x20;
+      if (!graphic || ef_charset_char_len(ch->cs) == 0) return kRestart;
       append(ch, b & 0x7F);  // the single shift chose the charset
     } else if ((b & 0x7F) <= 0x1F) {
       append(ch, b);
@@ -413,7 +425,7 @@ inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p,
       if (s[i] < 0xA1 || s[i] > 0xFE) return 0;
     }
     mark(p);
-    p->single_shifted = 1;  // as the general loop leaves it
+    p->single_shifted = kShiftedByC1;  // as the general loop leaves it
     ch->ch[0] = static_cast<unsigned char>(s[1] & 0x7F);
     ch->ch[1] = n >= 2 ? static_cast<unsigned char>(s[2] & 0x7F) : 0;
     ch->ch[2] = n >= 3 ? static_cast<unsigned char>(s[3] & 0x7F) : 0;
@@ -463,7 +475,8 @@ int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
     int first = read_unit(p, ch);
     if (first == kNoUnit) return 0;
     if (first == kRestart) {
-      // A single shift broken by a control function right after it.
+      // A single shift broken by a control function right after it, or by
+      // a byte it cannot call.
       report_skip(parser, mark_position(parser), parser->mark_remaining - parser->remaining);
       continue;
     }

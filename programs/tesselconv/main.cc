@@ -61,6 +61,14 @@ void count_skipped(void *, ef_parser *parser, const unsigned char *bytes, size_t
   s->malformed += count;
 }
 
+// Bytes the parser of only_controls skipped.
+size_t probe_skipped;
+
+void count_probe_skips(void *, ef_parser *, const unsigned char *, size_t count) { probe_skipped += count; }
+
+// Whether the skip listener counts what the input loses (not with -c).
+bool reporting_skips;
+
 size_t count_illegal(ef_conv *, unsigned char *, size_t, int *, const ef_char *) {
   input_stats *s = current.stats;
   if (s->unconvertible++ == 0)
@@ -266,7 +274,8 @@ struct sink {
 // parser of the same encoding given it with two newline bytes after it
 // reads two newlines and nothing else (two, so that the first byte of a
 // cut UTF-16 or UTF-32 unit cannot pass). Anything else (a cut character,
-// a single shift waiting for its character) is malformed.
+// a single shift waiting for its character, which the newline breaks and
+// which is then skipped) is malformed.
 bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n) {
   unsigned char probe[66];
   if (n + 2 > sizeof(probe)) return false;
@@ -275,12 +284,15 @@ bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n
   ef_parser *p = make();
   if (!p) return false;
   p->set_input(p, probe, n + 2);
+  probe_skipped = 0;
+  ef_set_skip_listener(count_probe_skips, nullptr);
   bool ok = true;
   for (int i = 0; i < 2 && ok; i++) {
     ef_char ch;
-    ok = p->next_char(p, &ch) && ch.cs == US_ASCII && ch.size == 1 && ch.ch[0] == '\n';
+    ok = ef_parser_next_char(p, &ch) && ch.cs == US_ASCII && ch.size == 1 && ch.ch[0] == '\n';
   }
-  ok = ok && p->remaining == 0;
+  ok = ok && p->remaining == 0 && probe_skipped == 0;
+  ef_set_skip_listener(reporting_skips ? count_skipped : nullptr, nullptr);
   p->destroy(p);
   return ok;
 }
@@ -470,6 +482,7 @@ int main(int argc, char **argv) {
   }
   if (!drop) {
     conv->illegal_char = count_illegal;
+    reporting_skips = true;
     ef_set_skip_listener(count_skipped, nullptr);
   }
 
