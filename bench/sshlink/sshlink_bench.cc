@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,15 @@ namespace {
 
 const char *kUser = "qlssh";
 const char *kPassword = "Pw-ql-tests-7";
+
+// Processor seconds of this process (who = RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN) so far.
+double cpu_s(int who) {
+  struct rusage ru;
+  getrusage(who, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 
 double now_s() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -70,17 +80,17 @@ void make_text(const std::string &path, size_t size) {
   fclose(fp);
 }
 
-// Bytes of the remote cat read through an sshlink terminal.
 // Seconds from the call that connects until the remote side has ended,
 // read the way a host does: wait on master, or not at all when the poll
 // says libssh2 holds data already.
 double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, decltype(&vt_pty_ssh_poll) ssh_poll,
-                   const std::string &uri, const std::string &file, size_t *bytes) {
+                   const std::string &uri, const std::string &file, size_t *bytes,
+                   double *cpu) {
   char cat[] = "cat";
   std::vector<char> f(file.begin(), file.end());
   f.push_back('\0');
   char *argv[] = {cat, f.data(), nullptr};
-  double start = now_s();
+  double start = now_s(), cpu_start = cpu_s(RUSAGE_SELF);
   vt_pty_t *pty = ssh_new("cat", argv, nullptr, uri.c_str(), "", nullptr, nullptr, 200, 50, 0, 0);
   if (!pty) return -1;
   std::vector<unsigned char> buf(1 << 16);
@@ -102,16 +112,19 @@ double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, decltype(&vt_pty_ssh_poll)
     if (n < 0 || done) break;
   }
   double secs = now_s() - start;
+  *cpu = cpu_s(RUSAGE_SELF) - cpu_start;
   pty->final(pty);
   free(pty);
   *bytes = total - prompt.size();
   return secs;
 }
 
-double run_openssh(const std::string &opts, const std::string &dest, const std::string &file) {
-  double start = now_s();
+double run_openssh(const std::string &opts, const std::string &dest, const std::string &file,
+                   double *cpu) {
+  double start = now_s(), cpu_start = cpu_s(RUSAGE_CHILDREN);
   int rc = sh("ssh " + opts + " -tt " + dest + " cat " + file + " > /dev/null 2>&1 < /dev/null");
   double secs = now_s() - start;
+  *cpu = cpu_s(RUSAGE_CHILDREN) - cpu_start;
   return rc == 0 ? secs : -1;
 }
 
@@ -166,30 +179,38 @@ int main(int argc, char **argv) {
 
   // One warm-up each, then the best of three.
   size_t bytes = 0;
+  // Wall seconds and the client's processor seconds of the fastest run.
   double best_link = 1e9, best_ssh = 1e9, best_ssh_c = 1e9;
-  for (int round = 0; round < 4; round++) {
-    double a = run_sshlink(ssh_new, ssh_poll, uri, file, &bytes);
-    double b = run_openssh(opts, dest, file);
-    double c = run_openssh(opts + " -C", dest, file);
+  double cpu_link = 0, cpu_ssh = 0, cpu_ssh_c = 0;
+  bool failed = false;
+  for (int round = 0; round < 4 && !failed; round++) {
+    double ca, cb, cc;
+    double a = run_sshlink(ssh_new, ssh_poll, uri, file, &bytes, &ca);
+    double b = run_openssh(opts, dest, file, &cb);
+    double c = run_openssh(opts + " -C", dest, file, &cc);
     if (a < 0 || b < 0 || c < 0) {
       printf("sshlink_bench: a run failed (sshlink %.2f, ssh %.2f, ssh -C %.2f)\n", a, b, c);
-      break;
+      failed = true;
+    } else if (round > 0) {
+      if (a < best_link) best_link = a, cpu_link = ca;
+      if (b < best_ssh) best_ssh = b, cpu_ssh = cb;
+      if (c < best_ssh_c) best_ssh_c = c, cpu_ssh_c = cc;
     }
-    if (round == 0) continue;
-    best_link = std::min(best_link, a);
-    best_ssh = std::min(best_ssh, b);
-    best_ssh_c = std::min(best_ssh_c, c);
   }
-  double mb = static_cast<double>(bytes) / 1e6;
-  printf("remote cat of %zu MiB of text through a pty (%zu bytes read), best of 3\n", mib, bytes);
-  printf("  sshlink (compression on):     %8.1f MB/s\n", mb / best_link);
-  printf("  OpenSSH ssh -tt:              %8.1f MB/s   sshlink/ssh ratio %.3f (goal 0.9)\n",
-         mb / best_ssh, best_ssh / best_link);
-  printf("  OpenSSH ssh -tt -C:           %8.1f MB/s   sshlink/ssh ratio %.3f\n", mb / best_ssh_c,
-         best_ssh_c / best_link);
+  if (!failed) {
+    double mb = static_cast<double>(bytes) / 1e6;
+    printf("remote cat of %zu MiB of text through a pty (%zu bytes read), best of 3;\n"
+           "client processor time in brackets\n",
+           mib, bytes);
+    printf("  sshlink (compression on):  %7.1f MB/s  [%5.2f s]\n", mb / best_link, cpu_link);
+    printf("  OpenSSH ssh -tt:           %7.1f MB/s  [%5.2f s]  sshlink/ssh ratio %.3f (goal 0.9)\n",
+           mb / best_ssh, cpu_ssh, best_ssh / best_link);
+    printf("  OpenSSH ssh -tt -C:        %7.1f MB/s  [%5.2f s]  sshlink/ssh ratio %.3f\n",
+           mb / best_ssh_c, cpu_ssh_c, best_ssh_c / best_link);
+  }
 
   kill(sshd, SIGTERM);
   waitpid(sshd, nullptr, 0);
   sh("rm -rf '" + dir + "'");
-  return 0;
+  return failed ? 1 : 0;
 }
