@@ -31,6 +31,9 @@ int johab_next_char(ef_parser *p, ef_char *ch) {
     parser_n_increment(p, 2);
     return 1;
   }
+  // Hangul trails are 0x41..0x7E and 0x81..0xFE; after any other byte the
+  // lead alone is malformed and the byte is read anew.
+  if (t < 0x41 || t == 0x7F || t == 0x80 || t == 0xFF) return 0;
   return mbcs_emit(p, ch, 2, JOHAB);
 }
 

@@ -12,10 +12,16 @@
 namespace tessel {
 namespace {
 
+// Trail bytes of code page 949: A..Z, a..z, 0x81..0xFE. Any other byte
+// after a lead (a line feed, a digit) is no part of it: the lead alone is
+// malformed and the byte is read anew.
+inline bool uhc_trail(unsigned t) { return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || (t >= 0x81 && t <= 0xFE); }
+
 int uhc_next_char(ef_parser *p, ef_char *ch) {
   if (!mbcs_begin(p)) return 0;
   if (p->cur[0] <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
   if (!mbcs_need(p, 1)) return 0;
+  if (!uhc_trail(p->cur[1])) return 0;
   return mbcs_emit(p, ch, 2, UHC);
 }
 

@@ -77,7 +77,7 @@ TEST(CjkDecode, Examples) {
       {"gb18030 bad fourth byte", ef_gb18030_2000_parser_new, "81 30 81 2F", {A("30"), A("2F")}},
       {"gb18030 FF and bad third", ef_gb18030_2000_parser_new, "FF 81 30 20 30", {A("30"), A("20"), A("30")}},
       {"gb18030 outside the ranges", ef_gb18030_2000_parser_new, "84 31 A5 30 41 41", {A("31"), A("30"), A("41"), A("41")}},
-      {"uhc", ef_uhc_parser_new, "80 81 41 B0 A1 FF 00", {A("80"), C(UHC, "81 41"), C(UHC, "B0 A1"), C(UHC, "FF 00")}},
+      {"uhc", ef_uhc_parser_new, "80 81 41 B0 A1 FF 00", {A("80"), C(UHC, "81 41"), C(UHC, "B0 A1"), A("00")}},
       {"johab hangul", ef_johab_parser_new, "88 61 41", {C(JOHAB, "88 61"), A("41")}},
       {"johab symbol area", ef_johab_parser_new, "D9 31 D9 A1 D8 31 D8 A1 E0 31 E0 A1 F9 FE DE 7E",
        {C(KSC5601_1987, "21 21"), C(KSC5601_1987, "22 21"), C(KSC5601_1987, "49 21"), C(KSC5601_1987, "7E 21"),

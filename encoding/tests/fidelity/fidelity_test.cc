@@ -31,6 +31,7 @@
 #include <tessel/ef_euckr_conv.h>
 #include <tessel/ef_euckr_parser.h>
 #include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_uhc_parser.h>
 #include <tessel/ef_iso8859_parser.h>
 #include <tessel/ef_tcvn5712_conv.h>
 #include <tessel/ef_tis620_conv.h>
@@ -150,6 +151,9 @@ TEST(Fidelity, BrokenCharactersLoseOnlyTheirOwnBytes) {
       {"ISO-2022-JP-2 ESC N with Latin-1 in G2", ef_iso2022jp2_parser_new, ef_utf8_conv_new, "1B 2E 41 1B 4E 69 41",
        "C3 A9 41", ""},
       {"EUC-TW plane byte before ASCII", ef_euctw_parser_new, ef_utf8_conv_new, "8E A2 41", "41", "0+2"},
+      {"UHC lead before LF", ef_uhc_parser_new, ef_utf8_conv_new, "81 0A B0 A1", "0A EA B0 80", "0+1"},
+      {"UHC lead before a digit", ef_uhc_parser_new, ef_utf8_conv_new, "81 30 81 41", "30 EA B0 82", "0+1"},
+      {"Johab lead before LF", ef_johab_parser_new, ef_utf8_conv_new, "88 0A 88 61", "0A EA B0 80", "0+1"},
       {"EUC-TW SS2 A1 is plane 1", ef_euctw_parser_new, ef_utf8_conv_new, "8E A1 C4 A1 41", "E4 B8 80 41", ""},
       {"EUC-TW SS2 with a plane it has no set for", ef_euctw_parser_new, ef_utf8_conv_new, "8E A9 A1 A1 41", "41",
        "0+4"},
