@@ -1,8 +1,11 @@
 // An input method inside qrun, drawn on the terminal's last line.
 #include "im_session.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -204,6 +207,7 @@ std::unique_ptr<im_session> im_session::open(const char *spec, const char *child
              (has_arg ? " with '" + arg + "'" : std::string());
     return nullptr;
   }
+  if (pipe2(s->note_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) s->note_pipe_[0] = s->note_pipe_[1] = -1;
   im->host_word0 = s.get();
   im->host_word1 = nullptr;
   im->display = s.get();
@@ -230,6 +234,51 @@ im_session::~im_session() {
     }
   }
   if (screen_conv_) screen_conv_->destroy(screen_conv_);
+  for (int fd : note_pipe_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+template <class Call>
+int im_session::caught(Call call) {
+  int saved = note_pipe_[1] >= 0 ? dup(2) : -1;
+  if (saved < 0) return call();
+  fflush(stderr);
+  dup2(note_pipe_[1], 2);
+  int r = call();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  // A plug-in that writes more than the pipe holds loses the rest (the write
+  // end does not block), rather than stopping qrun.
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(note_pipe_[0], buf, sizeof(buf))) > 0) text.append(buf, static_cast<size_t>(n));
+  if (!text.empty()) show_note(text);
+  return r;
+}
+
+void im_session::show_note(const std::string &text) {
+  // The last line of it, without control characters.
+  size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return;
+  size_t begin = text.find_last_of('\n', end);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  note_.clear();
+  for (size_t i = begin; i <= end; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    note_.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
+  }
+  // Cut to the width (at a character's start), so its end is not drawn over
+  // and over in the last column.
+  if (cols_ > 1 && note_.size() >= static_cast<size_t>(cols_)) {
+    size_t cut = static_cast<size_t>(cols_ - 1);
+    while (cut > 0 && (static_cast<unsigned char>(note_[cut]) & 0xC0) == 0x80) cut--;
+    note_.resize(cut);
+  }
+  to_screen_("\a", 1);
+  draw();
 }
 
 void im_session::keys(const unsigned char *p, size_t n, const sink &pass_on) {
@@ -238,6 +287,10 @@ void im_session::keys(const unsigned char *p, size_t n, const sink &pass_on) {
     if (!pass.empty()) pass_on(pass.data(), pass.size());
     pass.clear();
   };
+  if (!note_.empty()) {
+    note_.clear();
+    draw();
+  }
   std::string keys = pending_esc_;
   pending_esc_.clear();
   keys.append(reinterpret_cast<const char *>(p), n);
@@ -246,7 +299,7 @@ void im_session::keys(const unsigned char *p, size_t n, const sink &pass_on) {
   for (size_t i = 0; i < len;) {
     if (q[i] == toggle_byte_) {
       flush();
-      im_->toggle_mode(im_);
+      caught([&] { return im_->toggle_mode(im_); });
       draw();
       i++;
       continue;
@@ -266,7 +319,7 @@ void im_session::keys(const unsigned char *p, size_t n, const sink &pass_on) {
       // What passed before this key reaches the child before its commit.
       flush();
       ui_im_key_event ev{k.ev.mods};
-      consumed = im_->handle_key(im_, k.ev.ch, k.ev.sym, &ev) == 0;
+      consumed = caught([&] { return im_->handle_key(im_, k.ev.ch, k.ev.sym, &ev); }) == 0;
     }
     if (!consumed) pass.append(reinterpret_cast<const char *>(q + i), k.len);
     i += k.len;
@@ -286,7 +339,7 @@ void im_session::set_rows(int rows, int cols) {
 }
 
 void im_session::redraw_if_shown() {
-  if (!preedit_.empty() || (status_shown_ && !status_.empty())) draw();
+  if (!preedit_.empty() || (status_shown_ && !status_.empty()) || !note_.empty()) draw();
 }
 
 void im_session::release_line() {
@@ -299,11 +352,13 @@ void im_session::release_line() {
 
 void im_session::draw() {
   if (released_) return;
-  bool shows = !preedit_.empty() || (status_shown_ && !status_.empty());
+  bool shows = !preedit_.empty() || (status_shown_ && !status_.empty()) || !note_.empty();
   if (!shows && !drawn_) return;
   std::string s = "\x1B" "7\x1B[?7l\x1B[" + std::to_string(rows_) + ";1H\x1B[2K";
-  if (status_shown_ && !status_.empty()) {
-    s += "\x1B[7m" + status_ + "\x1B[27m";
+  // A message of the plug-in stands in for the status until the next key.
+  const std::string &status = !note_.empty() ? note_ : status_;
+  if (!note_.empty() || (status_shown_ && !status_.empty())) {
+    s += "\x1B[7m" + status + "\x1B[27m";
     if (!preedit_.empty()) s += " ";
   }
   s += preedit_;

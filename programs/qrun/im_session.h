@@ -59,6 +59,12 @@ class im_session {
  private:
   im_session() = default;
   void draw();
+  // Runs a call into the plug-in with its standard error caught: a message
+  // printed while the terminal is raw would break the program's screen, so
+  // it is shown on the input method's line instead (with the bell).
+  template <class Call>
+  int caught(Call call);
+  void show_note(const std::string &text);
   std::string to_screen_bytes(const std::vector<ef_char> &chars);
 
   imhost::plugin plugin_;
@@ -74,6 +80,8 @@ class im_session {
   bool status_shown_ = false;
   bool drawn_ = false;
   bool released_ = false;  // the last line was given back
+  int note_pipe_[2] = {-1, -1};  // where the plug-in's standard error goes
+  std::string note_;             // its last message, until the next key
   std::string pending_esc_;  // an escape sequence of keys cut by a read
 };
 

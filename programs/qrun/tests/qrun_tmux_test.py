@@ -204,6 +204,25 @@ def run_cases(tmp):
           and "Arabic" not in screen("kbd"), screen("kbd"))
     stop("kbd")
 
+    # A key whose character the child's encoding cannot hold: ime-kbd's
+    # warning is shown on the input method's row, not written over the
+    # child's screen.
+    start("kbd-lost", f"{q} -e KOI8-R -m kbd:arabic -- sh -c 'head -n 1 | od -An -tx1'", 60, 10)
+    time.sleep(0.3)
+    tmux("send-keys", "-t", "kbd-lost", "C-Space")
+    wait_for("kbd-lost", "Arabic")
+    tmux("send-keys", "-t", "kbd-lost", "h")
+    warned = wait_for("kbd-lost", "cannot hold")
+    rows = warned.split("\n") if warned else []
+    on_last_row = len(rows) >= 10 and "cannot hold" in rows[9] and all(
+        "cannot hold" not in r for r in rows[:9])
+    tmux("send-keys", "-t", "kbd-lost", "C-Space", "ok", "Enter")
+    got = wait_for("kbd-lost", "6f 6b 0a")
+    check("kbd:arabic into KOI8-R: the lost key's message on the last row only",
+          on_last_row and got is not None and got.split("\n")[0].startswith("ok"),
+          warned or screen("kbd-lost"))
+    stop("kbd-lost")
+
     dictionary = "/usr/share/skk/SKK-JISYO.L"
     if os.path.exists(dictionary):
         start("skk", f"HOME={home} {q} -e EUC-JP -m skk:{dictionary} -- "
