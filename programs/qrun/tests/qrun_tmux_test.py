@@ -207,8 +207,9 @@ def run_cases(tmp):
     # A key whose character the child's encoding cannot hold: ime-kbd's
     # warning is shown on the input method's row, not written over the
     # child's screen.
-    start("kbd-lost", f"{q} -e KOI8-R -m kbd:arabic -- sh -c 'head -n 1 | od -An -tx1'", 60, 10)
-    time.sleep(0.3)
+    start("kbd-lost", f"{q} -e KOI8-R -m kbd:arabic -- sh -c 'echo ready; head -n 1 | od -An -tx1'",
+          60, 10)
+    wait_for("kbd-lost", "ready")
     tmux("send-keys", "-t", "kbd-lost", "C-Space")
     wait_for("kbd-lost", "Arabic")
     tmux("send-keys", "-t", "kbd-lost", "h")
@@ -219,15 +220,17 @@ def run_cases(tmp):
     tmux("send-keys", "-t", "kbd-lost", "C-Space", "ok", "Enter")
     got = wait_for("kbd-lost", "6f 6b 0a")
     check("kbd:arabic into KOI8-R: the lost key's message on the last row only",
-          on_last_row and got is not None and got.split("\n")[0].startswith("ok"),
+          on_last_row and got is not None and got.split("\n")[1].startswith("ok"),
           warned or screen("kbd-lost"))
     stop("kbd-lost")
 
     dictionary = "/usr/share/skk/SKK-JISYO.L"
     if os.path.exists(dictionary):
+        # Keys wait for the child's first output: typed before qrun has made
+        # the terminal raw, they would be flushed.
         start("skk", f"HOME={home} {q} -e EUC-JP -m skk:{dictionary} -- "
-                     "sh -c 'head -n 1 | od -An -tx1'", 60, 10)
-        time.sleep(0.3)
+                     "sh -c 'echo ready; head -n 1 | od -An -tx1'", 60, 10)
+        wait_for("skk", "ready")
         tmux("send-keys", "-t", "skk", "C-Space")
         tmux("send-keys", "-t", "skk", "Kanji")
         reading = wait_for("skk", "かんじ")
@@ -245,8 +248,9 @@ def run_cases(tmp):
         # empty, not left with the plug-in's last painting.
         pidfile = os.path.join(tmp, "skk-end.pid")
         start("skk-end", f'sh -c "echo \\$\\$ > {pidfile}; exec env HOME={home} {q} -e EUC-JP '
-                         f'-m skk:{dictionary} -- sleep 100"\necho rc=$?', 60, 10)
-        time.sleep(0.3)
+                         f'-m skk:{dictionary} -- sh -c \'echo ready; exec sleep 100\'"'
+                         '\necho rc=$?', 60, 10)
+        wait_for("skk-end", "ready")
         tmux("send-keys", "-t", "skk-end", "C-Space")
         tmux("send-keys", "-t", "skk-end", "Kanji")
         wait_for("skk-end", "かんじ")
@@ -266,8 +270,8 @@ def run_cases(tmp):
         # plug-in's message at exit comes after the terminal is restored, so
         # the shell's next line starts in the first column.
         start("skk-save", f"HOME=/proc/self {q} -e EUC-JP -m skk:{dictionary} -- "
-                          "sh -c 'head -n 1 >/dev/null'\necho rc=$?", 60, 10)
-        time.sleep(0.3)
+                          "sh -c 'echo ready; head -n 1 >/dev/null'\necho rc=$?", 60, 10)
+        wait_for("skk-save", "ready")
         tmux("send-keys", "-t", "skk-save", "C-Space")
         tmux("send-keys", "-t", "skk-save", "Kanji")
         wait_for("skk-save", "かんじ")
