@@ -378,7 +378,7 @@ struct sjis_src {
   static void after(ef_parser *, bool) {}
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     unsigned b = s[0];
-    if (b <= 0x7E) {
+    if (b <= 0x7F) {
       *code = b;
       return 1;
     }
@@ -411,6 +411,7 @@ struct sjis_src {
     } else {
       return 0;
     }
+    if (t == 0x7F) return 0;  // no trail byte
     if (t >= 0x80) t--;
     unsigned row, cell;
     if (t >= 0x40 && t <= 0x9D) {

@@ -21,6 +21,9 @@ bool sjis_to_jis(unsigned b, unsigned t, unsigned *row, unsigned *cell) {
   } else {
     return false;
   }
+  // 0x7F is no trail byte: the lead alone is malformed and the DEL read
+  // anew (the arithmetic below would give it the cell of 0x80).
+  if (t == 0x7F) return false;
   if (t >= 0x80) t--;
   if (t >= 0x40 && t <= 0x9D) {
     *row = r - 1;
@@ -56,7 +59,7 @@ int sjis_next_char(ef_parser *p, ef_char *ch) {
   for (;;) {
     if (!mbcs_begin(p)) return 0;
     unsigned b = p->cur[0];
-    if (b <= 0x7E) return mbcs_emit(p, ch, 1, US_ASCII);
+    if (b <= 0x7F) return mbcs_emit(p, ch, 1, US_ASCII);  // DEL included
     if (b >= 0xA1 && b <= 0xDF) {
       ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
       ch->size = 1;
