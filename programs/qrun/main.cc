@@ -104,7 +104,8 @@ bool enter_raw_mode() {
   if (!isatty(0) || tcgetattr(0, &saved_tio) != 0) return false;
   termios raw = saved_tio;
   cfmakeraw(&raw);
-  if (tcsetattr(0, TCSAFLUSH, &raw) != 0) return false;
+  // Keys typed ahead (before qrun got here) are kept for the child.
+  if (tcsetattr(0, TCSADRAIN, &raw) != 0) return false;
   raw_mode = true;
   return true;
 }

@@ -125,6 +125,13 @@ def run_cases(tmp):
     check("typed kana reach the child as EUC-JP", got is not None, screen("keys"))
     stop("keys")
 
+    # Keys typed before qrun has started (type-ahead) reach the child too.
+    start("ahead", f"sleep 0.5; exec {q} -e EUC-JP -- sh -c 'head -n 1 | od -An -tx1'")
+    tmux("send-keys", "-t", "ahead", "ab", "Enter")
+    got = wait_for("ahead", "61 62 0a")
+    check("keys typed ahead of qrun reach the child", got is not None, screen("ahead"))
+    stop("ahead")
+
     # The window size, and a later change of it, reach the child.
     start("size", f"{q} -- sh -c 'stty size; read x; stty size'", 80, 24)
     first = wait_for("size", "24 80")
