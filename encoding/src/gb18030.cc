@@ -72,12 +72,17 @@ uint32_t twobyte_addition_code(uint32_t ucs4) {
   return 0;
 }
 
+// Trail bytes of GBK: 0x40..0x7E and 0x80..0xFE. After a lead, any other
+// byte (DEL, a control) is no part of it: the lead alone is malformed and
+// the byte is read anew.
+inline bool gbk_trail(unsigned t) { return t >= 0x40 && t != 0x7F && t != 0xFF; }
+
 int gbk_next_char(ef_parser *p, ef_char *ch) {
   if (!mbcs_begin(p)) return 0;
   unsigned b = p->cur[0];
   if (b <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
   if (!mbcs_need(p, 1)) return 0;
-  if (p->cur[1] < 0x40) return 0;
+  if (!gbk_trail(p->cur[1])) return 0;
   return mbcs_emit(p, ch, 2, GBK);
 }
 
@@ -91,7 +96,7 @@ int gb18030_next_char(ef_parser *p, ef_char *ch) {
   if (!mbcs_need(p, 1)) return 0;
   unsigned b1 = p->cur[1];
   if (!is_digit(b1)) {
-    if (b1 < 0x40) return 0;
+    if (!gbk_trail(b1)) return 0;
     if (uint32_t u = twobyte_addition(b, b1)) {
       ef_int_to_bytes(ch->ch, 4, u);
       ch->size = 4;
