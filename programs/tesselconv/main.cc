@@ -488,7 +488,7 @@ int main(int argc, char **argv) {
 
   std::vector<const char *> files(argv + optind, argv + argc);
   if (files.empty()) files.push_back("-");
-  bool read_failed = false, problems = false, write_ok = true;
+  bool read_failed = false, problems = false, write_ok = true, any_missing = false;
   for (const char *file : files) {
     bool is_stdin = strcmp(file, "-") == 0;
     const char *name = is_stdin ? "standard input" : file;
@@ -502,7 +502,7 @@ int main(int argc, char **argv) {
     write_ok = convert_stream(fd, name, parser, src->parser_new, conv, out, stats, &read_failed);
     if (!is_stdin) close(fd);
     bool missing = module_missing(src, dst);
-    if (missing) problems = true;
+    if (missing) problems = any_missing = true;
     if (!drop) {
       if (stats.malformed) {
         if (!silent) {
@@ -545,7 +545,9 @@ int main(int argc, char **argv) {
     if (n != static_cast<size_t>(-1) && n > 0) write_ok = out.write_all(closing, n);
   }
   bool failed = !write_ok || read_failed;
-  if (!out.finish(!failed)) failed = true;
+  // Output that lacks the characters of a table module that could not be
+  // loaded does not replace the file -o names.
+  if (!out.finish(!failed && !any_missing)) failed = true;
   ef_set_skip_listener(nullptr, nullptr);
   parser->destroy(parser);
   conv->destroy(conv);

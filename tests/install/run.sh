@@ -77,6 +77,15 @@ for opts in "" "-c"; do
   [ "$(grep -c "Could not load the table module tessel_jajp (tried $tried_tessel" "$tmp/err")" = 1 ] ||
     { cat "$tmp/err"; fail "missing table module ($opts): the library did not say so once"; }
   ! grep -q "not representable" "$tmp/err" || { cat "$tmp/err"; fail "missing table module ($opts): blamed on UTF-8"; }
+  # With -o the file that was there is kept: the output would lack text.
+  printf 'old text\n' >"$tmp/kept"
+  status=0
+  # shellcheck disable=SC2086
+  printf 'a\306\374b' | "$prefix/bin/tesselconv" $opts -f EUC-JP -t UTF-8 -o "$tmp/kept" \
+    2>"$tmp/err" || status=$?
+  [ "$status" = 1 ] && [ "$(cat "$tmp/kept")" = "old text" ] ||
+    { cat "$tmp/err"; fail "missing table module ($opts): -o did not keep the old file (status $status)"; }
+  [ "$(ls -A "$tmp" | grep -c kept)" = 1 ] || fail "missing table module ($opts): -o left a temporary file: $(ls -A "$tmp")"
 done
 echo "installed tesselconv without tessel_jajp: $(grep '^tesselconv:' "$tmp/err")"
 status=0
