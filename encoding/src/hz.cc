@@ -51,7 +51,12 @@ int hz_next_char(ef_parser *parser, ef_char *ch) {
       return mbcs_emit(p, ch, 1, US_ASCII);
     }
     if (b < 0x20 || hp->hz_cs == US_ASCII) return mbcs_emit(p, ch, 1, US_ASCII);
+    // GB mode: a pair of bytes 0x21..0x7E. A byte outside it is malformed;
+    // a first byte whose second is outside it (a line feed) is malformed
+    // alone and the second is read anew.
+    if (b > 0x7E || b == 0x20) return 0;
     if (!mbcs_need(p, 1)) return 0;
+    if (p->cur[1] < 0x21 || p->cur[1] > 0x7E) return 0;
     return mbcs_emit(p, ch, 2, GB2312_80);
   }
 }

@@ -23,6 +23,7 @@
 #include <tessel/ef_gbk_conv.h>
 #include <tessel/ef_gbk_parser.h>
 #include <tessel/ef_hz_conv.h>
+#include <tessel/ef_hz_parser.h>
 #include <tessel/ef_iso2022kr_conv.h>
 #include <tessel/ef_8bit_conv.h>
 #include <tessel/ef_iso8859_conv.h>
@@ -157,6 +158,8 @@ TEST(Fidelity, BrokenCharactersLoseOnlyTheirOwnBytes) {
       {"GBK lead before DEL", ef_gbk_parser_new, ef_utf8_conv_new, "81 7F B0 A1", "7F E5 95 8A", "0+1"},
       {"GB 18030 lead before DEL", ef_gb18030_2000_parser_new, ef_utf8_conv_new, "81 7F B0 A1", "7F E5 95 8A",
        "0+1"},
+      {"HZ first byte before LF", ef_hz_parser_new, ef_utf8_conv_new, "7E 7B 30 0A 30 21 7E 7D", "0A E5 95 8A", "2+1"},
+      {"HZ bytes with bit 7 in GB mode", ef_hz_parser_new, ef_utf8_conv_new, "7E 7B 30 A1 30 21", "E5 95 8A", "2+1 3+1"},
       {"UHC lead before LF", ef_uhc_parser_new, ef_utf8_conv_new, "81 0A B0 A1", "0A EA B0 80", "0+1"},
       {"UHC lead before a digit", ef_uhc_parser_new, ef_utf8_conv_new, "81 30 81 41", "30 EA B0 82", "0+1"},
       {"Johab lead before LF", ef_johab_parser_new, ef_utf8_conv_new, "88 0A 88 61", "0A EA B0 80", "0+1"},
