@@ -404,6 +404,9 @@ int main(int argc, char **argv) {
     write_all(1, out.data(), out.size());
   }
   if (im) im->release_line();
+  // A remote program's end leaves the plug-in's exit prompt on the line:
+  // what the shell prints next starts on a line of its own.
+  if (remote) write_all(1, "\r\n", 2);
   restore_terminal();
   // Deleting the input method may print (a user dictionary it cannot save):
   // only now does a line end return to the first column.

@@ -405,6 +405,8 @@ def ssh_cases(d, user, password, port, sshd_pid):
     tmux("send-keys", "-t", "ssh-key", "x")
     done = wait_for("ssh-key", "rc=0")
     time.sleep(0.2)
+    # The shell's next line starts on its own line, after the prompt's.
+    done = done if any(l.startswith("rc=0") for l in screen("ssh-key").splitlines()) else None
     check("ssh:// with a key: EUC-JP from the remote host shows as UTF-8, a key ends it, "
           "status 0, terminal restored",
           shown is not None and prompt is not None and done is not None
