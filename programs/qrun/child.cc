@@ -26,6 +26,25 @@
 #include "module_dirs.h"
 
 namespace qrun {
+
+bool write_all(int fd, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pf = {fd, POLLOUT, 0};
+        poll(&pf, 1, -1);
+        continue;
+      }
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 namespace {
 
 int exit_status(int status) {
@@ -47,23 +66,7 @@ class local_child : public child {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return -1;  // every holder of the slave side is gone
   }
-  bool write_all(const char *p, size_t n) override {
-    while (n > 0) {
-      ssize_t w = ::write(master_, p, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          pollfd pf = {master_, POLLOUT, 0};
-          poll(&pf, 1, -1);
-          continue;
-        }
-        return false;
-      }
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-    return true;
-  }
+  bool write_all(const char *p, size_t n) override { return qrun::write_all(master_, p, n); }
   void resize(const winsize &ws) override { ioctl(master_, TIOCSWINSZ, &ws); }
   void send_eof(bool mid_line) override {
     termios tio;

@@ -11,6 +11,9 @@
 
 namespace qrun {
 
+// Writes all of p to fd, waiting while it would block; false on an error.
+bool write_all(int fd, const char *p, size_t n);
+
 class child {
  public:
   virtual ~child() = default;

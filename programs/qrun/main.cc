@@ -149,23 +149,7 @@ int toggle_byte(const char *name) {
   return -1;
 }
 
-bool write_all(int fd, const char *p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd pf = {fd, POLLOUT, 0};
-        poll(&pf, 1, -1);
-        continue;
-      }
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+using qrun::write_all;
 
 const tesselconv::encoding *terminal_encoding() {
   const char *codeset = bl_get_codeset();
