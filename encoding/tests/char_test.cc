@@ -3,7 +3,7 @@
 
 #include <tessel/ef_char.h>
 
-#include "ucs_property_table.h"
+#include "unicode/ucs_property_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <tessel/ef_ucs4_map.h>
 
 #include "streaming_check.h"
-#include "ucs4_map_internal.h"
+#include "map/ucs4_map_internal.h"
 
 using tessel_test::describe;
 

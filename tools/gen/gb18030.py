@@ -31,10 +31,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 DEFAULT_DATA = os.path.join(ROOT, "data", "gb18030", "gb18030-2000-4byte-bmp.txt")
-DEFAULT_OUTPUT = os.path.join(ROOT, "encoding", "src", "gb18030_ranges.h")
+DEFAULT_OUTPUT = os.path.join(ROOT, "encoding", "src", "mbcs", "gb18030_ranges.h")
 GBK_DATA = os.path.join(ROOT, "data", "charmaps", "python-3.11.7", "gbk.txt")
 NAMED_DATA = os.path.join(ROOT, "data", "gb18030", "gb18030-2000-2byte-named.txt")
-TWOBYTE_OUTPUT = os.path.join(ROOT, "encoding", "src", "gb18030_twobyte.h")
+TWOBYTE_OUTPUT = os.path.join(ROOT, "encoding", "src", "mbcs", "gb18030_twobyte.h")
 
 TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFF))
 

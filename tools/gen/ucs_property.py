@@ -123,7 +123,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap = argparse.ArgumentParser()
     ap.add_argument("--data", default=os.path.join(root, "data", "unicode-8.0.0"))
-    ap.add_argument("--output", default=os.path.join(root, "encoding", "src", "ucs_property_table.h"))
+    ap.add_argument("--output", default=os.path.join(root, "encoding", "src", "unicode", "ucs_property_table.h"))
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     flags = build_flags(args.data)

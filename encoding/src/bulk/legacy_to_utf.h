@@ -1,0 +1,663 @@
+// Fused decoding of the legacy parsers for the UTF converters: a converter
+// that recognises its parser (the ISO 2022 engine in a plain state, GBK,
+// GB 18030, UHC, Big5, Shift_JIS, Johab, the code pages and ISCII) reads the
+// common characters straight from the buffer and maps them through the
+// direct tables of to_ucs4_pages.h. Each decode_* accepts only what the
+// parser's next_char would return at that position with the same bytes
+// consumed, and gives the UCS-4 code the general path would write; anything
+// else (control functions, single shifts, malformed or cut bytes, codes
+// without a direct mapping) returns 0 and is left to the general path.
+#ifndef TESSEL_LEGACY_TO_UTF_H
+#define TESSEL_LEGACY_TO_UTF_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <tessel/ef_char.h>
+#include <tessel/ef_iso2022_parser.h>
+#include <tessel/ef_parser.h>
+
+#include "bulk/to_ucs4_pages.h"
+#include "bulk/recognised_parsers.h"
+#include "iso2022/iso2022_parser_internal.h"
+
+#define TESSEL_FUSED_INLINE inline __attribute__((always_inline))
+
+namespace tessel {
+namespace fused {
+
+// ---- the ISO 2022 engine (EUC-JP, EUC-KR, EUC-CN, EUC-TW, ISO-2022-*,
+// ISO 8859, TIS-620, TCVN 5712) without a control function ----
+
+struct iso2022_half {
+  enum : unsigned char { none, ascii, single, twice, euctw } kind = none;
+  fused_map_dir *dir = nullptr;
+  const uint32_t *page0 = nullptr;  // single: the codes 0x00..0xFF
+};
+
+// Designations: G0 designations are read on the path too (the 7-bit forms
+// switch sets all the time; the EUC forms rarely, and go faster without).
+template <bool Designations>
+struct iso2022_src {
+  iso2022_half gl, gr;
+  iso2022_half ss2, ss3;               // the sets SS2 and SS3 call
+  fused_map_dir *cns[6] = {};          // EUC-TW: CNS 11643 planes 2..7 after SS2
+  bool ss = false;                     // the last character decoded was single-shifted
+  ef_iso2022_parser *obj = nullptr;
+  bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
+  bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
+  bool gl_ascii = false;      // the same, for the per-byte test
+  const uint32_t *byte_table = nullptr;  // ASCII in GL and a one-byte set in GR
+
+  static iso2022_half half_of(const int32_t *slot) {
+    iso2022_half h;
+    if (!slot) return h;
+    int16_t cs = static_cast<int16_t>(*slot & 0xFFFF);
+    int low = cs & 0xFF;
+    if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) {
+      if (cs == US_ASCII) {
+        h.kind = iso2022_half::ascii;
+      } else if ((h.dir = fused_map_dir_of(cs)) != nullptr) {
+        h.page0 = h.dir->page[0].load(std::memory_order_acquire);
+        if (!h.page0) h.page0 = fused_map_build(h.dir, 0);
+        if (h.page0) h.kind = iso2022_half::single;
+      }
+    } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
+      if ((h.dir = fused_map_dir_of(cs)) != nullptr) h.kind = iso2022_half::twice;
+    }
+    return h;
+  }
+
+  // A set called by a single shift: its bytes follow as GR bytes.
+  iso2022_half shifted_half_of(int32_t slot, bool euctw_parser) {
+    iso2022_half h;
+    int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
+    unsigned n = ef_charset_char_len(cs);
+    if (cs == CNS11643_1992_EUCTW_G2) {
+      if (!euctw_parser) return h;
+      for (int i = 0; i < 6; i++) {
+        if (!(cns[i] = fused_map_dir_of(CNS11643_1992_2 + i))) return h;
+      }
+      h.kind = iso2022_half::euctw;
+    } else if (n == 1 || n == 2) {
+      h = half_of(&slot);
+      if (h.kind != iso2022_half::none && (h.kind == iso2022_half::twice) != (n == 2)) h.kind = iso2022_half::none;
+    }
+    return h;
+  }
+
+  // False when the parser is not in a state the fused path covers.
+  bool make(ef_parser *parser) {
+    auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
+    if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
+    obj = p;
+    gl = half_of(p->gl);
+    gr = half_of(p->gr);
+    bool euctw_parser = parser->next_char == fused_euctw_next;
+    ss2 = shifted_half_of(p->g2, euctw_parser);
+    ss3 = shifted_half_of(p->g3, euctw_parser);
+    int32_t gls = p->gl ? *p->gl : CS_UNKNOWN;
+    int lowl = gls & 0xFF;
+    sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
+    ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
+    gl_ascii = ascii_blocks;
+    byte_table = gl_ascii && gr.kind == iso2022_half::single ? fused_map_bytes(gr.dir, kBytesIso2022) : nullptr;
+    return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
+  }
+
+  // next_char leaves the flag set after a single-shifted character.
+  static void after(ef_parser *parser, bool last_ss) {
+    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = last_ss ? 2 : 0;  // by SS2 or SS3
+  }
+
+  static bool gr_byte(unsigned b) { return b - 0xA1u < 0x5Eu; }
+
+  // SS2 or SS3 and the GR bytes of one character of the set it calls.
+  TESSEL_FUSED_INLINE unsigned decode_shifted(const iso2022_half &h, const unsigned char *s, uint32_t rem,
+                                              uint32_t *code) {
+    uint32_t v;
+    switch (h.kind) {
+      case iso2022_half::ascii:
+      case iso2022_half::single:
+        if (rem < 2 || !gr_byte(s[1])) return 0;
+        v = h.kind == iso2022_half::ascii ? s[1] & 0x7F : fused_map(h.dir, s[1] & 0x7F);
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 2;
+      case iso2022_half::twice:
+        if (rem < 3 || !gr_byte(s[1]) || !gr_byte(s[2])) return 0;
+        v = fused_map(h.dir, ((s[1] & 0x7F) << 8) | (s[2] & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 3;
+      case iso2022_half::euctw:
+        // The plane byte 0xA2..0xA7 chooses CNS 11643 plane 2..7.
+        if (rem < 4 || s[1] < 0xA2 || s[1] > 0xA7 || !gr_byte(s[2]) || !gr_byte(s[3])) return 0;
+        v = fused_map(cns[s[1] - 0xA2], ((s[2] & 0x7F) << 8) | (s[3] & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        ss = true;
+        return 4;
+      default:
+        return 0;
+    }
+  }
+
+  // A G0 designation (ESC ( F, ESC $ F, ESC $ ( F) and the character after
+  // it, which next_char reads as one: the designation is made, and undone
+  // when that character is not one for this path.
+  // Called on a copy (run() copies it back on success), so that the
+  // source object of the loop never has its address taken.
+  static constexpr bool designations = Designations;
+  __attribute__((noinline)) unsigned decode_designation(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    ss = false;
+    if (rem < 4) return 0;
+    int32_t slot;
+    unsigned len;
+    if (s[1] == '(' && s[2] >= 0x30 && s[2] <= 0x7E) {
+      slot = s[2] - 0x30;
+      len = 3;
+    } else if (s[1] == '$' && s[2] >= 0x30 && s[2] <= 0x7E) {
+      slot = s[2] + 0x40;
+      len = 3;
+    } else if (s[1] == '$' && s[2] == '(' && s[3] >= 0x30 && s[3] <= 0x7E) {
+      if (rem < 5) return 0;
+      slot = s[3] + 0x40;
+      len = 4;
+    } else {
+      return 0;
+    }
+    // Another control function would take the mark: left to next_char.
+    unsigned after = s[len];
+    if (after == 0x1B || after == 0x0E || after == 0x0F || after == 0x8E || after == 0x8F) return 0;
+    iso2022_src saved = *this;
+    int32_t old = obj->g0;
+    obj->g0 = slot;
+    unsigned n = 0;
+    if (make(&obj->parser)) n = decode_char(s + len, rem - len, code);
+    if (n == 0) {
+      obj->g0 = old;
+      *this = saved;
+      return 0;
+    }
+    return len + n;
+  }
+
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    return decode_char(s, rem, code);
+  }
+
+  TESSEL_FUSED_INLINE unsigned decode_char(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    const iso2022_half *h;
+    ss = false;
+    // The common shapes first: ASCII in GL, a set in GR (EUC, ISO 8859).
+    if (b >= 0x80) {
+      if (b - 0xA1u < 0x5Eu) {
+        if (gr.kind == iso2022_half::single) {
+          uint32_t v = gr.page0[b & 0x7F];
+          if (v == kNoFastMap) return 0;
+          *code = v;
+          return 1;
+        }
+        if (gr.kind == iso2022_half::twice) {
+          if (rem < 2) return 0;
+          unsigned b2 = s[1];
+          if (b2 - 0xA1u >= 0x5Eu) return 0;
+          uint32_t v = fused_map(gr.dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
+          if (v == kNoFastMap) return 0;
+          *code = v;
+          return 2;
+        }
+      }
+    } else if (gl_ascii) {
+      if (b < 0x20 && (b == 0x1B || b == 0x0E || b == 0x0F)) return 0;
+      *code = b;
+      return 1;
+    } else if (b - 0x21u < 0x5Eu && gl.kind == iso2022_half::twice) {
+      if (rem < 2) return 0;
+      unsigned b2 = s[1];
+      if (b2 - 0x21u >= 0x5Eu) return 0;
+      uint32_t v = fused_map(gl.dir, (b << 8) | b2);
+      if (v == kNoFastMap) return 0;
+      *code = v;
+      return 2;
+    }
+    if (b - 0x21u < 0x5Eu) {
+      h = &gl;
+    } else if (b - 0xA1u < 0x5Eu) {
+      h = &gr;
+    } else if (b == 0x20 || b == 0x7F) {
+      if (!sp_ascii) return 0;
+      *code = b;
+      return 1;
+    } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E && b != 0x8F) {
+      *code = b;  // a C0 or C1 control, delivered as US_ASCII
+      return 1;
+    } else if (b == 0x8E) {
+      return decode_shifted(ss2, s, rem, code);
+    } else if (b == 0x8F) {
+      return decode_shifted(ss3, s, rem, code);
+    } else {
+      return 0;
+    }
+    uint32_t v;
+    switch (h->kind) {
+      case iso2022_half::ascii:
+        *code = b & 0x7F;
+        return 1;
+      case iso2022_half::single:
+        v = h->page0[b & 0x7F];
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 1;
+      case iso2022_half::twice: {
+        if (rem < 2) return 0;
+        unsigned b2 = s[1];
+        if (((b2 ^ b) & 0x80) || (b2 & 0x7F) - 0x21u >= 0x5Eu) return 0;
+        v = fused_map(h->dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
+        if (v == kNoFastMap) return 0;
+        *code = v;
+        return 2;
+      }
+      default:
+        return 0;
+    }
+  }
+};
+
+// ---- two-byte codes outside ISO 2022 ----
+
+TESSEL_FUSED_INLINE unsigned map2(fused_map_dir *d, unsigned code, uint32_t *out) {
+  uint32_t v = fused_map(d, code);
+  if (v == kNoFastMap) return 0;
+  *out = v;
+  return 2;
+}
+
+// GBK (Gb18030 false) and the two-byte codes of GB 18030.
+template <bool Gb18030>
+struct gbk_src {
+  static constexpr const uint32_t *byte_table = nullptr;
+  fused_map_dir *gbk = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    if (b <= 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (Gb18030 && b == 0xFF) return 0;
+    if (rem < 2 || s[1] < 0x40) return 0;  // GB 18030: digits (four-byte codes) are below 0x40
+    return map2(gbk, (b << 8) | s[1], code);
+  }
+};
+
+struct uhc_src {
+  static constexpr const uint32_t *byte_table = nullptr;
+  fused_map_dir *uhc = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    if (b <= 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    return map2(uhc, (b << 8) | s[1], code);
+  }
+};
+
+template <bool Hkscs>
+struct big5_src {
+  static constexpr const uint32_t *byte_table = nullptr;
+  fused_map_dir *big5 = nullptr, *hkscs = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    big5 = fused_map_dir_of(BIG5);
+    hkscs = Hkscs ? fused_map_dir_of(HKSCS) : big5;
+    return big5 && hkscs;
+  }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  static bool hkscs_area(unsigned code) {
+    return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
+           (code >= 0xF9D6 && code <= 0xFEFE);
+  }
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    if (b < 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (b == 0x80 || b == 0xFF || rem < 2) return 0;
+    unsigned t = s[1];
+    if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return 0;
+    unsigned c = (b << 8) | t;
+    return map2(Hkscs && hkscs_area(c) ? hkscs : big5, c, code);
+  }
+};
+
+// Shift_JIS (X0213 false: JIS X 0208 with the NEC and IBM rows) and
+// Shift_JISX0213 plane 1.
+template <bool X0213>
+struct sjis_src {
+  static constexpr const uint32_t *byte_table = nullptr;
+  fused_map_dir *kana = nullptr, *jis = nullptr, *nec = nullptr, *necibm = nullptr, *ibm = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    kana = fused_map_dir_of(JISX0201_KATA);
+    if (X0213) {
+      jis = fused_map_dir_of(JISX0213_2000_1);
+      nec = necibm = ibm = jis;
+    } else {
+      jis = fused_map_dir_of(JISX0208_1983);
+      nec = fused_map_dir_of(JISX0208_NEC_EXT);
+      necibm = fused_map_dir_of(JISX0208_NECIBM_EXT);
+      ibm = fused_map_dir_of(SJIS_IBM_EXT);
+    }
+    return kana && jis && nec && necibm && ibm;
+  }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    if (b <= 0x7F) {
+      *code = b;
+      return 1;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
+      uint32_t v = fused_map(kana, b & 0x7F);
+      if (v == kNoFastMap) return 0;
+      *code = v;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    unsigned t = s[1];
+    fused_map_dir *d = jis;
+    if (X0213) {
+      if (b >= 0xF0) return 0;
+    } else {
+      unsigned c = b * 256 + t;
+      if (c >= 0xFA40 && c <= 0xFC4B) return map2(ibm, c, code);
+      if (c >= 0x8740 && c <= 0x879C) {
+        d = nec;
+      } else if (c >= 0xED40 && c <= 0xEEFC) {
+        d = necibm;
+      }
+    }
+    // JIS X 0208 annex 1 arithmetic.
+    unsigned r;
+    if (b >= 0x81 && b <= 0x9F) {
+      r = (b - 0x70) * 2;
+    } else if (b >= 0xE0 && b <= 0xFC) {
+      r = (b - 0xB0) * 2;
+    } else {
+      return 0;
+    }
+    if (t == 0x7F) return 0;  // no trail byte
+    if (t >= 0x80) t--;
+    unsigned row, cell;
+    if (t >= 0x40 && t <= 0x9D) {
+      row = r - 1;
+      cell = t - 0x1F;
+    } else if (t >= 0x9E && t <= 0xFB) {
+      row = r;
+      cell = t - 0x7D;
+    } else {
+      return 0;
+    }
+    return map2(d, (row << 8) | cell, code);
+  }
+};
+
+struct johab_src {
+  static constexpr const uint32_t *byte_table = nullptr;
+  fused_map_dir *johab = nullptr, *ksc = nullptr;
+  static constexpr bool ascii_blocks = true;
+  bool make(ef_parser *) {
+    johab = fused_map_dir_of(JOHAB);
+    ksc = fused_map_dir_of(KSC5601_1987);
+    return johab && ksc;
+  }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    unsigned b = s[0];
+    if (b < 0x80) {
+      *code = b;
+      return 1;
+    }
+    if (rem < 2) return 0;
+    unsigned t = s[1];
+    if ((b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9)) {
+      // The KS C 5601 symbol area.
+      unsigned row;
+      if (b == 0xD8) {
+        row = t > 0xA0 ? 0x7E : 0x49;
+      } else {
+        row = ((b <= 0xDE ? 2 * b + 0x6F : 2 * b - 0x76) & 0xFF) + (t > 0xA0 ? 1 : 0);
+      }
+      unsigned cell = t > 0xA0 ? t - 0x80 : t >= 0x7F ? t - 0x22 : t - 0x10;
+      if (t < 0x31 || cell < 0x21 || cell > 0x7E) return 0;
+      return map2(ksc, ((row & 0xFF) << 8) | cell, code);
+    }
+    return map2(johab, (b << 8) | t, code);
+  }
+};
+
+// ---- code pages and ISCII ----
+
+struct sbcs_src {
+  const uint32_t *page = nullptr;  // page 0 of the set
+  const uint32_t *byte_table = nullptr;
+  bool viscii = false;
+  static constexpr bool ascii_blocks = true;  // VISCII's letters are below 0x20
+  bool make(ef_parser *parser) {
+    int cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
+    fused_map_dir *d = fused_map_dir_of(cs);
+    if (!d) return false;
+    page = d->page[0].load(std::memory_order_acquire);
+    if (!page) page = fused_map_build(d, 0);
+    viscii = cs == VISCII;
+    byte_table = fused_map_bytes(d, kBytesCodePage);
+    return page != nullptr;
+  }
+  static constexpr bool ss = false;
+  static constexpr bool designations = false;
+  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
+  static void after(ef_parser *, bool) {}
+  static bool viscii_low(unsigned b) {
+    return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
+  }
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) {
+    unsigned b = s[0];
+    if (b < 0x80 && !(viscii && viscii_low(b))) {
+      *code = b;
+      return 1;
+    }
+    uint32_t v = page[b];
+    if (v == kNoFastMap) return 0;
+    *code = v;
+    return 1;
+  }
+};
+
+// The number of leading printable ASCII bytes (0x20..0x7E) among the eight
+// of w (loaded from memory). The borrows and carries of the byte-wise
+// arithmetic only run upwards from a byte that is itself flagged, so the
+// lowest flag is exact.
+TESSEL_FUSED_INLINE unsigned printable_prefix8(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  uint64_t below = (w - ones * 0x20) & ~w;
+  uint64_t above = (w + ones * (0x7F - 0x7E)) | w;
+  uint64_t flags = (below | above) & highs;
+  if (flags == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
+#else
+  return 0;
+#endif
+}
+
+// Converts the run of characters Src decodes at the parser's position with
+// `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are
+// written as units of OutUnit bytes with the byte at offset At. The parser
+// ends where its next_char would have left it.
+template <typename Src, unsigned OutUnit, unsigned At, typename Write>
+TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Write write) {
+  if (p->at_end || p->remaining == 0) return 0;
+  Src src;
+  if (!src.make(p)) return 0;
+  const unsigned char *s = p->cur;
+  uint32_t rem = p->remaining, last = 0;
+  size_t filled = 0;
+  bool last_ss = false;
+
+  if (const uint32_t *table = src.byte_table) {
+    // One byte, one character: one load per byte.
+    if constexpr (OutUnit == 2) {
+      // UTF-16: every code of a byte table is below 0x10000 or left out.
+      size_t count = (room - filled) / 2;
+      if (count > rem) count = rem;
+      unsigned char *d = dst + filled;
+      size_t i = 0;
+      for (; i < count; i++) {
+        uint32_t code = table[s[i]];
+        if (code >= 0x10000) break;  // kNoFastMap too
+        d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
+        d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
+      }
+      if (i > 0) {
+        filled += 2 * i;
+        s += i;
+        rem -= static_cast<uint32_t>(i);
+        last = rem + 1;
+      }
+    }
+    while (rem > 0) {
+      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
+        uint64_t w;
+        memcpy(&w, s, 8);
+        unsigned k = printable_prefix8(w);
+        unsigned char *d = dst + filled;
+        if constexpr (OutUnit == 1) {
+          memcpy(d, s, 8);
+        } else {
+          memset(d, 0, 8 * OutUnit);
+          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+        }
+        filled += k * OutUnit;
+        s += k;
+        rem -= k;
+        last = rem + 1;
+        if (k < 8) break;
+      }
+      if (rem == 0) break;
+      if constexpr (OutUnit == 1) {
+        // UTF-8: a run of characters of two bytes (U+0080..U+07FF, the
+        // letters of most one-byte sets), while there is room for them.
+        size_t count = (room - filled) / 2;
+        if (count > rem) count = rem;
+        unsigned char *d = dst + filled;
+        size_t i = 0;
+        for (; i < count; i++) {
+          uint32_t code = table[s[i]];
+          if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap
+          d[2 * i] = static_cast<unsigned char>(0xC0 | (code >> 6));
+          d[2 * i + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        }
+        if (i > 0) {
+          filled += 2 * i;
+          s += i;
+          rem -= static_cast<uint32_t>(i);
+          last = rem + 1;
+          continue;
+        }
+      }
+      uint32_t code = table[s[0]];
+      if (code == kNoFastMap) break;
+      size_t n = write(code, dst + filled, room - filled);
+      if (n == 0) break;
+      filled += n;
+      last = rem;
+      s++;
+      rem--;
+    }
+  } else {
+  while (rem > 0) {
+    if (src.ascii_blocks) {
+      // Eight bytes at a time; the printable bytes before the first
+      // other one are taken too.
+      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
+        uint64_t w;
+        memcpy(&w, s, 8);
+        unsigned k = printable_prefix8(w);
+        if (k == 0) break;
+        unsigned char *d = dst + filled;
+        if constexpr (OutUnit == 1) {
+          memcpy(d, s, 8);  // within room; bytes past k are overwritten later or left unreported
+        } else {
+          memset(d, 0, 8 * OutUnit);
+          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+        }
+        filled += k * OutUnit;
+        s += k;
+        rem -= k;
+        last = rem + 1;
+        last_ss = false;
+        if (k < 8) break;
+      }
+      if (rem == 0) break;
+    }
+    uint32_t code = 0;
+    unsigned len;
+    if (Src::designations && s[0] == 0x1B) {
+      Src changed = src;
+      len = changed.decode_designation(s, rem, &code);
+      if (len) src = changed;
+    } else {
+      len = src.decode(s, rem, &code);
+    }
+    if (len == 0) break;
+    size_t n = write(code, dst + filled, room - filled);
+    if (n == 0) break;
+    filled += n;
+    last = rem;
+    last_ss = src.ss;
+    s += len;
+    rem -= len;
+  }
+  }
+  if (last) {
+    p->cur = s;
+    p->mark_remaining = last;
+    p->remaining = rem;
+    if (rem == 0) p->at_end = 1;
+    Src::after(p, last_ss);
+  }
+  return filled;
+}
+
+}  // namespace fused
+}  // namespace tessel
+
+#endif

@@ -1,0 +1,88 @@
+// Lazily built direct to-UCS-4 tables (see to_ucs4_pages.h).
+#include "bulk/to_ucs4_pages.h"
+
+#include <stdlib.h>
+
+#include <tessel/ef_char.h>
+#include <tessel/ef_ucs4_map.h>
+
+namespace tessel {
+namespace {
+
+std::atomic<fused_map_dir *> dirs[512];
+
+}  // namespace
+
+fused_map_dir *fused_map_dir_of(int cs) {
+  if (cs < 0 || cs >= 512 || cs == ISO10646_UCS4) return nullptr;
+  fused_map_dir *d = dirs[cs].load(std::memory_order_acquire);
+  if (d) return d;
+  auto *fresh = static_cast<fused_map_dir *>(calloc(1, sizeof(fused_map_dir)));
+  if (!fresh) return nullptr;
+  fresh->cs = cs;
+  for (auto &p : fresh->page) p.store(nullptr, std::memory_order_relaxed);
+  for (auto &p : fresh->bytes) p.store(nullptr, std::memory_order_relaxed);
+  if (dirs[cs].compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return fresh;
+  free(fresh);
+  return d;
+}
+
+const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
+  auto *fresh = static_cast<uint32_t *>(malloc(256 * sizeof(uint32_t)));
+  if (!fresh) return nullptr;
+  for (unsigned lo = 0; lo < 256; lo++) {
+    ef_char src{}, u{};
+    if (hi) {
+      src.ch[0] = static_cast<unsigned char>(hi);
+      src.ch[1] = static_cast<unsigned char>(lo);
+      src.size = 2;
+    } else {
+      src.ch[0] = static_cast<unsigned char>(lo);
+      src.size = 1;
+    }
+    src.cs = static_cast<int16_t>(d->cs);
+    uint32_t v = kNoFastMap;
+    if (ef_map_to_ucs4(&u, &src)) {
+      if (u.cs == ISO10646_UCS4 && u.size == 4) {
+        uint32_t c = (uint32_t(u.ch[0]) << 24) | (uint32_t(u.ch[1]) << 16) | (uint32_t(u.ch[2]) << 8) | u.ch[3];
+        if (c <= 0x7FFFFFFF) v = c;
+      } else if (u.cs == US_ASCII && u.size == 1) {
+        v = u.ch[0];
+      }
+    }
+    fresh[lo] = v;
+  }
+  const uint32_t *expected = nullptr;
+  if (d->page[hi].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+  free(fresh);
+  return expected;
+}
+
+const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
+  const uint32_t *t = d->bytes[layout].load(std::memory_order_acquire);
+  if (t) return t;
+  const uint32_t *page0 = d->page[0].load(std::memory_order_acquire);
+  if (!page0 && !(page0 = fused_map_build(d, 0))) return nullptr;
+  auto *fresh = static_cast<uint32_t *>(malloc(256 * sizeof(uint32_t)));
+  if (!fresh) return nullptr;
+  for (unsigned b = 0; b < 256; b++) {
+    uint32_t v;
+    if (layout == kBytesCodePage) {
+      bool viscii_low = d->cs == VISCII && (b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E);
+      v = b < 0x80 && !viscii_low ? b : page0[b];
+    } else if (b < 0x80) {
+      v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
+    } else if (b < 0xA0) {
+      v = b == 0x8E || b == 0x8F ? kNoFastMap : b;
+    } else {
+      v = b == 0xA0 || b == 0xFF ? kNoFastMap : page0[b & 0x7F];
+    }
+    fresh[b] = v;
+  }
+  const uint32_t *expected = nullptr;
+  if (d->bytes[layout].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+  free(fresh);
+  return expected;
+}
+
+}  // namespace tessel

@@ -1,0 +1,462 @@
+// Fused paths from this library's UTF-8 parser, and from its code-point
+// parser reading UCS-4, into the converters whose
+// output for a character does not depend on what came before (the code
+// pages, ISO 8859, EUC-CN/TW, Shift_JIS, GBK, GB 18030, Big5, UHC, Johab).
+//
+// ASCII runs are copied in blocks; any other BMP character is looked up in
+// a per-converter-kind table of the bytes the general path writes for it,
+// filled on first sight by running the general path on that one character
+// (so mapping searches happen once per code point and process). For a
+// character the encoding cannot hold the table keeps the character the
+// general path hands to the illegal_char hook, and the room it needs
+// before doing so. Anything unusual goes through the general path: a
+// character the table marks as not memorisable (dropped, written as more
+// than four bytes, outside the BMP) is handed to it alone; malformed input
+// and an incomplete tail hand it the rest of the buffer. The parser is
+// moved exactly as its next_char would move it.
+#ifndef TESSEL_UTF_TO_LEGACY_H
+#define TESSEL_UTF_TO_LEGACY_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <tessel/ef_conv.h>
+#include <tessel/ef_parser.h>
+
+#include "iso2022/iso2022_conv_internal.h"
+#include "unicode/utf_decode.h"
+
+namespace tessel {
+
+// Table entry: 0 not yet known, memo_general for "use the general path",
+// memo_illegal (with bits 8.. the room the general path wants before it
+// calls the hook) for a character given to the illegal_char hook,
+// otherwise the byte count (1..4) in bits 0..7 and the bytes above it.
+using memo_entry = uint64_t;
+constexpr memo_entry memo_general = 0xFF;
+constexpr memo_entry memo_illegal = 0xFE;
+
+// What the converter is fed: the tables are kept apart because the two
+// parsers deliver different characters for the same code point (ASCII,
+// for one, comes as US-ASCII from UTF-8 and as UCS-4 from the other).
+enum class memo_source { utf8, ucs4 };
+
+struct encode_memo {
+  memo_entry *pages[256];  // per 256 code points, allocated on first use
+  ef_char *illegal[256];   // the hook's character of memo_illegal entries
+  ef_conv *pristine;     // a converter of the kind as its constructor made it
+  bool failed;           // the pristine converter could not be made
+};
+
+// Creates the pristine converter on first use; false when that failed.
+bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void));
+
+// Runs `general` on the pristine converter for the one character `code`
+// (given to a parser of the source's kind) and stores the result.
+memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source);
+
+inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
+  const memo_entry *page = m.pages[code >> 8];
+  memo_entry e = page ? page[code & 0xFF] : 0;
+  return e ? e : encode_memo_fill(m, code, general, source);
+}
+
+TESSEL_INLINE void put_entry(unsigned char *o, memo_entry e, unsigned len) {
+  o[0] = static_cast<unsigned char>(e >> 8);
+  if (len > 1) o[1] = static_cast<unsigned char>(e >> 16);
+  if (len > 2) o[2] = static_cast<unsigned char>(e >> 24);
+  if (len > 3) o[3] = static_cast<unsigned char>(e >> 32);
+}
+
+// The entry of a code point if its page exists (0 otherwise).
+TESSEL_INLINE memo_entry memo_peek(const encode_memo &m, uint32_t code) {
+  const memo_entry *page = m.pages[code >> 8];
+  return page ? page[code & 0xFF] : 0;
+}
+
+// Writes the len (1..4) bytes of an entry; with four bytes of room one store.
+TESSEL_INLINE void put_entry_fast(unsigned char *o, size_t room, memo_entry e, unsigned len) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (room >= 4) {
+    uint32_t v = static_cast<uint32_t>(e >> 8);
+    memcpy(o, &v, 4);
+    return;
+  }
+#endif
+  (void)room;
+  put_entry(o, e, len);
+}
+
+// A memo_illegal entry: what pass_illegal does with the recorded character.
+// False when the output is full (the character stays unread).
+TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code, ef_conv *conv, unsigned char *dst,
+                               size_t room, size_t &filled) {
+  if (room < (e >> 8)) return false;
+  if (conv->illegal_char) {
+    int full = 0;
+    size_t k = conv->illegal_char(conv, dst, room, &full, &m.illegal[code >> 8][code & 0xFF]);
+    if (full) return false;
+    filled += k < room ? k : room;
+  }
+  return true;
+}
+
+// The character of n bytes at the parser's position alone through the
+// general path; false when it was given back (no room).
+template <convert_fn General>
+TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled, ef_parser *p,
+                               uint32_t n) {
+  const uint32_t rem = p->remaining;
+  const uint32_t rest = rem - n;
+  p->remaining = n;
+  filled += General(conv, dst, room, p);
+  p->mark_remaining = rem;
+  if (p->remaining != 0) {
+    p->remaining += rest;
+    p->at_end = 0;
+    return false;
+  }
+  p->remaining = rest;
+  if (rest) p->at_end = 0;
+  return true;
+}
+
+// The character of n bytes at the parser's position, code point `code`,
+// through its memo entry (or the general path), stepping the parser over it;
+// false when it stays unread (no room).
+template <convert_fn General>
+TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_source source, ef_conv *conv,
+                            unsigned char *dst, size_t room, size_t &filled, ef_parser *p) {
+  memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, source) : memo_general;
+  if (e == memo_general) return general_one<General>(conv, dst, room, filled, p, n);
+  const uint32_t rem = p->remaining;
+  unsigned len = e & 0xFF;
+  if (len == memo_illegal) {
+    p->mark_remaining = rem;  // the hook may ask where the character is
+    if (!illegal_one(memo, e, code, conv, dst, room, filled)) {
+      p->mark_remaining = rem;
+      return false;
+    }
+  } else {
+    if (room < len) {
+      p->mark_remaining = rem;
+      return false;
+    }
+    put_entry(dst, e, len);
+    filled += len;
+  }
+  p->cur += n;
+  p->remaining = rem - n;
+  p->mark_remaining = rem;
+  if (p->remaining == 0) p->at_end = 1;
+  return true;
+}
+
+// The code-point parser reading UCS-4 (four big-endian bytes a character).
+template <convert_fn General>
+size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    {
+      // Table hits, with the position in locals.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      while (rem >= 4) {
+        uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+        if (code >= 0x10000) break;
+        memo_entry e = memo_peek(memo, code);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += 4;
+        rem -= 4;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + 4;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
+    const uint32_t rem = p->remaining;
+    const size_t room = dst_size - filled;
+    if (rem < 4) return filled + General(conv, dst + filled, room, p);
+    const unsigned char *s = p->cur;
+    uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+    if (!memo_one<General>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room, filled, p)) return filled;
+  }
+}
+
+// Whether two converters of a kind are in the same state (the table
+// applies only to a converter in the pristine one's state, so a caller that
+// changed, say, the G1 slot of an ISO 8859 converter gets the general path).
+using same_state_fn = bool (*)(const ef_conv *, const ef_conv *);
+
+inline bool same_state_none(const ef_conv *, const ef_conv *) { return true; }
+
+// The ISO 2022 layout: the same slots, the same slots invoked.
+inline bool same_state_iso2022(const ef_conv *a, const ef_conv *b) {
+  auto *x = reinterpret_cast<const ef_iso2022_conv *>(a);
+  auto *y = reinterpret_cast<const ef_iso2022_conv *>(b);
+  auto slot = [](const ef_iso2022_conv *c, const int32_t *g) -> long { return g ? g - &c->g0 : -1; };
+  return x->g0 == y->g0 && x->g1 == y->g1 && x->g2 == y->g2 && x->g3 == y->g3 &&
+         slot(x, x->gl) == slot(y, y->gl) && slot(x, x->gr) == slot(y, y->gr);
+}
+
+// A record of type T with plain fields after the ef_conv record.
+template <typename T>
+bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
+  return memcmp(reinterpret_cast<const unsigned char *>(a) + sizeof(ef_conv),
+                reinterpret_cast<const unsigned char *>(b) + sizeof(ef_conv), sizeof(T) - sizeof(ef_conv)) == 0;
+}
+
+// The UTF-16 and UTF-32 parsers, through their inline decoders (which keep
+// the parser, byte-order marks included, as next_char does; the property is
+// not needed, the table holding the hook's character). They deliver the
+// characters the UTF-8 parser delivers for the same code points, so they
+// share its table.
+template <convert_fn General, unsigned Unit, typename Decode>
+size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p,
+                        Decode decode) {
+  size_t filled = 0;
+  utf_parser *u = reinterpret_cast<utf_parser *>(p);
+  for (;;) {
+    if (p->at_end) return filled;
+    {
+      // Table hits, with the position in locals; byte-order marks,
+      // surrogates and anything beyond the BMP are left to the step below.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      const int be = u->big_endian;
+      while (rem >= Unit) {
+        uint32_t v;
+        if (Unit == 2) {
+          if ((s[0] == 0xFE && s[1] == 0xFF) || (s[0] == 0xFF && s[1] == 0xFE)) break;
+          v = read16(s, be);
+          if (v >= 0xD800 && v <= 0xDFFF) break;
+        } else {
+          if ((s[0] == 0 && s[1] == 0 && s[2] == 0xFE && s[3] == 0xFF) ||
+              (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0))
+            break;
+          v = be ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
+                 : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+          if (v >= 0x10000) break;
+        }
+        memo_entry e = memo_peek(memo, v);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += Unit;
+        rem -= Unit;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + Unit;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
+    const size_t room = dst_size - filled;
+    const unsigned char *const cur0 = p->cur;
+    const uint32_t rem0 = p->remaining, mark0 = p->mark_remaining;
+    const int big_endian0 = u->big_endian;
+    auto restore = [&] {
+      p->cur = cur0;
+      p->remaining = rem0;
+      p->mark_remaining = mark0;
+      p->at_end = 0;
+      u->big_endian = big_endian0;
+    };
+    ef_char ch;
+    if (!decode(p, &ch)) {
+      // Nothing decodable here (malformed, incomplete, end): the rest as
+      // the general path takes it, from where this character began.
+      restore();
+      return filled + General(conv, dst + filled, room, p);
+    }
+    const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
+    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
+    unsigned len = e & 0xFF;
+    if (e == memo_general) {
+      const uint32_t n = rem0 - p->remaining;
+      restore();
+      if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
+      continue;
+    }
+    if (len == memo_illegal) {
+      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
+        parser_full_reset(p);
+        return filled;
+      }
+      continue;
+    }
+    if (room < len) {
+      parser_full_reset(p);
+      return filled;
+    }
+    put_entry_fast(dst + filled, room, e, len);
+    filled += len;
+  }
+}
+
+// The converter `conv` is of the kind `Ctor` makes and `General` is its
+// general conversion.
+template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
+size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+  static encode_memo memo;
+  static encode_memo memo_ucs4;
+  if (p->next_char == codepoint_next_char && reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
+      reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 && encode_memo_ready(memo_ucs4, Ctor) &&
+      Same(conv, memo_ucs4.pristine)) {
+    return encode_fused_ucs4<General>(memo_ucs4, conv, dst, dst_size, p);
+  }
+  if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
+    if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
+      return encode_fused_utf<General, 2>(memo, conv, dst, dst_size, p,
+                                          [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
+    }
+    if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
+      return encode_fused_utf<General, 4>(memo, conv, dst, dst_size, p,
+                                          [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
+    }
+    return General(conv, dst, dst_size, p);
+  }
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    {
+      // Short ASCII runs and two- and three-byte characters that hit the
+      // table, with the position in locals; anything else is left to the
+      // step below.
+      const unsigned char *s = p->cur;
+      uint32_t rem = p->remaining;
+      unsigned char *o = dst + filled;
+      unsigned char *const end = dst + dst_size;
+      const uint32_t start = rem;
+      uint32_t last = 0;
+      while (rem != 0) {
+        unsigned b0 = s[0];
+        if (b0 < 0x80) {
+          if (o == end) break;
+          *o++ = static_cast<unsigned char>(b0);
+          s++;
+          rem--;
+          last = 1;
+          if (rem >= 8 && s[0] < 0x80) break;  // a longer run: the block copy below
+          continue;
+        }
+        uint32_t code;
+        uint32_t n;
+        if ((b0 & 0xE0) == 0xC0) {
+          if (rem < 2 || (s[1] & 0xC0) != 0x80) break;
+          code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+          if (code <= 0x7F) break;
+          n = 2;
+        } else if ((b0 & 0xF0) == 0xE0) {
+          if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) break;
+          code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+          if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
+          n = 3;
+        } else {
+          break;
+        }
+        memo_entry e = memo_peek(memo, code);
+        unsigned len = e & 0xFF;
+        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+        o += len;
+        s += n;
+        rem -= n;
+        last = n;
+      }
+      if (rem != start) {
+        filled = static_cast<size_t>(o - dst);
+        p->cur = s;
+        p->remaining = rem;
+        p->mark_remaining = rem + last;
+        if (rem == 0) {
+          p->at_end = 1;
+          return filled;
+        }
+      }
+    }
+    const uint32_t rem = p->remaining;
+    if (rem == 0) {
+      p->at_end = 1;
+      return filled;
+    }
+    const unsigned char *s = p->cur;
+    const size_t room = dst_size - filled;
+    unsigned b0 = s[0];
+    if (b0 < 0x80) {
+      if (room == 0) {
+        p->mark_remaining = rem;
+        return filled;
+      }
+      size_t lim = room < rem ? room : rem;
+      unsigned char *o = dst + filled;
+      size_t k = 0;
+      while (k + 8 <= lim) {
+        uint64_t w;
+        memcpy(&w, s + k, 8);
+        if (w & 0x8080808080808080ull) break;
+        memcpy(o + k, &w, 8);
+        k += 8;
+      }
+      while (k < lim && s[k] < 0x80) {
+        o[k] = s[k];
+        k++;
+      }
+      filled += k;
+      p->cur += k;
+      p->remaining = rem - static_cast<uint32_t>(k);
+      p->mark_remaining = p->remaining + 1;
+      if (p->remaining == 0) p->at_end = 1;
+      continue;
+    }
+    // The decoding of utf8_decode, for its well-formed cases.
+    unsigned n;
+    uint32_t code;
+    if ((b0 & 0xE0) == 0xC0) {
+      n = 2, code = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      n = 3, code = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      n = 4, code = b0 & 0x07;
+    } else {
+      return filled + General(conv, dst + filled, room, p);
+    }
+    if (rem < n) return filled + General(conv, dst + filled, room, p);
+    bool ok = true;
+    for (unsigned i = 1; i < n; i++) {
+      ok &= (s[i] & 0xC0) == 0x80;
+      code = (code << 6) | (s[i] & 0x3F);
+    }
+    static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
+    if (!ok || code <= min_above[n] || code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800)
+      return filled + General(conv, dst + filled, room, p);
+
+    if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p)) return filled;
+  }
+}
+
+}  // namespace tessel
+
+#endif

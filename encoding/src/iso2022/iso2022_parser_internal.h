@@ -1,0 +1,70 @@
+// The ISO 2022 decoding engine as the codecs inside libtessel use it: the
+// initial configurations of the parsers built on it and the engine's
+// next_char, which parsers with a next_char of their own may call.
+#ifndef TESSEL_ISO2022_PARSER_INTERNAL_H
+#define TESSEL_ISO2022_PARSER_INTERNAL_H
+
+#include <stdint.h>
+
+#include <tessel/ef_iso2022_parser.h>
+
+#include "core/parser_base.h"
+
+namespace tessel {
+
+// Initial designations and invocations; gl/gr name a slot 0..3, or -1 for
+// nothing invoked.
+struct iso2022_initial {
+  int32_t g0, g1, g2, g3;
+  int gl, gr;
+};
+
+using next_char_fn = int (*)(ef_parser *, ef_char *);
+
+// Restores the state after construction: position fields cleared, the
+// given designations, no shift, no other coding system.
+void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init);
+
+// The ISO 2022 next_char.
+int iso2022_parser_next_char(ef_parser *parser, ef_char *ch);
+
+// Engine-side mark and reset: they also save and restore the state of a
+// compound-text segment, so bytes given back to the caller are decoded the
+// same way when they are presented again.
+void iso2022_parser_mark(ef_iso2022_parser *p);
+void iso2022_parser_reset_to_mark(ef_iso2022_parser *p);
+
+template <iso2022_initial Init>
+void iso2022_parser_init_as(ef_parser *parser) {
+  iso2022_parser_reset(reinterpret_cast<ef_iso2022_parser *>(parser), Init);
+}
+
+void iso2022_parser_destroy(ef_parser *parser);
+
+// A heap parser in the given configuration; null when memory runs out.
+template <iso2022_initial Init, next_char_fn Next = iso2022_parser_next_char>
+ef_parser *iso2022_parser_new_as(ombu::mem_site site = ombu::mem_site::here()) {
+  auto *p = alloc_object<ef_iso2022_parser>(site);
+  if (!p) return nullptr;
+  iso2022_parser_reset(p, Init);
+  p->parser.init = iso2022_parser_init_as<Init>;
+  p->parser.set_input = parser_set_input;
+  p->parser.destroy = iso2022_parser_destroy;
+  p->parser.next_char = Next;
+  return &p->parser;
+}
+
+// Marks a parser that reads bytes plainly: with this as its
+// non_iso2022_start, ESC, SO, SI, SS2 and SS3 are control characters like
+// the other C0 and C1 bytes (delivered as US_ASCII), so nothing is ever
+// designated, invoked or shifted. It is never called.
+int iso2022_plain_start(ef_iso2022_parser *p);
+
+// Hooks of the compound-text parser that the engine calls around marks.
+int xct_parser_start(ef_iso2022_parser *p);
+void xct_parser_save(ef_iso2022_parser *p);
+void xct_parser_restore(ef_iso2022_parser *p);
+
+}  // namespace tessel
+
+#endif

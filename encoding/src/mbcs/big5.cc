@@ -1,0 +1,71 @@
+// Big5 and Big5-HKSCS: two parsers (the HKSCS one labels the Hong Kong
+// areas) and one converter.
+#include <string.h>
+
+#include <ombu/bl_locale.h>
+#include <tessel/ef_big5_conv.h>
+#include <tessel/ef_big5_parser.h>
+
+#include "bulk/utf_to_legacy.h"
+#include "bulk/recognised_parsers.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+bool is_hkscs_area(unsigned code) {
+  return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
+         (code >= 0xF9D6 && code <= 0xFEFE);
+}
+
+template <bool Hkscs>
+int big5_next_char(ef_parser *p, ef_char *ch) {
+  if (!mbcs_begin(p)) return 0;
+  unsigned b = p->cur[0];
+  if (b < 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
+  if (b == 0x80 || b == 0xFF) return 0;
+  if (!mbcs_need(p, 1)) return 0;
+  unsigned t = p->cur[1];
+  if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return 0;
+  return mbcs_emit(p, ch, 2, Hkscs && is_hkscs_area(b * 256 + t) ? HKSCS : BIG5);
+}
+
+size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  const pref_list list =
+      strncmp(bl_get_locale(), "zh_HK", 5) == 0 ? pref_list::hong_kong : pref_list::traditional_chinese;
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
+    map_ucs4_by_list(&ch, list);
+    if (ch.cs == CNS11643_1992_1 || ch.cs == CNS11643_1992_2) map_via(&ch, BIG5);
+    if (ch.cs == BIG5 || ch.cs == HKSCS) {
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(ch.ch, 2);
+    } else if (ch.cs == US_ASCII) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+
+const fused_next_fn fused_big5_next = big5_next_char<false>;
+const fused_next_fn fused_big5hkscs_next = big5_next_char<true>;
+
+}  // namespace tessel
+
+using namespace tessel;
+
+EF_EXPORT ef_parser *ef_big5_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<false>>(); }
+EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<true>>(); }
+EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
+}
+EF_EXPORT ef_conv *ef_big5_conv_new(void) { return ef_big5hkscs_conv_new(); }

@@ -1,0 +1,194 @@
+// GBK and GB 18030-2000: parsers on the ISO 2022 parser object (G0 ASCII,
+// G1 GBK) with a next_char of their own, and the two converters as modes
+// of the EUC-CN conversion on its converter object (the G1 slot says GBK).
+#include <tessel/ef_gb18030_2000_conv.h>
+#include <tessel/ef_gb18030_2000_parser.h>
+#include <tessel/ef_gbk_conv.h>
+#include <tessel/ef_gbk_parser.h>
+
+#include "bulk/utf_to_legacy.h"
+#include "bulk/recognised_parsers.h"
+#include "mbcs/gb18030_ranges.h"
+#include "mbcs/gb18030_twobyte.h"
+#include "iso2022/iso2022_parser_internal.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+constexpr uint32_t gb_linear(const unsigned char *s) {
+  return ((uint32_t(s[0]) - 0x81) * 10 + (uint32_t(s[1]) - 0x30)) * 1260 + (uint32_t(s[2]) - 0x81) * 10 +
+         (uint32_t(s[3]) - 0x30);
+}
+
+constexpr size_t range_count = sizeof(gb18030_ranges) / sizeof(gb18030_ranges[0]);
+
+// The range holding the linear index, or null.
+const gb18030_range *range_of_index(uint32_t index) {
+  size_t lo = 0, hi = range_count;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const gb18030_range &r = gb18030_ranges[mid];
+    if (index < gb_linear(r.seq_first)) {
+      hi = mid;
+    } else if (index > gb_linear(r.seq_last)) {
+      lo = mid + 1;
+    } else {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+const gb18030_range *range_of_ucs4(uint32_t ucs4) {
+  size_t lo = 0, hi = range_count;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const gb18030_range &r = gb18030_ranges[mid];
+    if (ucs4 < r.ucs4_first) {
+      hi = mid;
+    } else if (ucs4 > r.ucs4_last) {
+      lo = mid + 1;
+    } else {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
+// The code point of a two-byte code GB 18030 adds to GBK, or 0.
+inline uint32_t twobyte_addition(unsigned lead, unsigned trail) {
+  int row = gb18030_twobyte_row_of_lead[lead - 0x81];
+  if (row < 0 || trail == 0x7F || trail == 0xFF) return 0;
+  return gb18030_twobyte_rows[row][trail < 0x7F ? trail - 0x40 : trail - 0x41];
+}
+
+// The two-byte code of a code point GB 18030 adds to GBK, or 0.
+uint32_t twobyte_addition_code(uint32_t ucs4) {
+  if (ucs4 >= 0xE000 && ucs4 <= 0xE864) return gb18030_twobyte_pua[ucs4 - 0xE000];
+  for (const gb18030_named &n : gb18030_twobyte_named) {
+    if (n.ucs4 == ucs4) return n.code;
+  }
+  return 0;
+}
+
+// Trail bytes of GBK: 0x40..0x7E and 0x80..0xFE. After a lead, any other
+// byte (DEL, a control) is no part of it: the lead alone is malformed and
+// the byte is read anew.
+inline bool gbk_trail(unsigned t) { return t >= 0x40 && t != 0x7F && t != 0xFF; }
+
+int gbk_next_char(ef_parser *p, ef_char *ch) {
+  if (!mbcs_begin(p)) return 0;
+  unsigned b = p->cur[0];
+  if (b <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
+  if (!mbcs_need(p, 1)) return 0;
+  if (!gbk_trail(p->cur[1])) return 0;
+  return mbcs_emit(p, ch, 2, GBK);
+}
+
+bool is_digit(unsigned b) { return b >= 0x30 && b <= 0x39; }
+
+int gb18030_next_char(ef_parser *p, ef_char *ch) {
+  if (!mbcs_begin(p)) return 0;
+  unsigned b = p->cur[0];
+  if (b <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
+  if (b == 0xFF) return 0;
+  if (!mbcs_need(p, 1)) return 0;
+  unsigned b1 = p->cur[1];
+  if (!is_digit(b1)) {
+    if (!gbk_trail(b1)) return 0;
+    if (uint32_t u = twobyte_addition(b, b1)) {
+      ef_int_to_bytes(ch->ch, 4, u);
+      ch->size = 4;
+      ch->property = ef_get_ucs_property(u);
+      ch->cs = ISO10646_UCS4;
+      parser_n_increment(p, 2);
+      return 1;
+    }
+    return mbcs_emit(p, ch, 2, GBK);
+  }
+  if (!mbcs_need(p, 2)) return 0;
+  if (p->cur[2] < 0x81 || p->cur[2] > 0xFE) return 0;
+  if (!mbcs_need(p, 3)) return 0;
+  if (!is_digit(p->cur[3])) return 0;
+  uint32_t index = gb_linear(p->cur);
+  const gb18030_range *r = range_of_index(index);
+  if (!r) return 0;
+  uint32_t ucs4 = r->ucs4_first + (index - gb_linear(r->seq_first));
+  ef_int_to_bytes(ch->ch, 4, ucs4);
+  ch->size = 4;
+  ch->property = ef_get_ucs_property(ucs4);
+  ch->cs = ISO10646_UCS4;
+  parser_n_increment(p, 4);
+  return 1;
+}
+
+template <bool Gb18030>
+size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in GBK and GB 18030
+    map_ucs4_by_list(&ch, pref_list::simplified_chinese);
+    if (ch.cs == GB2312_80) {
+      ef_char wide;
+      if (map_gb2312_80_to_gbk(&wide, &ch)) ch = wide;
+    }
+    if (ch.cs == US_ASCII) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (ch.cs == GBK) {
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(ch.ch, 2);
+    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && twobyte_addition_code(ucs4_of(ch))) {
+      if (!out.fits(2)) return stop(out, parser);
+      uint32_t code = twobyte_addition_code(ucs4_of(ch));
+      out.put(static_cast<unsigned char>(code >> 8));
+      out.put(static_cast<unsigned char>(code & 0xFF));
+    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && range_of_ucs4(ucs4_of(ch))) {
+      uint32_t ucs4 = ucs4_of(ch);
+      const gb18030_range *r = range_of_ucs4(ucs4);
+      if (!out.fits(4)) return stop(out, parser);
+      uint32_t index = gb_linear(r->seq_first) + (ucs4 - r->ucs4_first);
+      unsigned char seq[4];
+      seq[3] = static_cast<unsigned char>(index % 10 + 0x30);
+      index /= 10;
+      seq[2] = static_cast<unsigned char>(index % 126 + 0x81);
+      index /= 126;
+      seq[1] = static_cast<unsigned char>(index % 10 + 0x30);
+      seq[0] = static_cast<unsigned char>(index / 10 + 0x81);
+      out.put(seq, 4);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+constexpr iso2022_initial gbk_parser_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
+constexpr iso2022_conv_initial gbk_conv_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
+
+}  // namespace
+
+const fused_next_fn fused_gbk_next = gbk_next_char;
+const fused_next_fn fused_gb18030_next = gb18030_next_char;
+
+}  // namespace tessel
+
+using namespace tessel;
+
+EF_EXPORT ef_parser *ef_gbk_parser_new(void) {
+  return iso2022_parser_new_as<gbk_parser_initial, gbk_next_char>();
+}
+EF_EXPORT ef_parser *ef_gb18030_2000_parser_new(void) {
+  return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char>();
+}
+EF_EXPORT ef_conv *ef_gbk_conv_new(void) {
+  return iso2022_conv_new_as<gbk_conv_initial, encode_fused<gb_convert<false>, ef_gbk_conv_new, same_state_iso2022>>();
+}
+EF_EXPORT ef_conv *ef_gb18030_2000_conv_new(void) {
+  return iso2022_conv_new_as<gbk_conv_initial,
+                             encode_fused<gb_convert<true>, ef_gb18030_2000_conv_new, same_state_iso2022>>();
+}

@@ -1,0 +1,120 @@
+// Johab: Hangul in the Johab combination code, symbols and hanja in the
+// KS C 5601-1992 annex 3 symbol area.
+#include <ombu/bl_debug.h>
+#include <tessel/ef_johab_conv.h>
+#include <tessel/ef_johab_parser.h>
+
+#include "bulk/utf_to_legacy.h"
+#include "bulk/recognised_parsers.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+int johab_next_char(ef_parser *p, ef_char *ch) {
+  if (!mbcs_begin(p)) return 0;
+  unsigned b = p->cur[0];
+  if (b < 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
+  if (!mbcs_need(p, 1)) return 0;
+  unsigned t = p->cur[1];
+  if ((b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9)) {
+    unsigned row;
+    if (b == 0xD8) {
+      row = t > 0xA0 ? 0x7E : 0x49;
+    } else {
+      row = ((b <= 0xDE ? 2 * b + 0x6F : 2 * b - 0x76) & 0xFF) + (t > 0xA0 ? 1 : 0);
+    }
+    unsigned cell = t > 0xA0 ? t - 0x80 : t >= 0x7F ? t - 0x22 : t - 0x10;
+    // Trails outside the area would give bytes outside the 94 x 94 set.
+    if (t < 0x31 || cell < 0x21 || cell > 0x7E) return 0;
+    set_char2(ch, row, cell, KSC5601_1987);
+    parser_n_increment(p, 2);
+    return 1;
+  }
+  // Hangul trails are 0x41..0x7E and 0x81..0xFE; after any other byte the
+  // lead alone is malformed and the byte is read anew.
+  if (t < 0x41 || t == 0x7F || t == 0x80 || t == 0xFF) return 0;
+  return mbcs_emit(p, ch, 2, JOHAB);
+}
+
+// The symbol-area rule backwards; false for rows outside the area.
+bool ksc5601_to_johab_bytes(unsigned row, unsigned cell, unsigned char *out) {
+  unsigned lead;
+  if (row >= 0x21 && row <= 0x2C) {
+    lead = (row & 1) ? (row + 0x191) / 2 : (row + 0x190) / 2;
+  } else if (row >= 0x4A && row <= 0x7D) {
+    lead = (row & 1) ? (row + 0x175) / 2 : (row + 0x176) / 2;
+  } else if (row == 0x49 || row == 0x7E) {
+    lead = 0xD8;
+  } else {
+    return false;
+  }
+  unsigned trail;
+  if ((!(row & 1) && row >= 0x22 && row <= 0x2C) || ((row & 1) && row >= 0x4B && row <= 0x7D) || row == 0x7E) {
+    trail = cell + 0x80;
+  } else {
+    trail = cell <= 0x6E ? cell + 0x10 : cell + 0x22;
+  }
+  out[0] = static_cast<unsigned char>(lead);
+  out[1] = static_cast<unsigned char>(trail);
+  return true;
+}
+
+size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
+    // Hangul letters have combination codes of their own (KS C 5601 row 4,
+    // where the list finds them, is no Johab code).
+    ef_char letter, u;
+    if (ch.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&letter, ucs4_of(ch))) ch = letter;
+    map_ucs4_by_list(&ch, pref_list::korean);
+    if (ch.cs == KSC5601_1987) {
+      ef_char wide;
+      if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
+    }
+    if (ch.cs == UHC) {
+      ef_char mapped;
+      // Syllables outside KS C 5601 are not in the UHC/Johab table; they
+      // are reached through UCS-4.
+      if (map_uhc_to_johab(&mapped, &ch) ||
+          (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
+          ef_map_uhc_to_ksc5601_1987(&mapped, &ch) || ef_map_via_ucs(&mapped, &ch, JOHAB))
+        ch = mapped;
+    }
+    if (ch.cs == JOHAB) {
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(ch.ch, 2);
+    } else if (ch.cs == US_ASCII) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (ch.cs == KSC5601_1987) {
+      unsigned char bytes[2];
+      if (!ksc5601_to_johab_bytes(ch.ch[0], ch.ch[1], bytes)) {
+        bl_msg_printf("convertion failed.\n");
+        continue;
+      }
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(bytes, 2);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+
+const fused_next_fn fused_johab_next = johab_next_char;
+
+}  // namespace tessel
+
+using namespace tessel;
+
+EF_EXPORT ef_parser *ef_johab_parser_new(void) { return mbcs_parser_new<ef_parser, johab_next_char>(); }
+EF_EXPORT ef_conv *ef_johab_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<johab_convert, ef_johab_conv_new, same_state_none>>();
+}

@@ -1,0 +1,105 @@
+// Pieces the multi-byte and single-byte codecs outside ISO 2022 share: the
+// start of a next_char, byte access that waits for more input at the end
+// of the buffer, and the plain parser and converter objects.
+#ifndef TESSEL_MBCS_INTERNAL_H
+#define TESSEL_MBCS_INTERNAL_H
+
+#include <stdlib.h>
+
+#include <tessel/ef_conv.h>
+#include <tessel/ef_parser.h>
+
+#include "iso2022/iso2022_conv_internal.h"
+#include "core/parser_base.h"
+
+namespace tessel {
+
+// 0 when nothing can be read; otherwise marks the start of a character.
+inline bool mbcs_begin(ef_parser *p) {
+  if (p->at_end) return false;
+  if (p->remaining == 0) {
+    p->at_end = 1;
+    return false;
+  }
+  parser_mark(p);
+  return true;
+}
+
+// True when byte i (from cur) exists; otherwise the character is left for
+// more input: at_end is set and the position stays at the mark.
+inline bool mbcs_need(ef_parser *p, uint32_t i) {
+  if (p->remaining > i) return true;
+  p->at_end = 1;
+  return false;
+}
+
+// Delivers a character of n bytes and moves past it.
+inline int mbcs_emit(ef_parser *p, ef_char *ch, unsigned n, int cs, unsigned char property = 0) {
+  for (unsigned i = 0; i < n; i++) ch->ch[i] = p->cur[i];
+  ch->size = static_cast<unsigned char>(n);
+  ch->property = property;
+  ch->cs = static_cast<int16_t>(cs);
+  parser_n_increment(p, n);
+  return 1;
+}
+
+inline void set_char2(ef_char *ch, unsigned b0, unsigned b1, int cs, unsigned char property = 0) {
+  ch->ch[0] = static_cast<unsigned char>(b0);
+  ch->ch[1] = static_cast<unsigned char>(b1);
+  ch->size = 2;
+  ch->property = property;
+  ch->cs = static_cast<int16_t>(cs);
+}
+
+inline void mbcs_parser_destroy(ef_parser *parser) { free_object(parser); }
+
+// A heap parser of type T (starting with ef_parser) with the given
+// operations; null when memory runs out.
+template <typename T, int (*Next)(ef_parser *, ef_char *), void (*Init)(ef_parser *) = ef_parser_init>
+ef_parser *mbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
+  if (!obj) return nullptr;
+  ef_parser *p = reinterpret_cast<ef_parser *>(obj);
+  p->init = Init;
+  p->set_input = parser_set_input;
+  p->destroy = mbcs_parser_destroy;
+  p->next_char = Next;
+  Init(p);
+  return p;
+}
+
+inline void mbcs_conv_init_none(ef_conv *) {}
+inline void mbcs_conv_destroy(ef_conv *conv) { free_object(conv); }
+
+template <typename T, convert_fn Convert, void (*Init)(ef_conv *) = mbcs_conv_init_none>
+ef_conv *mbcs_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
+  if (!obj) return nullptr;
+  ef_conv *c = reinterpret_cast<ef_conv *>(obj);
+  c->init = Init;
+  c->destroy = mbcs_conv_destroy;
+  c->convert = Convert;
+  c->illegal_char = nullptr;
+  Init(c);
+  return c;
+}
+
+// A UCS-4 character below U+0080 is the ASCII byte: the preference lists
+// hold no control characters, and text must keep its line ends.
+// With C1, U+0080..U+009F become the C1 bytes as well, as the ISO 2022
+// parsers deliver them (for the converters that write C1 as bytes).
+template <bool C1 = false>
+inline void ucs4_ascii_to_us_ascii(ef_char *ch) {
+  if (ch->cs != ISO10646_UCS4) return;
+  uint32_t u = ucs4_of(*ch);
+  if (u < 0x80 || (C1 && u <= 0x9F)) {
+    ch->ch[0] = static_cast<unsigned char>(u);
+    ch->size = 1;
+    ch->property = 0;
+    ch->cs = US_ASCII;
+  }
+}
+
+}  // namespace tessel
+
+#endif

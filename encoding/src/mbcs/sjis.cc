@@ -1,0 +1,224 @@
+// Shift_JIS (JIS X 0208 with the NEC and IBM extension rows) and
+// Shift_JISX0213: parsers and converters.
+#include <tessel/ef_sjis_conv.h>
+#include <tessel/ef_sjis_parser.h>
+
+#include "bulk/utf_to_legacy.h"
+#include "bulk/recognised_parsers.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+// JIS X 0208 annex 1: a lead/trail pair to row and cell; false when the
+// pair lies outside the arithmetic.
+bool sjis_to_jis(unsigned b, unsigned t, unsigned *row, unsigned *cell) {
+  unsigned r;
+  if (b >= 0x81 && b <= 0x9F) {
+    r = (b - 0x70) * 2;
+  } else if (b >= 0xE0 && b <= 0xFC) {
+    r = (b - 0xB0) * 2;
+  } else {
+    return false;
+  }
+  // 0x7F is no trail byte: the lead alone is malformed and the DEL read
+  // anew (the arithmetic below would give it the cell of 0x80).
+  if (t == 0x7F) return false;
+  if (t >= 0x80) t--;
+  if (t >= 0x40 && t <= 0x9D) {
+    *row = r - 1;
+    *cell = t - 0x1F;
+  } else if (t >= 0x9E && t <= 0xFB) {
+    *row = r;
+    *cell = t - 0x7D;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+unsigned char jisx0213_1_property(unsigned row, unsigned cell) {
+  if (row != 0x2B) return 0;
+  unsigned c = cell;
+  if (c == 0x52 || c == 0x57 || (c >= 0x59 && c <= 0x5F) || (c >= 0x67 && c <= 0x70) ||
+      (c >= 0x72 && c <= 0x7E))
+    return EF_PROP_COMBINING;
+  return 0;
+}
+
+// JIS X 0213 annex 1, plane 2: the row (0x21..0x7E) of a lead 0xF0..0xFC
+// in its lower (odd rows) or upper (even rows) half of trail bytes.
+unsigned plane2_row(unsigned b, bool lower) {
+  static constexpr unsigned char first[5][2] = {{1, 8}, {3, 4}, {5, 12}, {13, 14}, {15, 78}};
+  unsigned n = b <= 0xF4 ? first[b - 0xF0][lower ? 0 : 1] : 2 * (b - 0xF5) + 79 + (lower ? 0 : 1);
+  return 0x20 + n;
+}
+
+template <bool X0213>
+int sjis_next_char(ef_parser *p, ef_char *ch) {
+  for (;;) {
+    if (!mbcs_begin(p)) return 0;
+    unsigned b = p->cur[0];
+    if (b <= 0x7F) return mbcs_emit(p, ch, 1, US_ASCII);  // DEL included
+    if (b >= 0xA1 && b <= 0xDF) {
+      ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
+      ch->size = 1;
+      ch->property = 0;
+      ch->cs = JISX0201_KATA;
+      parser_increment(p);
+      return 1;
+    }
+    if (!mbcs_need(p, 1)) return 0;
+    unsigned t = p->cur[1];
+    int cs;
+    if (X0213) {
+      if (b >= 0xFD) {
+        // Outside the encoding: both bytes are dropped.
+        report_skip(p, p->cur, 2);
+        if (!parser_n_increment(p, 2)) return 0;
+        continue;
+      }
+      cs = b >= 0xF0 ? JISX0213_2000_2 : JISX0213_2000_1;
+    } else {
+      unsigned code = b * 256 + t;
+      if (code >= 0xFA40 && code <= 0xFC4B) return mbcs_emit(p, ch, 2, SJIS_IBM_EXT);
+      if (code >= 0x8740 && code <= 0x879C) {
+        cs = JISX0208_NEC_EXT;
+      } else if (code >= 0xED40 && code <= 0xEEFC) {
+        cs = JISX0208_NECIBM_EXT;
+      } else {
+        cs = JISX0208_1983;
+      }
+    }
+    unsigned row, cell;
+    if (!sjis_to_jis(b, t, &row, &cell)) return 0;
+    if (cs == JISX0213_2000_2) row = plane2_row(b, row & 1);
+    set_char2(ch, row, cell, cs, cs == JISX0213_2000_1 ? jisx0213_1_property(row, cell) : 0);
+    parser_n_increment(p, 2);
+    return 1;
+  }
+}
+
+// The trail byte of both annexes for a row's parity.
+unsigned jis_trail(unsigned row, unsigned cell, bool x0213) {
+  if (row & 1) {
+    if (x0213) return cell <= 0x5F ? cell + 0x1F : cell + 0x20;
+    unsigned t = cell + 0x1F;
+    return t >= 0x7F ? t + 1 : t;
+  }
+  return cell + 0x7E;
+}
+
+void put_jisx0208(out_buffer &out, const ef_char &ch) {
+  unsigned row = ch.ch[0], cell = ch.ch[1];
+  unsigned lead = (row - 0x21) / 2 + 0x81;
+  if (lead >= 0xA0) lead += 0x40;
+  out.put(static_cast<unsigned char>(lead));
+  out.put(static_cast<unsigned char>(jis_trail(row, cell, false)));
+}
+
+size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
+    map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
+    if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
+    if (ch.cs == JISX0213_2000_1) jisx0213_1_as_jisx0208(&ch, false);
+    // What JIS X 0208 does not hold may be in the NEC and IBM rows.
+    if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_1 || ch.cs == JISX0213_2000_2 ||
+        ch.cs == ISO10646_UCS4) {
+      if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT)) map_via(&ch, SJIS_IBM_EXT);
+    }
+
+    if (ch.cs == JISX0208_1983 || ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
+      if (!out.fits(2)) return stop(out, parser);
+      put_jisx0208(out, ch);
+    } else if (ch.cs == SJIS_IBM_EXT) {
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(ch.ch, 2);
+    } else if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (ch.cs == JISX0201_KATA) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0] | 0x80);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+// JIS X 0213 annex 1, plane 2: the lead of a row, or 0 for rows that
+// have no Shift_JIS form.
+unsigned plane2_lead(unsigned row) {
+  unsigned r = row - 0x20;
+  if (r == 1 || r == 3 || r == 4 || r == 5 || r == 8 || (r >= 12 && r <= 15))
+    return (row + 0x1BF) / 2 - 3 * ((row - 0x20) / 8);
+  if (r >= 78 && r <= 94) return (row + 0x17B) / 2;
+  return 0;
+}
+
+size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch);
+    map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
+    if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
+    if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
+      if (!map_via(&ch, JISX0213_2000_2)) map_via(&ch, JISX0213_2000_1);
+    } else if (ch.cs == JISX0212_1990) {
+      jisx0212_as_jisx0213(&ch);
+    }
+
+    if (ch.cs == JISX0213_2000_1) {
+      if (!out.fits(2)) return stop(out, parser);
+      unsigned row = ch.ch[0], cell = ch.ch[1];
+      out.put(static_cast<unsigned char>(row <= 0x5E ? (row + 0xE1) / 2 : (row + 0x161) / 2));
+      out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
+    } else if (ch.cs == JISX0213_2000_2) {
+      unsigned row = ch.ch[0], cell = ch.ch[1];
+      unsigned lead = plane2_lead(row);
+      if (lead == 0) {  // a row without a Shift_JIS form
+        if (!pass_illegal(conv, out, ch, parser)) return out.filled;
+        continue;
+      }
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(static_cast<unsigned char>(lead));
+      out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
+    } else if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (ch.cs == JISX0201_KATA) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0] | 0x80);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+
+const fused_next_fn fused_sjis_next = sjis_next_char<false>;
+const fused_next_fn fused_sjisx0213_next = sjis_next_char<true>;
+
+}  // namespace tessel
+
+using namespace tessel;
+
+EF_EXPORT ef_parser *ef_sjis_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<false>>(); }
+EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<true>>(); }
+EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<sjis_convert, ef_sjis_conv_new, same_state_none>>();
+}
+EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
+  return mbcs_conv_new<ef_conv, encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none>>();
+}

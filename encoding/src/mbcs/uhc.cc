@@ -1,0 +1,82 @@
+// UHC (code page 949): a parser on the ISO 2022 parser object (G0 ASCII,
+// G1 UHC) with a next_char of its own, and the converter as the UHC mode
+// of the EUC-KR conversion on its converter object.
+#include <tessel/ef_uhc_conv.h>
+#include <tessel/ef_uhc_parser.h>
+
+#include "bulk/utf_to_legacy.h"
+#include "bulk/recognised_parsers.h"
+#include "iso2022/iso2022_parser_internal.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+// Trail bytes of code page 949: A..Z, a..z, 0x81..0xFE. Any other byte
+// after a lead (a line feed, a digit) is no part of it: the lead alone is
+// malformed and the byte is read anew.
+inline bool uhc_trail(unsigned t) { return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || (t >= 0x81 && t <= 0xFE); }
+
+int uhc_next_char(ef_parser *p, ef_char *ch) {
+  if (!mbcs_begin(p)) return 0;
+  if (p->cur[0] <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
+  if (!mbcs_need(p, 1)) return 0;
+  if (!uhc_trail(p->cur[1])) return 0;
+  return mbcs_emit(p, ch, 2, UHC);
+}
+
+size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (ch.size == 0) continue;
+    ucs4_ascii_to_us_ascii(&ch);
+    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in UHC
+    if (ch.cs == ISO10646_UCS4) {
+      // Every set of the Korean list ends up in UHC, whose table holds them
+      // all: one lookup gives what the list and the relabelling would.
+      ef_char mapped;
+      if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), UHC)) ch = mapped;
+    }
+    map_ucs4_by_list(&ch, pref_list::korean);
+    if (ch.cs == JOHAB) {
+      ef_char mapped;
+      // The table pairs only the KS C 5601 syllables; the other Hangul
+      // syllables of UHC are reached through UCS-4.
+      if (ef_map_johab_to_uhc(&mapped, &ch)) {
+        ch = mapped;
+      } else {
+        map_via(&ch, UHC);
+      }
+    } else if (ch.cs == KSC5601_1987) {
+      ef_char wide;
+      if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
+    }
+    if (ch.cs == US_ASCII) {
+      if (!out.fits(1)) return stop(out, parser);
+      out.put(ch.ch[0]);
+    } else if (ch.cs == UHC) {
+      if (!out.fits(2)) return stop(out, parser);
+      out.put(ch.ch, 2);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+}  // namespace
+
+const fused_next_fn fused_uhc_next = uhc_next_char;
+
+}  // namespace tessel
+
+using namespace tessel;
+
+EF_EXPORT ef_parser *ef_uhc_parser_new(void) {
+  return iso2022_parser_new_as<iso2022_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, uhc_next_char>();
+}
+EF_EXPORT ef_conv *ef_uhc_conv_new(void) {
+  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+                             encode_fused<uhc_convert, ef_uhc_conv_new, same_state_iso2022>>();
+}

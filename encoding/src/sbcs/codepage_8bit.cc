@@ -1,0 +1,178 @@
+// The 8-bit code pages (KOI8-R/U/T, Georgian-PS, Windows 1250..1258 and
+// 874, VISCII) and ISCII: every byte is one character, ASCII below 0x80
+// and the set's own above; one parser routine and one converter routine
+// parameterised by the set.
+#include <tessel/ef_8bit_conv.h>
+#include <tessel/ef_8bit_parser.h>
+#include <tessel/ef_iscii_conv.h>
+#include <tessel/ef_iscii_parser.h>
+
+#include "bulk/recognised_parsers.h"
+#include "bulk/utf_to_legacy.h"
+#include "mbcs/mbcs_internal.h"
+
+namespace tessel {
+namespace {
+
+
+struct iscii_conv {
+  ef_conv base;
+  int32_t iscii_cs;
+};
+
+// VISCII puts six Vietnamese capitals on control positions.
+inline bool is_viscii_low(unsigned b) {
+  return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
+}
+
+inline bool is_thai_mark(unsigned b) { return b == 0xD1 || (b >= 0xD4 && b <= 0xDA) || (b >= 0xE7 && b <= 0xEE); }
+
+inline int single_byte_next(ef_parser *p, ef_char *ch, int cs) {
+  if (p->at_end || p->remaining == 0) {
+    p->at_end = 1;
+    return 0;
+  }
+  parser_mark(p);
+  unsigned b = p->cur[0];
+  ch->ch[0] = static_cast<unsigned char>(b);
+  ch->size = 1;
+  ch->property = 0;
+  if (b >= 0x80) {
+    ch->cs = static_cast<int16_t>(cs);
+    if (cs == CP874 && is_thai_mark(b)) ch->property = EF_PROP_COMBINING;
+  } else {
+    ch->cs = (cs == VISCII && is_viscii_low(b)) ? static_cast<int16_t>(VISCII) : static_cast<int16_t>(US_ASCII);
+  }
+  parser_increment(p);
+  return 1;
+}
+
+// The code pages and ISCII share one parser object holding the set.
+int sbcs_next_char(ef_parser *p, ef_char *ch) {
+  return single_byte_next(p, ch, reinterpret_cast<sbcs_parser *>(p)->cs);
+}
+
+// The code pages with the set known at compile time (VISCII's and CP874's
+// rules fold away).
+template <int Cs>
+int cp_next_char(ef_parser *p, ef_char *ch) {
+  return single_byte_next(p, ch, Cs);
+}
+
+// The bytes where KOI8-R and KOI8-U differ.
+inline bool is_koi8_ru_difference(unsigned b) {
+  return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
+}
+
+size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, int target) {
+  out_buffer out{dst, dst_size};
+  ef_char ch;
+  while (ef_parser_next_char(parser, &ch)) {
+    if (!out.fits(1)) return stop(out, parser);
+    if (ch.size == 0) continue;
+    c1_as_ucs4(&ch);
+    if (ch.cs != target && ch.cs != US_ASCII) {
+      if (((ch.cs == KOI8_R && target == KOI8_U) || (ch.cs == KOI8_U && target == KOI8_R)) &&
+          !is_koi8_ru_difference(ch.ch[0])) {
+        ch.cs = static_cast<int16_t>(target);
+      } else if (ch.cs == ISO10646_UCS4 && ucs4_of(ch) < 0x80) {
+        ucs4_ascii_to_us_ascii(&ch);
+      } else if (ch.cs == ISO10646_UCS4) {
+        ef_char mapped;
+        if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(target))) ch = mapped;
+        if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
+      } else {
+        map_via(&ch, static_cast<ef_charset>(target));
+        if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
+      }
+    }
+    if (ch.cs == target || ch.cs == US_ASCII) {
+      out.put(ch.ch[0]);
+    } else if (!pass_illegal(conv, out, ch, parser)) {
+      return out.filled;
+    }
+  }
+  return out.filled;
+}
+
+template <int Cs>
+size_t cp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return single_byte_convert(conv, dst, dst_size, parser, Cs);
+}
+
+size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return single_byte_convert(conv, dst, dst_size, parser, reinterpret_cast<iscii_conv *>(conv)->iscii_cs);
+}
+
+template <int Cs, int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
+ef_parser *sbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
+  ef_parser *p = mbcs_parser_new<sbcs_parser, Next>(site);
+  if (p) reinterpret_cast<sbcs_parser *>(p)->cs = Cs;
+  return p;
+}
+
+template <int Cs, ef_conv *(*Ctor)(void)>
+ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  ef_conv *c = mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(site);
+  if (c) reinterpret_cast<iscii_conv *>(c)->iscii_cs = Cs;
+  return c;
+}
+
+}  // namespace
+
+const fused_next_fn fused_sbcs_next = sbcs_next_char;
+
+bool fused_is_codepage_next(fused_next_fn next) {
+  static constexpr fused_next_fn code_pages[] = {
+      cp_next_char<KOI8_R>, cp_next_char<KOI8_U>, cp_next_char<KOI8_T>, cp_next_char<GEORGIAN_PS>,
+      cp_next_char<CP1250>, cp_next_char<CP1251>, cp_next_char<CP1252>, cp_next_char<CP1253>,
+      cp_next_char<CP1254>, cp_next_char<CP1255>, cp_next_char<CP1256>, cp_next_char<CP1257>,
+      cp_next_char<CP1258>, cp_next_char<CP874>,  cp_next_char<VISCII>};
+  for (fused_next_fn f : code_pages) {
+    if (f == next) return true;
+  }
+  return false;
+}
+
+}  // namespace tessel
+
+using namespace tessel;
+
+#define CODEPAGE(name, cs)                                                                                    \
+  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs, cp_next_char<cs>>(); } \
+  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                           \
+    return mbcs_conv_new<ef_conv, encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
+  }
+
+CODEPAGE(koi8_r, KOI8_R)
+CODEPAGE(koi8_u, KOI8_U)
+CODEPAGE(koi8_t, KOI8_T)
+CODEPAGE(georgian_ps, GEORGIAN_PS)
+CODEPAGE(cp1250, CP1250)
+CODEPAGE(cp1251, CP1251)
+CODEPAGE(cp1252, CP1252)
+CODEPAGE(cp1253, CP1253)
+CODEPAGE(cp1254, CP1254)
+CODEPAGE(cp1255, CP1255)
+CODEPAGE(cp1256, CP1256)
+CODEPAGE(cp1257, CP1257)
+CODEPAGE(cp1258, CP1258)
+CODEPAGE(cp874, CP874)
+CODEPAGE(viscii, VISCII)
+
+#define ISCII(name, cs)                                                                            \
+  EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }   \
+  EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) {                                 \
+    return iscii_conv_new<cs, ef_iscii_##name##_conv_new>();                              \
+  }
+
+ISCII(assamese, ISCII_ASSAMESE)
+ISCII(bengali, ISCII_BENGALI)
+ISCII(gujarati, ISCII_GUJARATI)
+ISCII(hindi, ISCII_HINDI)
+ISCII(kannada, ISCII_KANNADA)
+ISCII(malayalam, ISCII_MALAYALAM)
+ISCII(oriya, ISCII_ORIYA)
+ISCII(punjabi, ISCII_PUNJABI)
+ISCII(tamil, ISCII_TAMIL)
+ISCII(telugu, ISCII_TELUGU)
