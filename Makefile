@@ -6,7 +6,7 @@ WERROR ?= OFF
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 
-.PHONY: setup configure build demo test test-asan test-memdebug fuzz bench clean
+.PHONY: setup configure build demo test test-asan test-memdebug fuzz bench format format-check clean
 
 setup:
 	@tools/setup.sh
@@ -46,6 +46,13 @@ fuzz: setup
 # Benchmarks beside their peers; prints each figure and the ratio.
 bench: build
 	tools/run_benchmarks.sh $(BUILD)
+
+# The tree's one style (.clang-format); format-check changes nothing.
+format: setup
+	tools/format.sh
+
+format-check: setup
+	tools/format.sh --check
 
 clean:
 	rm -rf build build-asan build-fuzz build-memdebug
