@@ -53,15 +53,24 @@ int main(int argc, char **argv) {
   auto start = std::chrono::steady_clock::now();
   unsigned long iterations = 0;
   std::vector<uint8_t> in;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+         seconds) {
     in = corpus[rng() % corpus.size()];
     int edits = 1 + rng() % 8;
     for (int e = 0; e < edits; e++) {
       switch (rng() % 5) {
-        case 0: in.push_back(static_cast<uint8_t>(rng())); break;
-        case 1: if (!in.empty()) in[rng() % in.size()] = static_cast<uint8_t>(rng()); break;
-        case 2: if (!in.empty()) in.erase(in.begin() + rng() % in.size()); break;
-        case 3: if (!in.empty()) in.resize(rng() % (in.size() + 1)); break;
+        case 0:
+          in.push_back(static_cast<uint8_t>(rng()));
+          break;
+        case 1:
+          if (!in.empty()) in[rng() % in.size()] = static_cast<uint8_t>(rng());
+          break;
+        case 2:
+          if (!in.empty()) in.erase(in.begin() + rng() % in.size());
+          break;
+        case 3:
+          if (!in.empty()) in.resize(rng() % (in.size() + 1));
+          break;
         default: {  // splice in a stretch of random bytes
           size_t n = rng() % 64;
           size_t at = in.empty() ? 0 : rng() % in.size();

@@ -52,8 +52,8 @@ int main(int argc, char **argv) {
 
   printf("locale init from the environment: %s\n",
          bl_locale_init("") ? "accepted" : "rejected (answers parsed from LC_ALL/LC_CTYPE/LANG)");
-  printf("  locale  %s\n  lang    %s\n  country %s\n  codeset %s\n", bl_get_locale(),
-         bl_get_lang(), bl_get_country(), bl_get_codeset());
+  printf("  locale  %s\n  lang    %s\n  country %s\n  codeset %s\n", bl_get_locale(), bl_get_lang(),
+         bl_get_country(), bl_get_codeset());
 
   show_file("before", path);
   w = bl_conf_write_open(path);

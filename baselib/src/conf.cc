@@ -38,8 +38,7 @@ bl_conf_entry_t *set_entry(bl_conf_t *conf, const char *key, const char *value) 
   }
   auto *entry = static_cast<bl_conf_entry_t *>(malloc(sizeof(bl_conf_entry_t)));
   char *key_copy = strdup(key);
-  if (!entry || !key_copy ||
-      !bl_conf_entry_map_set(conf->conf_entries, key_copy, entry)) {
+  if (!entry || !key_copy || !bl_conf_entry_map_set(conf->conf_entries, key_copy, entry)) {
     free(entry);
     free(key_copy);
     free(copy);
@@ -175,8 +174,8 @@ BL_EXPORT int bl_conf_delete(bl_conf_t *conf) {
   return 1;
 }
 
-BL_EXPORT int bl_conf_add_opt(bl_conf_t *conf, char short_opt, const char *long_opt,
-                              int is_boolean, const char *key, const char *help) {
+BL_EXPORT int bl_conf_add_opt(bl_conf_t *conf, char short_opt, const char *long_opt, int is_boolean,
+                              const char *key, const char *help) {
   bl_arg_opt_t **slot;
   if (short_opt) {
     auto c = static_cast<unsigned char>(short_opt);
@@ -209,14 +208,13 @@ BL_EXPORT int bl_conf_add_opt(bl_conf_t *conf, char short_opt, const char *long_
   return 1;
 }
 
-BL_EXPORT int bl_conf_set_end_opt(bl_conf_t *conf, char opt, const char *long_opt,
-                                  const char *key, const char *help) {
+BL_EXPORT int bl_conf_set_end_opt(bl_conf_t *conf, char opt, const char *long_opt, const char *key,
+                                  const char *help) {
   conf->end_opt = opt;
   return bl_conf_add_opt(conf, opt, long_opt, 1, key, help);
 }
 
-BL_EXPORT int bl_conf_parse_args(bl_conf_t *conf, int *argc, char ***argv,
-                                 int ignore_unknown_opt) {
+BL_EXPORT int bl_conf_parse_args(bl_conf_t *conf, int *argc, char ***argv, int ignore_unknown_opt) {
   if (*argc > 0) {
     (*argv)++;
     (*argc)--;
@@ -257,8 +255,7 @@ BL_EXPORT int bl_conf_parse_args(bl_conf_t *conf, int *argc, char ***argv,
         (*argc)--;
       }
     } else if (!value) {
-      if (*argc > 0 && **argv &&
-          (strcmp(**argv, "true") == 0 || strcmp(**argv, "false") == 0)) {
+      if (*argc > 0 && **argv && (strcmp(**argv, "true") == 0 || strcmp(**argv, "false") == 0)) {
         value = **argv;
         (*argv)++;
         (*argc)--;

@@ -17,8 +17,8 @@ constexpr int kMaxLinks = 40;
 
 void sync_directory_of(const char *path) {
   const char *slash = strrchr(path, '/');
-  char *dir = slash ? strndup(path, static_cast<size_t>(slash - path) + (slash == path))
-                    : strdup(".");
+  char *dir =
+      slash ? strndup(path, static_cast<size_t>(slash - path) + (slash == path)) : strdup(".");
   if (!dir) {
     return;
   }

@@ -16,9 +16,7 @@ BL_EXPORT unsigned int bl_map_hash_str(const char *key, unsigned int size) {
   return sum % size;
 }
 
-BL_EXPORT unsigned int bl_map_hash_int(unsigned int key, unsigned int size) {
-  return key % size;
-}
+BL_EXPORT unsigned int bl_map_hash_int(unsigned int key, unsigned int size) { return key % size; }
 
 BL_EXPORT unsigned int bl_map_hash_int_fast(unsigned int key, unsigned int size) {
   return key & (size - 1);

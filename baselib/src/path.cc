@@ -111,8 +111,7 @@ BL_EXPORT int bl_parse_uri(char **proto, char **user, char **host, char **port, 
     uri[3] = '\0';
     proto_r = uri;
     p = uri + 6;
-  } else if (len > 9 &&
-             (strncmp(uri, "telnet://", 9) == 0 || strncmp(uri, "rlogin://", 9) == 0)) {
+  } else if (len > 9 && (strncmp(uri, "telnet://", 9) == 0 || strncmp(uri, "rlogin://", 9) == 0)) {
     uri[6] = '\0';
     proto_r = uri;
     p = uri + 9;

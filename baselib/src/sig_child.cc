@@ -102,8 +102,7 @@ BL_EXPORT int bl_sig_child_resume(void) {
 
 BL_EXPORT int bl_add_sig_child_listener(void *self, bl_sig_child_func_t exited) {
   block_sig_child block;
-  auto *grown =
-      static_cast<listener *>(realloc(listeners, sizeof(listener) * (num_listeners + 1)));
+  auto *grown = static_cast<listener *>(realloc(listeners, sizeof(listener) * (num_listeners + 1)));
   if (!grown) {
     return 0;
   }

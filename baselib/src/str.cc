@@ -228,12 +228,22 @@ BL_EXPORT char *bl_str_unescape(const char *str) {
         continue;
       }
       switch (*p) {
-        case 'n': *o++ = '\n'; break;
-        case 'r': *o++ = '\r'; break;
-        case 't': *o++ = '\t'; break;
+        case 'n':
+          *o++ = '\n';
+          break;
+        case 'r':
+          *o++ = '\r';
+          break;
+        case 't':
+          *o++ = '\t';
+          break;
         case 'e':
-        case 'E': *o++ = '\x1b'; break;
-        default: *o++ = *p; break;
+        case 'E':
+          *o++ = '\x1b';
+          break;
+        default:
+          *o++ = *p;
+          break;
       }
       p++;
     } else if (*p == '^') {

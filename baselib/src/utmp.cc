@@ -3,9 +3,7 @@
 
 extern "C" {
 
-BL_EXPORT bl_utmp_t bl_utmp_new(const char *tty, const char *host, int pty_fd) {
-  return nullptr;
-}
+BL_EXPORT bl_utmp_t bl_utmp_new(const char *tty, const char *host, int pty_fd) { return nullptr; }
 
 BL_EXPORT int bl_utmp_delete(bl_utmp_t utmp) { return 1; }
 

@@ -104,10 +104,8 @@ TEST(Options, BooleanValues) {
     const char *bold;
     int left;
   } cases[] = {
-      {{"prog", "-b", "false"}, "false", 0},
-      {{"prog", "-b", "true"}, "true", 0},
-      {{"prog", "-b", "other"}, "true", 1},
-      {{"prog", "--bold=no"}, "no", 0},
+      {{"prog", "-b", "false"}, "false", 0},  {{"prog", "-b", "true"}, "true", 0},
+      {{"prog", "-b", "other"}, "true", 1},   {{"prog", "--bold=no"}, "no", 0},
       {{"prog", "--b"}, "true", 0},  // two dashes before a one-character name
       {{"prog", "-b", "-x", "5"}, "true", 0},
   };
@@ -232,7 +230,7 @@ TEST(ConfFile, ReadLinesAndComments) {
       "\tkey6 = x\tlast\n";
   static const char nul_line[] = "key7 = before\0after\n";  // a NUL byte cuts the line
   text += std::string(nul_line, sizeof(nul_line) - 1);
-  text += "key8 = end";                                 // no final line feed
+  text += "key8 = end";  // no final line feed
   write_file(path, text);
 
   bl_file_t *from = bl_file_open(path.c_str(), "r");
@@ -242,9 +240,8 @@ TEST(ConfFile, ReadLinesAndComments) {
   while (bl_conf_io_read(from, &key, &value)) got.emplace_back(key, value);
   bl_file_close(from);
   std::vector<std::pair<std::string, std::string>> want = {
-      {"key1", "a#b"}, {"key2", "a"},  {"key3", "a #b"}, {"key4", ""},
-      {"key5", "spaced value"}, {"key6", "x\tlast"}, {"key7", "before"},
-      {"key8", "end"}};
+      {"key1", "a#b"},          {"key2", "a"},       {"key3", "a #b"},   {"key4", ""},
+      {"key5", "spaced value"}, {"key6", "x\tlast"}, {"key7", "before"}, {"key8", "end"}};
   EXPECT_EQ(got, want);
 
   bl_conf_t *conf = bl_conf_new();
@@ -381,7 +378,8 @@ TEST(ConfFile, WriteReplacesTheFileWhole) {
   }
   int status;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was reported as success";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the failed write was reported as success";
   EXPECT_EQ(read_file(dir + "/real.conf"), old_text);
 
   ASSERT_EQ(bl_conf_write(conf, (dir + "/link.conf").c_str()), 1);
@@ -564,12 +562,20 @@ TEST(ConfFile, RewriteKeepsLinksAndFallsBackInPlace) {
          write_file(d + "/real.conf", t);
          symlink("real.conf", (d + "/link.conf").c_str());
        },
-       "link.conf", {"real.conf"}, {"link.conf"}, {"link.conf", "real.conf"}, false},
+       "link.conf",
+       {"real.conf"},
+       {"link.conf"},
+       {"link.conf", "real.conf"},
+       false},
       {"dangling link",
        [](const std::string &d, const std::string &) {
          symlink("real.conf", (d + "/link.conf").c_str());
        },
-       "link.conf", {"real.conf"}, {"link.conf"}, {"link.conf", "real.conf"}, false},
+       "link.conf",
+       {"real.conf"},
+       {"link.conf"},
+       {"link.conf", "real.conf"},
+       false},
       {"chain of relative links across folders",
        [](const std::string &d, const std::string &t) {
          mkdir((d + "/sub").c_str(), 0700);
@@ -577,17 +583,28 @@ TEST(ConfFile, RewriteKeepsLinksAndFallsBackInPlace) {
          symlink("sub/mid.conf", (d + "/link.conf").c_str());
          symlink("../real.conf", (d + "/sub/mid.conf").c_str());
        },
-       "link.conf", {"real.conf"}, {"link.conf", "sub/mid.conf"},
-       {"link.conf", "real.conf", "sub/", "sub/mid.conf"}, false},
+       "link.conf",
+       {"real.conf"},
+       {"link.conf", "sub/mid.conf"},
+       {"link.conf", "real.conf", "sub/", "sub/mid.conf"},
+       false},
       {"hard link",
        [](const std::string &d, const std::string &t) {
          write_file(d + "/real.conf", t);
          link((d + "/real.conf").c_str(), (d + "/other.conf").c_str());
        },
-       "real.conf", {"real.conf", "other.conf"}, {}, {"other.conf", "real.conf"}, false},
+       "real.conf",
+       {"real.conf", "other.conf"},
+       {},
+       {"other.conf", "real.conf"},
+       false},
       {"name too long for a temporary file",
        [](const std::string &d, const std::string &t) { write_file(d + "/" + kLongName, t); },
-       kLongName, {kLongName}, {}, {kLongName}, false},
+       kLongName,
+       {kLongName},
+       {},
+       {kLongName},
+       false},
       {"folder that takes no new file",
        [](const std::string &d, const std::string &t) {
          chmod(d.c_str(), 0755);
@@ -599,7 +616,11 @@ TEST(ConfFile, RewriteKeepsLinksAndFallsBackInPlace) {
          }
          chmod((d + "/ro").c_str(), 0555);
        },
-       "ro/f.conf", {"ro/f.conf"}, {}, {"ro/", "ro/f.conf"}, true},
+       "ro/f.conf",
+       {"ro/f.conf"},
+       {},
+       {"ro/", "ro/f.conf"},
+       true},
   };
   for (const Case &c : cases) {
     for (const ConfWriter &w : kConfWriters) {
@@ -607,7 +628,8 @@ TEST(ConfFile, RewriteKeepsLinksAndFallsBackInPlace) {
       std::string dir = make_temp_dir();
       c.setup(dir, old_text);
       EXPECT_TRUE(run_writer(w, dir + "/" + c.write_to, "2", c.as_nobody));
-      for (const auto &name : c.new_text_at) EXPECT_EQ(read_file(dir + "/" + name), "k = 2\n") << name;
+      for (const auto &name : c.new_text_at)
+        EXPECT_EQ(read_file(dir + "/" + name), "k = 2\n") << name;
       for (const auto &name : c.links) EXPECT_TRUE(is_symlink(dir + "/" + name)) << name;
       EXPECT_EQ(entries_of(dir), c.entries);
       if (c.new_text_at.size() == 2) {
@@ -680,10 +702,10 @@ TEST(Args, SplitCommandString) {
       {"  lead  trail  ", {"lead", "trail"}},
       {"", {}},
       {"\"", {""}},
-      {"a\"b c", {"a\"b", "c"}},      // quotes inside an unquoted argument
+      {"a\"b c", {"a\"b", "c"}},        // quotes inside an unquoted argument
       {"\"q\\\"s\" t", {"q\"s", "t"}},  // escaped quote inside quotes
       {"x\\y \\'z", {"x\\y", "'z"}},
-      {"'a b'c", {"a b", "c"}},       // a closing quote ends the argument
+      {"'a b'c", {"a b", "c"}},  // a closing quote ends the argument
   };
   for (auto &c : cases) {
     std::string s = c.in;

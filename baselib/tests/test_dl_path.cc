@@ -80,8 +80,8 @@ TEST(Modules, IsModule) {
   struct Case {
     const char *name;
     int want;
-  } cases[] = {{"libx.so", 1}, {"a.so", 1}, {".so", 0}, {"x.SO", 0}, {"x.so.1", 0},
-               {"", 0},        {nullptr, 0}};
+  } cases[] = {{"libx.so", 1}, {"a.so", 1}, {".so", 0},  {"x.SO", 0},
+               {"x.so.1", 0},  {"", 0},     {nullptr, 0}};
   for (auto &c : cases) EXPECT_EQ(bl_dl_is_module(c.name), c.want) << (c.name ? c.name : "null");
 }
 

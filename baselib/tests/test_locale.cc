@@ -47,10 +47,10 @@ TEST(Locale, RealLocalesOrEnvironmentFallback) {
   struct Case {
     const char *locale, *lang, *country, *codeset;
   } cases[] = {
-      {"ja_JP.EUC-JP", "ja", "JP", "EUC-JP"},     {"ko_KR.EUC-KR", "ko", "KR", "EUC-KR"},
-      {"zh_CN.GB2312", "zh", "CN", "GB2312"},     {"zh_TW.BIG5", "zh", "TW", "BIG5"},
+      {"ja_JP.EUC-JP", "ja", "JP", "EUC-JP"},         {"ko_KR.EUC-KR", "ko", "KR", "EUC-KR"},
+      {"zh_CN.GB2312", "zh", "CN", "GB2312"},         {"zh_TW.BIG5", "zh", "TW", "BIG5"},
       {"zh_HK.BIG5-HKSCS", "zh", "HK", "BIG5-HKSCS"}, {"ru_RU.KOI8-R", "ru", "RU", "KOI8-R"},
-      {"th_TH.TIS-620", "th", "TH", "TIS-620"},   {"en_US.UTF-8", "en", "US", "UTF-8"},
+      {"th_TH.TIS-620", "th", "TH", "TIS-620"},       {"en_US.UTF-8", "en", "US", "UTF-8"},
   };
   for (const auto &c : cases) {
     LocaleEnv env(nullptr, nullptr, c.locale);
@@ -142,7 +142,8 @@ TEST(Locale, PlainEucCodesetNamesTheLanguageVariant) {
   std::string dir = make_temp_dir();
   struct Case {
     const char *source, *charmap, *name, *codeset;
-  } cases[] = {{"ja_JP", "EUC-JP", "ja_JP.EUC", "eucJP"}, {"ko_KR", "EUC-KR", "ko_KR.EUC", "eucKR"}};
+  } cases[] = {{"ja_JP", "EUC-JP", "ja_JP.EUC", "eucJP"},
+               {"ko_KR", "EUC-KR", "ko_KR.EUC", "eucKR"}};
   for (const auto &c : cases) {
     std::string cm = dir + "/" + c.charmap + ".cm";
     std::string cmd = std::string("zcat /usr/share/i18n/charmaps/") + c.charmap +

@@ -36,7 +36,7 @@ TEST(Map, GrowthAndHashSwitch) {
   int_map_pair_t **pairs = int_map_get_pairs(m, &n);
   EXPECT_EQ(n, 31u);
   for (unsigned int i = 1; i < n; i++) EXPECT_LT(pairs[i - 1], pairs[i]);  // slot order
-  ASSERT_TRUE(int_map_set(m, 5000, 1));  // drops the cache
+  ASSERT_TRUE(int_map_set(m, 5000, 1));                                    // drops the cache
   EXPECT_EQ(m->pairs_array, nullptr);
   int_map_get_pairs(m, &n);
   EXPECT_EQ(n, 32u);
@@ -62,8 +62,8 @@ TEST(Map, GetProbesPastEmptySlots) {
 
   // Colliding keys probe linearly and wrap around the end.
   str_map_t *c = str_map_new(4, bl_map_hash_str, bl_map_compare_str);
-  ASSERT_TRUE(str_map_set(c, "c", 1));   // 99 % 4 = 3
-  ASSERT_TRUE(str_map_set(c, "g", 2));   // 103 % 4 = 3 -> wraps to 0
+  ASSERT_TRUE(str_map_set(c, "c", 1));  // 99 % 4 = 3
+  ASSERT_TRUE(str_map_set(c, "g", 2));  // 103 % 4 = 3 -> wraps to 0
   EXPECT_EQ(c->map_size, 4u);
   EXPECT_EQ(c->pairs[0].value, 2);
   EXPECT_EQ(str_map_get(c, "g")->value, 2);

@@ -67,8 +67,7 @@ TEST(Messages, PrefixesAndResultCountsOnlyTheBody) {
   bl_error_printf("e %s\n", "x");
   EXPECT_EQ(errno, ENOENT);  // read, not reset
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out,
-            "a1\nDEBUG: b\nWARN: c\nERROR: d\nERROR(No such file or directory): e x\n");
+  EXPECT_EQ(out, "a1\nDEBUG: b\nWARN: c\nERROR: d\nERROR(No such file or directory): e x\n");
 }
 
 TEST(Messages, LogFileHeaderOnlyAtLineStart) {
@@ -77,9 +76,9 @@ TEST(Messages, LogFileHeaderOnlyAtLineStart) {
   ASSERT_EQ(bl_set_msg_log_file_name("quillon/msg.log"), 1);
   std::string log = home.path + "/.config/quillon/msg.log";
 
-  bl_msg_printf("one");        // new file: header
-  bl_warn_printf("two\n");     // continues the unfinished line
-  bl_msg_printf("three\n");    // new line: header
+  bl_msg_printf("one");      // new file: header
+  bl_warn_printf("two\n");   // continues the unfinished line
+  bl_msg_printf("three\n");  // new line: header
   bl_set_msg_log_file_name(nullptr);
   testing::internal::CaptureStderr();
   bl_msg_printf("back\n");
@@ -199,15 +198,15 @@ TEST(Strings, Tabify) {
       {"ab  c", 8, 64, "ab  c"},
       {"        x", 4, 64, "\t\tx"},
       {"a   b", 4, 64, "a\tb"},
-      {"\x01   b", 4, 64, "\x01   b"},   // control bytes take no column
+      {"\x01   b", 4, 64, "\x01   b"},  // control bytes take no column
       {"\x01    b", 4, 64, "\x01\tb"},
-      {"\xa0   b", 4, 64, "\xa0\tb"},     // bytes from 0xa0 take one
-      {"a\n   b", 4, 64, "a\n   b"},      // line feed resets the column
-      {"ab  ", 8, 64, "ab  "},            // pending spaces at the end
-      {"abcdef", 8, 3, "abc"},            // destination filled completely
+      {"\xa0   b", 4, 64, "\xa0\tb"},  // bytes from 0xa0 take one
+      {"a\n   b", 4, 64, "a\n   b"},   // line feed resets the column
+      {"ab  ", 8, 64, "ab  "},         // pending spaces at the end
+      {"abcdef", 8, 3, "abc"},         // destination filled completely
       {"a       b", 8, 2, "a\t"},
       {"abc", 0, 64, ""},
-      {"abc", 8, 0, ""},                  // no room at all: nothing written
+      {"abc", 8, 0, ""},  // no room at all: nothing written
   };
   for (const auto &c : cases) {
     unsigned char dst[64];
@@ -236,10 +235,11 @@ TEST(Strings, DecimalParsing) {
     const char *s;
     bool ok;
     int value;
-  } ints[] = {{"-0", true, 0},        {"123", true, 123},      {"-45", true, -45},
-              {"", false, 0},         {"-", false, 0},         {"12a", false, 0},
-              {"2147483648", false, 0}, {"2147483647", true, 2147483647}, {" 1", false, 0},
-              {"--1", false, 0}};
+  } ints[] = {{"-0", true, 0},          {"123", true, 123},
+              {"-45", true, -45},       {"", false, 0},
+              {"-", false, 0},          {"12a", false, 0},
+              {"2147483648", false, 0}, {"2147483647", true, 2147483647},
+              {" 1", false, 0},         {"--1", false, 0}};
   for (const auto &c : ints) {
     int v = 777;
     EXPECT_EQ(bl_str_to_int(&v, c.s), c.ok) << c.s;
@@ -286,8 +286,8 @@ TEST(Strings, Replace) {
   struct Case {
     const char *s, *pat, *rep, *want;
   } cases[] = {
-      {"a.b.c", ".", "/", "a/b/c"},  {"abab", "ab", "x", "xx"},     {"aaa", "aa", "b", "ba"},
-      {"xyz", "q", "r", nullptr},    {"xyz", "q", "long", nullptr}, {"k=v", "=", " = ", "k = v"},
+      {"a.b.c", ".", "/", "a/b/c"}, {"abab", "ab", "x", "xx"},     {"aaa", "aa", "b", "ba"},
+      {"xyz", "q", "r", nullptr},   {"xyz", "q", "long", nullptr}, {"k=v", "=", " = ", "k = v"},
       {"abc", "abc", "", ""},
   };
   for (const auto &c : cases) {
@@ -307,10 +307,14 @@ TEST(Strings, Unescape) {
     const char *in;
     std::string want;
   } cases[] = {
-      {"\\e[0m^G\\x41", "\x1b[0m\x07" "A"},
+      {"\\e[0m^G\\x41",
+       "\x1b[0m\x07"
+       "A"},
       {"\\n\\r\\t\\E\\q", "\n\r\t\x1bq"},
       {"^@x", std::string("\0x", 2)},
-      {"^?^a^_", "\x7f" "a\x1f"},
+      {"^?^a^_",
+       "\x7f"
+       "a\x1f"},
       {"end\\", "end"},
       {"end^", "end"},
       {"\\xg", "xg"},       // no hex digit: an ordinary escaped "x"

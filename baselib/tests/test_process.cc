@@ -59,8 +59,8 @@ TEST(Pty, ChildOwnsTheTerminalAndTextEchoes) {
     const char *name = ttyname(0);
     char line[256];
     snprintf(line, sizeof(line), "ctty=%d leader=%d fg=%d fds=%d%d tty=%s\n", tty >= 0,
-             getsid(0) == getpid(), tcgetpgrp(0) == getpgrp(),
-             isatty(1), isatty(2), name ? name : "none");
+             getsid(0) == getpid(), tcgetpgrp(0) == getpgrp(), isatty(1), isatty(2),
+             name ? name : "none");
     say(line);
     char in[64];
     ssize_t n = read(0, in, sizeof(in) - 1);
@@ -126,7 +126,7 @@ int check_default_control_characters() {
   struct {
     int index;
     cc_t value;
-  } want[] = {{VDISCARD, 0x0f}, {VEOF, 0x04},  {VERASE, 0x7f}, {VINTR, 0x03},
+  } want[] = {{VDISCARD, 0x0f}, {VEOF, 0x04},   {VERASE, 0x7f}, {VINTR, 0x03},
               {VKILL, 0x15},    {VLNEXT, 0x16}, {VMIN, 1},      {VQUIT, 0x1c},
               {VREPRINT, 0x12}, {VSTART, 0x11}, {VSTOP, 0x13},  {VSUSP, 0x1a},
               {VWERASE, 0x17},  {VTIME, 0},     {VEOL, 0},      {VEOL2, 0}};
@@ -164,8 +164,8 @@ TEST(Pty, CopiesTheCallersTerminalCharacters) {
     termios got;
     tcgetattr(s2, &got);
     char line[64];
-    snprintf(line, sizeof(line), "intr=%d erase=%d werase=%d\n", got.c_cc[VINTR],
-             got.c_cc[VERASE], got.c_cc[VWERASE]);
+    snprintf(line, sizeof(line), "intr=%d erase=%d werase=%d\n", got.c_cc[VINTR], got.c_cc[VERASE],
+             got.c_cc[VWERASE]);
     say(line);
     waitpid(inner, nullptr, 0);
     _exit(0);

@@ -4,6 +4,4 @@
 #define OMBU_TESTMOD_VALUE 1
 #endif
 
-__attribute__((visibility("default"))) int ombu_testmod_value(void) {
-  return OMBU_TESTMOD_VALUE;
-}
+__attribute__((visibility("default"))) int ombu_testmod_value(void) { return OMBU_TESTMOD_VALUE; }

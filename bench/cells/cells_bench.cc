@@ -197,10 +197,12 @@ int main(int argc, char** argv) {
     vterm_free(vt);
   });
 
-  std::printf("input: %.1f MB of UTF-8 (ASCII, CJK, kana, combining marks, long lines), "
-              "80 x 24 screen, best of %d\n", mbytes, reps);
-  std::printf("cellcore: %8.1f MB/s  %5.1f bytes per cell (sizeof(vt_char) = %zu)\n",
-              mbytes / ours, our_bpc, sizeof(vt_char));
+  std::printf(
+      "input: %.1f MB of UTF-8 (ASCII, CJK, kana, combining marks, long lines), "
+      "80 x 24 screen, best of %d\n",
+      mbytes, reps);
+  std::printf("cellcore: %8.1f MB/s  %5.1f bytes per cell (sizeof(vt_char) = %zu)\n", mbytes / ours,
+              our_bpc, sizeof(vt_char));
   std::printf("libvterm: %8.1f MB/s  %5.1f bytes per cell\n", mbytes / peer, vterm_bpc);
   std::printf("ratio cellcore / libvterm: %.2f\n", peer / ours);
   std::printf("last row check: cellcore U+%04X, libvterm U+%04X%s\n", our_last, vterm_last,

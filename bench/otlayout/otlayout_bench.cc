@@ -46,8 +46,7 @@ extern "C" void *realloc(void *p, size_t size) {
 namespace {
 
 constexpr const char *kLatinFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char *kDevaFont =
-    "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
+constexpr const char *kDevaFont = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
 constexpr const char *kFeatures = "liga,clig,dlig,hlig,rlig";
 constexpr uint32_t kPixelSize = 16;
 constexpr int kRuns = 100000;
@@ -70,9 +69,9 @@ std::vector<uint8_t> read_file(const char *path) {
 
 std::vector<run> make_runs() {
   static const char *const words[] = {
-      "office", "the",   "fine",  "flow",   "waffle", "terminal", "shaping", "glyph",
-      "fit",    "ruffle", "of",   "a",      "layout", "baffled",  "font",    "cell",
-      "row",    "efficient", "line", "affix", "first",  "quick",   "brown",   "fox"};
+      "office", "the",       "fine", "flow",  "waffle", "terminal", "shaping", "glyph",
+      "fit",    "ruffle",    "of",   "a",     "layout", "baffled",  "font",    "cell",
+      "row",    "efficient", "line", "affix", "first",  "quick",    "brown",   "fox"};
   // Consonants, vowel signs and the virama of Devanagari.
   static const uint32_t consonants[] = {0x915, 0x916, 0x917, 0x91C, 0x924, 0x926,
                                         0x928, 0x92A, 0x92C, 0x92E, 0x930, 0x932,
@@ -178,8 +177,7 @@ int main() {
   bare_font bare[2];
   const std::vector<uint8_t> *bytes[2] = {&latin_bytes, &deva_bytes};
   for (int i = 0; i < 2; i++) {
-    FT_New_Memory_Face(library, bytes[i]->data(), FT_Long(bytes[i]->size()), 0,
-                       &bare[i].face);
+    FT_New_Memory_Face(library, bytes[i]->data(), FT_Long(bytes[i]->size()), 0, &bare[i].face);
     FT_Set_Pixel_Sizes(bare[i].face, kPixelSize, kPixelSize);
     bare[i].font = hb_ft_font_create(bare[i].face, nullptr);
     hb_font_set_scale(bare[i].font, kPixelSize * 64, kPixelSize * 64);
@@ -212,8 +210,7 @@ int main() {
 
   result bare_result = measure(runs, [&](const run &r) -> uint64_t {
     hb_buffer_reset(buffer);
-    hb_buffer_add_utf32(buffer, r.codes.data(), int(r.codes.size()), 0,
-                        int(r.codes.size()));
+    hb_buffer_add_utf32(buffer, r.codes.data(), int(r.codes.size()), 0, int(r.codes.size()));
     hb_script_t script = r.deva ? HB_SCRIPT_DEVANAGARI : HB_SCRIPT_LATIN;
     hb_buffer_set_script(buffer, script);
     hb_buffer_set_direction(buffer, hb_script_get_horizontal_direction(script));
@@ -229,27 +226,25 @@ int main() {
   result count_result = measure(runs, [&](const run &r) -> uint64_t {
     uint32_t len = uint32_t(r.codes.size());
     memcpy(cmapped, r.codes.data(), len * sizeof(uint32_t));
-    return ot_convert(ot_fonts[r.deva], shaped, 256, offsets, widths, cmapped, nullptr, len,
-                      "latn", kFeatures, kPixelSize);
+    return ot_convert(ot_fonts[r.deva], shaped, 256, offsets, widths, cmapped, nullptr, len, "latn",
+                      kFeatures, kPixelSize);
   });
   result full_result = measure(runs, [&](const run &r) -> uint64_t {
-    uint32_t n = ot_convert(ot_fonts[r.deva], shaped, 256, offsets, widths, nullptr,
-                            r.codes.data(), uint32_t(r.codes.size()), "latn", kFeatures,
-                            kPixelSize);
+    uint32_t n = ot_convert(ot_fonts[r.deva], shaped, 256, offsets, widths, nullptr, r.codes.data(),
+                            uint32_t(r.codes.size()), "latn", kFeatures, kPixelSize);
     uint64_t sum = n;
     for (uint32_t i = 0; i < n; i++) sum += shaped[i] + widths[i];
     return sum;
   });
 
-  printf("otlayout: %d short runs (Latin words, Devanagari syllables), %u px\n", kRuns,
-         kPixelSize);
+  printf("otlayout: %d short runs (Latin words, Devanagari syllables), %u px\n", kRuns, kPixelSize);
   printf("  %-32s %8.0f ns/run  %.3f allocations/run\n", "bare hb_shape loop",
          bare_result.ns_per_run, bare_result.allocations_per_run);
-  printf("  %-32s %8.0f ns/run  %.3f allocations/run  ratio %.3f\n",
-         "otlayout count mode", count_result.ns_per_run, count_result.allocations_per_run,
+  printf("  %-32s %8.0f ns/run  %.3f allocations/run  ratio %.3f\n", "otlayout count mode",
+         count_result.ns_per_run, count_result.allocations_per_run,
          count_result.ns_per_run / bare_result.ns_per_run);
-  printf("  %-32s %8.0f ns/run  %.3f allocations/run  ratio %.3f\n",
-         "otlayout full mode", full_result.ns_per_run, full_result.allocations_per_run,
+  printf("  %-32s %8.0f ns/run  %.3f allocations/run  ratio %.3f\n", "otlayout full mode",
+         full_result.ns_per_run, full_result.allocations_per_run,
          full_result.ns_per_run / bare_result.ns_per_run);
   printf("  target: ratio within 1.2 of the bare loop, no allocation per call\n");
 

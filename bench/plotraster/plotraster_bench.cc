@@ -48,8 +48,7 @@ std::string generate(long commands, Mix *mix) {
     int kind = u(0, 99);
     char buf[160];
     if (kind < 70) {
-      snprintf(buf, sizeof buf, "P[%d,%d]V[%+d,%+d]", u(0, 799), u(0, 479), u(-40, 40),
-               u(-40, 40));
+      snprintf(buf, sizeof buf, "P[%d,%d]V[%+d,%+d]", u(0, 799), u(0, 479), u(-40, 40), u(-40, 40));
       mix->vectors++;
     } else if (kind < 88) {
       snprintf(buf, sizeof buf, "W(I%d)P[%d,%d]C[%+d,]", u(1, 15), u(40, 760), u(40, 440),

@@ -62,8 +62,8 @@ bool port_open(int port) {
 // Terminal-like text: lines of words and numbers.
 void make_text(const std::string &path, size_t size) {
   FILE *fp = fopen(path.c_str(), "w");
-  static const char *words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "terminal",
-                                "remote", "shell", "output", "line", "quillon", "session"};
+  static const char *words[] = {"alpha",  "beta",  "gamma",  "delta", "epsilon", "terminal",
+                                "remote", "shell", "output", "line",  "quillon", "session"};
   size_t written = 0;
   unsigned long x = 12345;
   while (written < size) {
@@ -71,7 +71,8 @@ void make_text(const std::string &path, size_t size) {
     int n = 0;
     for (int w = 0; w < 10; w++) {
       x = x * 6364136223846793005UL + 1442695040888963407UL;
-      n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "%s%lu ", words[(x >> 33) % 12], (x >> 40) % 1000);
+      n += snprintf(line + n, sizeof line - static_cast<size_t>(n), "%s%lu ", words[(x >> 33) % 12],
+                    (x >> 40) % 1000);
     }
     line[n - 1] = '\n';
     fwrite(line, 1, static_cast<size_t>(n), fp);
@@ -84,8 +85,7 @@ void make_text(const std::string &path, size_t size) {
 // read the way a host does: wait on master, or not at all when the poll
 // says libssh2 holds data already.
 double run_sshlink(decltype(&vt_pty_ssh_new) ssh_new, decltype(&vt_pty_ssh_poll) ssh_poll,
-                   const std::string &uri, const std::string &file, size_t *bytes,
-                   double *cpu) {
+                   const std::string &uri, const std::string &file, size_t *bytes, double *cpu) {
   char cat[] = "cat";
   std::vector<char> f(file.begin(), file.end());
   f.push_back('\0');
@@ -146,8 +146,8 @@ int main(int argc, char **argv) {
 
   char tmpl[] = "/tmp/ssh-bench-XXXXXX";
   std::string dir = mkdtemp(tmpl);
-  std::string setup = std::string(SSHD_SETUP) + " " + dir + " " + kUser + " " + kPassword + " > " +
-                      dir + "/port";
+  std::string setup =
+      std::string(SSHD_SETUP) + " " + dir + " " + kUser + " " + kPassword + " > " + dir + "/port";
   if (sh(setup) != 0) {
     printf("sshlink_bench: no OpenSSH server (see sshlink/tests/sshd_setup.sh); skipped\n");
     return 0;
@@ -162,7 +162,8 @@ int main(int argc, char **argv) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     std::string conf = dir + "/sshd_config";
-    execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", conf.c_str(), static_cast<char *>(nullptr));
+    execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", conf.c_str(),
+          static_cast<char *>(nullptr));
     _exit(127);
   }
   for (int i = 0; i < 2000 && !port_open(port); i++) usleep(5000);
@@ -174,7 +175,8 @@ int main(int argc, char **argv) {
   std::string uri = std::string(kUser) + "@127.0.0.1:" + std::to_string(port);
   std::string opts = "-F /dev/null -o UserKnownHostsFile=" + home +
                      "/.ssh/known_hosts -o StrictHostKeyChecking=yes -o BatchMode=yes "
-                     "-o IdentitiesOnly=yes -i " + home + "/.ssh/id_ed25519 -p " + std::to_string(port);
+                     "-o IdentitiesOnly=yes -i " +
+                     home + "/.ssh/id_ed25519 -p " + std::to_string(port);
   std::string dest = std::string(kUser) + "@127.0.0.1";
 
   // One warm-up each, then the best of three.
@@ -199,12 +201,14 @@ int main(int argc, char **argv) {
   }
   if (!failed) {
     double mb = static_cast<double>(bytes) / 1e6;
-    printf("remote cat of %zu MiB of text through a pty (%zu bytes read), best of 3;\n"
-           "client processor time in brackets\n",
-           mib, bytes);
+    printf(
+        "remote cat of %zu MiB of text through a pty (%zu bytes read), best of 3;\n"
+        "client processor time in brackets\n",
+        mib, bytes);
     printf("  sshlink (compression on):  %7.1f MB/s  [%5.2f s]\n", mb / best_link, cpu_link);
-    printf("  OpenSSH ssh -tt:           %7.1f MB/s  [%5.2f s]  sshlink/ssh ratio %.3f (goal 0.9)\n",
-           mb / best_ssh, cpu_ssh, best_ssh / best_link);
+    printf(
+        "  OpenSSH ssh -tt:           %7.1f MB/s  [%5.2f s]  sshlink/ssh ratio %.3f (goal 0.9)\n",
+        mb / best_ssh, cpu_ssh, best_ssh / best_link);
     printf("  OpenSSH ssh -tt -C:        %7.1f MB/s  [%5.2f s]  sshlink/ssh ratio %.3f\n",
            mb / best_ssh_c, cpu_ssh_c, best_ssh_c / best_link);
   }

@@ -186,7 +186,8 @@ struct legacy_codec {
 
 const legacy_codec legacy_codecs[] = {
     {"japanese", {"EUC-JP", "EUC-JP", 0, ef_eucjp_parser_new, ef_eucjp_conv_new}},
-    {"japanese", {"ISO-2022-JP", "ISO-2022-JP", 0, ef_iso2022jp_7_parser_new, ef_iso2022jp_7_conv_new}},
+    {"japanese",
+     {"ISO-2022-JP", "ISO-2022-JP", 0, ef_iso2022jp_7_parser_new, ef_iso2022jp_7_conv_new}},
     {"korean", {"EUC-KR", "EUC-KR", 0, ef_euckr_parser_new, ef_euckr_conv_new}},
     {"chinese", {"EUC-CN", "EUC-CN", 0, ef_euccn_parser_new, ef_euccn_conv_new}},
     {"chinese", {"EUC-TW", "EUC-TW", 0, ef_euctw_parser_new, ef_euctw_conv_new}},
@@ -239,7 +240,8 @@ void legacy_rows(const std::string &script, const bytes &utf8, int repeat) {
     iconv_convert("UTF-8", enc.iconv_name, reduced, &text);
 
     double t = best_mbps(text.size(), repeat, [&] { tessel_decode(enc, text); });
-    double i = best_mbps(text.size(), repeat, [&] { iconv_convert(enc.iconv_name, "WCHAR_T", text, nullptr); });
+    double i = best_mbps(text.size(), repeat,
+                         [&] { iconv_convert(enc.iconv_name, "WCHAR_T", text, nullptr); });
     row(script.c_str(), (std::string("decode ") + enc.name).c_str(), t, i, "(iconv: to WCHAR_T)");
 
     const codec &u8 = codecs[0];
@@ -252,7 +254,8 @@ void legacy_rows(const std::string &script, const bytes &utf8, int repeat) {
       tessel_convert(*d.from, *d.to, *d.in, &a);
       iconv_convert(d.from->iconv_name, d.to->iconv_name, *d.in, &b);
       t = best_mbps(d.in->size(), repeat, [&] { tessel_convert(*d.from, *d.to, *d.in, nullptr); });
-      i = best_mbps(d.in->size(), repeat, [&] { iconv_convert(d.from->iconv_name, d.to->iconv_name, *d.in, nullptr); });
+      i = best_mbps(d.in->size(), repeat,
+                    [&] { iconv_convert(d.from->iconv_name, d.to->iconv_name, *d.in, nullptr); });
       std::string what = std::string(d.from->name) + " > " + d.to->name;
       row(script.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
     }
@@ -276,16 +279,17 @@ int main(int argc, char **argv) {
       scripts.push_back(argv[i]);
     }
   }
-  if (scripts.empty()) scripts = {"english", "german", "russian", "greek", "arabic", "hindi",
-                                  "japanese", "chinese", "korean", "emoji"};
+  if (scripts.empty())
+    scripts = {"english", "german",   "russian", "greek",  "arabic",
+               "hindi",   "japanese", "chinese", "korean", "emoji"};
   printf("tessel_throughput: MB/s of input, best of %d; ratio = tessel / iconv\n", repeat);
   printf("%-9s %-24s %10s %10s %7s\n", "corpus", "operation", "tessel", "iconv", "ratio");
   for (const std::string &s : scripts) {
     std::string path = dir + "/" + s + ".utf8";
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || st.st_size < static_cast<off_t>(mib) * 1024 * 1024 - 8) {
-      std::string cmd = std::string("python3 ") + TESSEL_CORPUS_SCRIPT + " --out " + dir + " --mib " +
-                        std::to_string(mib) + " " + s + " >/dev/null";
+      std::string cmd = std::string("python3 ") + TESSEL_CORPUS_SCRIPT + " --out " + dir +
+                        " --mib " + std::to_string(mib) + " " + s + " >/dev/null";
       if (system(cmd.c_str()) != 0) {
         fprintf(stderr, "cannot generate %s\n", path.c_str());
         return 1;
@@ -304,9 +308,8 @@ int main(int argc, char **argv) {
     for (int k = 0; k < 3; k++) {
       const codec &from = codecs[k];
       double t = best_mbps(text[k].size(), repeat, [&] { tessel_decode(from, text[k]); });
-      double i = best_mbps(text[k].size(), repeat, [&] {
-        iconv_convert(from.iconv_name, "WCHAR_T", text[k], nullptr);
-      });
+      double i = best_mbps(text[k].size(), repeat,
+                           [&] { iconv_convert(from.iconv_name, "WCHAR_T", text[k], nullptr); });
       std::string what = std::string("decode ") + from.name;
       row(s.c_str(), what.c_str(), t, i, "(iconv: to WCHAR_T)");
     }
@@ -317,9 +320,8 @@ int main(int argc, char **argv) {
       tessel_encode(to, text[2], &a);
       iconv_convert("UCS-4BE", to.iconv_name, text[2], &b);
       double t = best_mbps(text[2].size(), repeat, [&] { tessel_encode(to, text[2], nullptr); });
-      double i = best_mbps(text[2].size(), repeat, [&] {
-        iconv_convert("UCS-4BE", to.iconv_name, text[2], nullptr);
-      });
+      double i = best_mbps(text[2].size(), repeat,
+                           [&] { iconv_convert("UCS-4BE", to.iconv_name, text[2], nullptr); });
       std::string what = std::string("encode UCS-4 > ") + to.name;
       row(s.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
     }
@@ -332,9 +334,8 @@ int main(int argc, char **argv) {
       tessel_convert(from, to, in, &a);
       iconv_convert(from.iconv_name, to.iconv_name, in, &b);
       double t = best_mbps(in.size(), repeat, [&] { tessel_convert(from, to, in, nullptr); });
-      double i = best_mbps(in.size(), repeat, [&] {
-        iconv_convert(from.iconv_name, to.iconv_name, in, nullptr);
-      });
+      double i = best_mbps(in.size(), repeat,
+                           [&] { iconv_convert(from.iconv_name, to.iconv_name, in, nullptr); });
       std::string what = std::string(from.name) + " > " + to.name;
       row(s.c_str(), what.c_str(), t, i, a == b ? "same output" : "OUTPUT DIFFERS");
     }

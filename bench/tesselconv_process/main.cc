@@ -48,12 +48,18 @@ struct pair_case {
 };
 
 const pair_case cases[] = {
-    {"german", "ISO-8859-1", "ISO-8859-1"},   {"german", "CP1252", "windows-1252"},
-    {"russian", "KOI8-R", "KOI8-R"},          {"russian", "CP1251", "windows-1251"},
-    {"russian", "ISO-8859-5", "ISO-8859-5"},  {"greek", "ISO-8859-7", "ISO-8859-7"},
-    {"japanese", "EUC-JP", "EUC-JP"},         {"japanese", "SHIFT_JIS", "Shift_JIS"},
-    {"japanese", "ISO-2022-JP", "ISO-2022-JP"}, {"chinese", "GBK", "GBK"},
-    {"chinese", "BIG5", "Big5"},              {"korean", "EUC-KR", "EUC-KR"},
+    {"german", "ISO-8859-1", "ISO-8859-1"},
+    {"german", "CP1252", "windows-1252"},
+    {"russian", "KOI8-R", "KOI8-R"},
+    {"russian", "CP1251", "windows-1251"},
+    {"russian", "ISO-8859-5", "ISO-8859-5"},
+    {"greek", "ISO-8859-7", "ISO-8859-7"},
+    {"japanese", "EUC-JP", "EUC-JP"},
+    {"japanese", "SHIFT_JIS", "Shift_JIS"},
+    {"japanese", "ISO-2022-JP", "ISO-2022-JP"},
+    {"chinese", "GBK", "GBK"},
+    {"chinese", "BIG5", "Big5"},
+    {"korean", "EUC-KR", "EUC-KR"},
     {"korean", "UHC", "windows-949"},
 };
 
@@ -77,8 +83,8 @@ std::vector<char *> child_env() {
 // Runs argv with stdin from `in` and stdout to `out`; the exit status, or -1.
 // With `peak_kib`, the child's peak resident size; with `cpu`, its user and
 // system time in seconds.
-int run(const std::vector<std::string> &args, const char *in, const char *out, long *peak_kib = nullptr,
-        double *cpu = nullptr) {
+int run(const std::vector<std::string> &args, const char *in, const char *out,
+        long *peak_kib = nullptr, double *cpu = nullptr) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, in, O_RDONLY, 0);
@@ -97,7 +103,8 @@ int run(const std::vector<std::string> &args, const char *in, const char *out, l
   if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status)) return -1;
   if (peak_kib) *peak_kib = ru.ru_maxrss;
   if (cpu) {
-    *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
+    *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec +
+           ru.ru_stime.tv_usec * 1e-6;
   }
   return WEXITSTATUS(status);
 }
@@ -162,21 +169,26 @@ int main(int argc, char **argv) {
   const std::string dir = TESSELCONV_BENCH_DIR;
   if (tc.empty()) {
     std::string prefix = dir + "/prefix";
-    std::string install = "'" QUILLON_CMAKE "' --install '" QUILLON_BUILD_DIR "' --prefix '" + prefix + "' >/dev/null";
+    std::string install = "'" QUILLON_CMAKE "' --install '" QUILLON_BUILD_DIR "' --prefix '" +
+                          prefix + "' >/dev/null";
     if (system(install.c_str()) == 0) {
       tc = prefix + "/bin/tesselconv";
     } else {
-      fprintf(stderr, "tesselconv-process: cannot install the build; measuring the build tree's tesselconv\n");
+      fprintf(
+          stderr,
+          "tesselconv-process: cannot install the build; measuring the build tree's tesselconv\n");
       tc = TESSELCONV_BIN;
     }
   }
   const std::string corpus_dir = dir + "/corpus";
 
   // Corpora, then each encoding's input and its filtered UTF-8.
-  std::string gen = "python3 '" TESSEL_CORPUS_SCRIPT "' --out '" + corpus_dir + "' --mib " + std::to_string(mib);
+  std::string gen =
+      "python3 '" TESSEL_CORPUS_SCRIPT "' --out '" + corpus_dir + "' --mib " + std::to_string(mib);
   std::vector<std::string> scripts;
   for (const pair_case &c : cases) {
-    if (std::find(scripts.begin(), scripts.end(), c.corpus) == scripts.end()) scripts.push_back(c.corpus);
+    if (std::find(scripts.begin(), scripts.end(), c.corpus) == scripts.end())
+      scripts.push_back(c.corpus);
   }
   for (const std::string &s : scripts) gen += " " + s;
   gen += " >/dev/null";
@@ -186,10 +198,15 @@ int main(int argc, char **argv) {
   }
 
   printf("tesselconv: %s\n", tc.c_str());
-  printf("whole process, %d MiB inputs, best of %d, MB/s of input (wall time); ratio = tesselconv / iconv, "
-         "best = tesselconv / max(iconv, uconv); cpu ratio and cpu best: the same in user + system time\n\n",
-         mib, repeat);
-  printf("| pair | mode | tesselconv | iconv | uconv | ratio | best | cpu ratio | cpu best | same bytes as iconv |\n");
+  printf(
+      "whole process, %d MiB inputs, best of %d, MB/s of input (wall time); ratio = tesselconv / "
+      "iconv, "
+      "best = tesselconv / max(iconv, uconv); cpu ratio and cpu best: the same in user + system "
+      "time\n\n",
+      mib, repeat);
+  printf(
+      "| pair | mode | tesselconv | iconv | uconv | ratio | best | cpu ratio | cpu best | same "
+      "bytes as iconv |\n");
   printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   int rows = 0, at_least_iconv = 0, at_least_best = 0, differing = 0, cpu_at_least_best = 0;
   double lowest = 1e30, lowest_best = 1e30, lowest_cpu_best = 1e30;
@@ -210,7 +227,8 @@ int main(int argc, char **argv) {
       const std::string &in = dir_i == 0 ? legacy : utf8;
       double mb = static_cast<double>(file_size(in)) / 1e6;
       for (int mode = 0; mode < 2; mode++) {
-        std::vector<std::string> t = {tc, "-f", from, "-t", to}, i = {"iconv", "-f", from, "-t", to};
+        std::vector<std::string> t = {tc, "-f", from, "-t", to},
+                                 i = {"iconv", "-f", from, "-t", to};
         std::vector<std::string> u = {"uconv", "-f", ufrom ? ufrom : "", "-t", uto ? uto : ""};
         if (mode == 1) t.push_back("-c"), i.push_back("-c"), u.push_back("-c");
         // Same bytes, and the status of a clean conversion.
@@ -228,8 +246,8 @@ int main(int argc, char **argv) {
         char ustr[32] = "-";
         if (mu > 0) snprintf(ustr, sizeof(ustr), "%.0f", mu);
         printf("| %s > %s | %s | %.0f | %.0f | %s | %.2f | %.2f | %.2f | %.2f | %s |\n", from, to,
-               mode ? "-c" : "default", mt, mi, ustr, mt / mi, mt / std::max(mi, mu), cpu_ratio, cpu_best,
-               same ? "yes" : "NO");
+               mode ? "-c" : "default", mt, mi, ustr, mt / mi, mt / std::max(mi, mu), cpu_ratio,
+               cpu_best, same ? "yes" : "NO");
         fflush(stdout);
         rows++;
         at_least_iconv += mt >= mi;
@@ -244,27 +262,36 @@ int main(int argc, char **argv) {
   }
 
   if (rows > 0) {
-    printf("\n%d rows: tesselconv at least iconv's speed on %d (lowest ratio %.2f), at least the faster of iconv "
-           "and uconv on %d (lowest %.2f), in processor time on %d (lowest %.2f); output differing from "
-           "iconv's on %d\n",
-           rows, at_least_iconv, lowest, at_least_best, lowest_best, cpu_at_least_best, lowest_cpu_best, differing);
+    printf(
+        "\n%d rows: tesselconv at least iconv's speed on %d (lowest ratio %.2f), at least the "
+        "faster of iconv "
+        "and uconv on %d (lowest %.2f), in processor time on %d (lowest %.2f); output differing "
+        "from "
+        "iconv's on %d\n",
+        rows, at_least_iconv, lowest, at_least_best, lowest_best, cpu_at_least_best,
+        lowest_cpu_best, differing);
   }
 
   // A 100-byte conversion: start-up, the table module and the conversion.
   std::string small = dir + "/small.utf8";
   if (FILE *f = fopen(small.c_str(), "wb")) {
-    const char text[] = "Grüße -- 日本語のテキスト、ひらがなとカタカナ。 plain ASCII words to the ends.\n";
+    const char text[] =
+        "Grüße -- 日本語のテキスト、ひらがなとカタカナ。 plain ASCII words to the ends.\n";
     fwrite(text, 1, sizeof(text) - 1, f);  // 100 bytes
     fclose(f);
   }
-  printf("\n100-byte input, median wall time of %d runs in ms (ratio = tesselconv / iconv), and the median "
-         "user + system time (ms, in the clock's steps)\n\n",
-         small_runs);
-  printf("| pair | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
-         "|---|---:|---:|---:|---:|---:|---:|\n");
+  printf(
+      "\n100-byte input, median wall time of %d runs in ms (ratio = tesselconv / iconv), and the "
+      "median "
+      "user + system time (ms, in the clock's steps)\n\n",
+      small_runs);
+  printf(
+      "| pair | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
+      "|---|---:|---:|---:|---:|---:|---:|\n");
   const char *small_to[][2] = {{"EUC-JP", "EUC-JP"}, {"UTF-16LE", "UTF-16LE"}};
   for (auto &p : small_to) {
-    std::vector<std::string> t = {tc, "-f", "UTF-8", "-t", p[0]}, i = {"iconv", "-f", "UTF-8", "-t", p[0]};
+    std::vector<std::string> t = {tc, "-f", "UTF-8", "-t", p[0]},
+                             i = {"iconv", "-f", "UTF-8", "-t", p[0]};
     std::vector<std::string> u = {"uconv", "-f", "UTF-8", "-t", p[1]};
     std::vector<double> times[3], cpus[3];
     for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
@@ -286,25 +313,28 @@ int main(int argc, char **argv) {
     char ustr[32] = "-";
     if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
     double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
-    printf("| UTF-8 > %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", p[0], mt, mi, ustr, mt / mi, ct, ci);
+    printf("| UTF-8 > %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", p[0], mt, mi, ustr, mt / mi,
+           ct, ci);
   }
 
   // One large file: time and peak memory of each program, once.
   if (big_mib > 0) {
     std::string piece = dir + "/EUC-JP.in", big = dir + "/big.eucjp";
     if (file_size(piece) <= 0) {
-      run({"iconv", "-c", "-f", "UTF-8", "-t", "EUC-JP"}, (corpus_dir + "/japanese.utf8").c_str(), piece.c_str());
+      run({"iconv", "-c", "-f", "UTF-8", "-t", "EUC-JP"}, (corpus_dir + "/japanese.utf8").c_str(),
+          piece.c_str());
     }
     std::string cat = "f='" + big + "'; : > \"$f\"; while [ $(stat -c %s \"$f\") -lt " +
-                      std::to_string(static_cast<long long>(big_mib) << 20) + " ]; do cat '" + piece +
-                      "' >> \"$f\" || exit 1; done";
+                      std::to_string(static_cast<long long>(big_mib) << 20) + " ]; do cat '" +
+                      piece + "' >> \"$f\" || exit 1; done";
     if (file_size(piece) <= 0 || system(cat.c_str()) != 0) {
       fprintf(stderr, "tesselconv-process: cannot make the large file\n");
       unlink(big.c_str());
       return 1;
     }
     double mb = static_cast<double>(file_size(big)) / 1e6;
-    printf("\nEUC-JP > UTF-8, one %.0f MB file, one run each: seconds and peak resident MB\n\n", mb);
+    printf("\nEUC-JP > UTF-8, one %.0f MB file, one run each: seconds and peak resident MB\n\n",
+           mb);
     printf("| program | mode | seconds | MB/s | peak MB |\n|---|---|---:|---:|---:|\n");
     for (int mode = 0; mode < 2; mode++) {
       struct prog {
@@ -320,8 +350,8 @@ int main(int argc, char **argv) {
         double t0 = now();
         int rc = run(pr.args, big.c_str(), "/dev/null", &peak);
         double t = now() - t0;
-        printf("| %s | %s | %.2f | %.0f | %.1f |%s\n", pr.label, mode ? "-c" : "default", t, mb / t, peak / 1024.0,
-               rc == 0 ? "" : " (failed)");
+        printf("| %s | %s | %.2f | %.0f | %.1f |%s\n", pr.label, mode ? "-c" : "default", t, mb / t,
+               peak / 1024.0, rc == 0 ? "" : " (failed)");
         fflush(stdout);
       }
     }

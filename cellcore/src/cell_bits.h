@@ -96,7 +96,9 @@ inline bool is_positioned(const vt_char* e) {
   return is_single(e) && ((e->ch.attr & AREA) || cs_field(e) == VT_CS_UCS4_POSITIONED);
 }
 
-inline vt_color_t fg_of(const vt_char* e) { return static_cast<vt_color_t>(e->ch.attr >> FG_SHIFT); }
+inline vt_color_t fg_of(const vt_char* e) {
+  return static_cast<vt_color_t>(e->ch.attr >> FG_SHIFT);
+}
 inline vt_color_t bg_of(const vt_char* e) { return static_cast<vt_color_t>(e->ch.attr2 & BG_MASK); }
 
 }  // namespace cellcore

@@ -58,9 +58,7 @@ inline uint32_t plain_code(const vt_char* ch) { return ch->ch.attr2 >> CODE_SHIF
 // charset is cs. Lets a scan over a row test a cell with one compare.
 constexpr uint32_t kPlainKeyMask = CS_MASK | SINGLE | AREA;
 inline uint32_t plain_key(const vt_char* ch) { return ch->ch.attr & kPlainKeyMask; }
-constexpr uint32_t plain_key_of(int cs) {
-  return (static_cast<uint32_t>(cs) << CS_SHIFT) | SINGLE;
-}
+constexpr uint32_t plain_key_of(int cs) { return (static_cast<uint32_t>(cs) << CS_SHIFT) | SINGLE; }
 
 // A row's layout state when the row is in the given layout
 // (VT_LINE_BIDI, VT_LINE_ISCII, ...), else null.

@@ -105,7 +105,8 @@ VT_EXPORT int vt_char_get_unicode_area_font(uint32_t first_code, uint32_t last_c
     bl_msg_printf("No more unicode areas.\n");
     return -1;
   }
-  auto* p = static_cast<unicode_area*>(bl_realloc(areas, sizeof(unicode_area) * (num_of_areas + 1)));
+  auto* p =
+      static_cast<unicode_area*>(bl_realloc(areas, sizeof(unicode_area) * (num_of_areas + 1)));
   if (!p) {
     bl_msg_printf("No more unicode areas.\n");
     return -1;
@@ -135,10 +136,9 @@ VT_EXPORT int vt_char_final(vt_char* ch) {
   return 1;
 }
 
-VT_EXPORT int vt_char_set(vt_char* ch, uint32_t code, ef_charset cs, int is_fullwidth,
-                          int is_comb, vt_color_t fg_color, vt_color_t bg_color, int is_bold,
-                          int is_italic, int underline_style, int is_crossed_out,
-                          int is_blinking) {
+VT_EXPORT int vt_char_set(vt_char* ch, uint32_t code, ef_charset cs, int is_fullwidth, int is_comb,
+                          vt_color_t fg_color, vt_color_t bg_color, int is_bold, int is_italic,
+                          int underline_style, int is_crossed_out, int is_blinking) {
   vt_char_final(ch);
   ch->u64 = 0;
   set_single(ch, code, cs, is_fullwidth, is_comb, fg_color, bg_color, is_bold, is_italic,
@@ -341,14 +341,18 @@ VT_EXPORT int vt_char_change_attr(vt_char* ch, int is_bold, int is_underlined, i
   if (!is_single(ch)) return 1;
   uint32_t attr = ch->ch.attr;
   auto apply = [&attr](int arg, uint32_t bit) {
-    if (arg > 0) attr |= bit;
-    else if (arg < 0) attr &= ~bit;
+    if (arg > 0)
+      attr |= bit;
+    else if (arg < 0)
+      attr &= ~bit;
   };
   apply(is_bold, BOLD);
   apply(is_blinking, BLINKING);
   apply(is_reversed, REVERSED);
-  if (is_underlined > 0) attr = (attr & ~UL_MASK) | (1u << UL_SHIFT);
-  else if (is_underlined < 0) attr &= ~UL_MASK;
+  if (is_underlined > 0)
+    attr = (attr & ~UL_MASK) | (1u << UL_SHIFT);
+  else if (is_underlined < 0)
+    attr &= ~UL_MASK;
   ch->ch.attr = attr | VISIBLE;
   return 1;
 }

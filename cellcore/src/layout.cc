@@ -28,10 +28,20 @@ struct plugin {
   void** table;
 };
 
-plugin bidi_plugin = {"layout_bidi", "vt_layout_bidi_func_table", "BiDi: Could not load.\n",
-                      "Incompatible BiDi rendering API.\n", VT_BIDI_NUM_SLOTS, false, nullptr};
-plugin iscii_plugin = {"layout_iscii", "vt_layout_iscii_func_table", "iscii: Could not load.\n",
-                       "Incompatible indic rendering API.\n", VT_ISCII_NUM_SLOTS, false, nullptr};
+plugin bidi_plugin = {"layout_bidi",
+                      "vt_layout_bidi_func_table",
+                      "BiDi: Could not load.\n",
+                      "Incompatible BiDi rendering API.\n",
+                      VT_BIDI_NUM_SLOTS,
+                      false,
+                      nullptr};
+plugin iscii_plugin = {"layout_iscii",
+                       "vt_layout_iscii_func_table",
+                       "iscii: Could not load.\n",
+                       "Incompatible indic rendering API.\n",
+                       VT_ISCII_NUM_SLOTS,
+                       false,
+                       nullptr};
 
 void* load_slot(plugin& pl, int index) {
   if (!pl.tried) {
@@ -100,10 +110,17 @@ bool iscii_switch(vt_line* line, int flag) {
 
 void switch_off_current(vt_line* line) {
   switch (line->layout_type) {
-    case VT_LINE_BIDI: bidi_switch(line, 0); break;
-    case VT_LINE_ISCII: iscii_switch(line, 0); break;
-    case VT_LINE_OT_LAYOUT: ot_switch(line, false); break;
-    default: break;
+    case VT_LINE_BIDI:
+      bidi_switch(line, 0);
+      break;
+    case VT_LINE_ISCII:
+      iscii_switch(line, 0);
+      break;
+    case VT_LINE_OT_LAYOUT:
+      ot_switch(line, false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -272,8 +289,11 @@ void layout_reset(vt_line* line) {
       if (f) f(line->layout_state);
       break;
     }
-    case VT_LINE_OT_LAYOUT: vt_ot_layout_reset(ot_state(line)); break;
-    default: break;
+    case VT_LINE_OT_LAYOUT:
+      vt_ot_layout_reset(ot_state(line));
+      break;
+    default:
+      break;
   }
 }
 
@@ -290,8 +310,8 @@ void layout_copy(vt_line* dst, vt_line* src, bool drop_needless) {
                                {VT_LINE_ISCII, true, VT_ISCII_COPY_STATE}};
   for (const plugin_kind& k : kinds) {
     if (src->layout_type == k.type) {
-      bool ready = dst->layout_type == k.type ||
-                   (k.iscii ? iscii_switch(dst, 1) : bidi_switch(dst, 1));
+      bool ready =
+          dst->layout_type == k.type || (k.iscii ? iscii_switch(dst, 1) : bidi_switch(dst, 1));
       if (ready && fits) {
         auto copy = reinterpret_cast<vt_layout_copy_state_func_t>(
             k.iscii ? load_slot(iscii_plugin, k.copy_slot) : load_slot(bidi_plugin, k.copy_slot));
@@ -324,8 +344,7 @@ VT_EXPORT void* vt_load_layout_bidi_func(int index) { return load_slot(bidi_plug
 
 VT_EXPORT void* vt_load_layout_iscii_func(int index) { return load_slot(iscii_plugin, index); }
 
-VT_EXPORT int vt_line_ctl_render(vt_line* line, int bidi_mode, const char* separators,
-                                 void* term) {
+VT_EXPORT int vt_line_ctl_render(vt_line* line, int bidi_mode, const char* separators, void* term) {
   if (line->layout_type == VT_LINE_NO_LAYOUT) {
     if (!(term && ot_switch(line, true)) && !bidi_switch(line, 1) && !iscii_switch(line, 1)) {
       return 0;
@@ -366,8 +385,10 @@ VT_EXPORT int vt_line_ctl_visual(vt_line* line) {
       auto f = iscii_func<vt_layout_line_func_t>(VT_ISCII_VISUAL);
       return f ? f(line) : 0;
     }
-    case VT_LINE_OT_LAYOUT: return ot_visual(line);
-    default: return 0;
+    case VT_LINE_OT_LAYOUT:
+      return ot_visual(line);
+    default:
+      return 0;
   }
 }
 
@@ -381,8 +402,10 @@ VT_EXPORT int vt_line_ctl_logical(vt_line* line) {
       auto f = iscii_func<vt_layout_line_func_t>(VT_ISCII_LOGICAL);
       return f ? f(line) : 0;
     }
-    case VT_LINE_OT_LAYOUT: return ot_logical(line);
-    default: return 0;
+    case VT_LINE_OT_LAYOUT:
+      return ot_logical(line);
+    default:
+      return 0;
   }
 }
 
@@ -394,15 +417,20 @@ VT_EXPORT int vt_line_unuse_ctl(vt_line* line) {
     case VT_LINE_ISCII:
       if (!iscii_func<void*>(VT_ISCII_SWITCH)) return 0;
       break;
-    case VT_LINE_OT_LAYOUT: break;
-    default: return 0;
+    case VT_LINE_OT_LAYOUT:
+      break;
+    default:
+      return 0;
   }
   vt_line_set_modified_all(line);
   line->is_modified = VT_LINE_MODIFIED_RELAYOUT;
   switch (line->layout_type) {
-    case VT_LINE_BIDI: return bidi_switch(line, 0) ? 1 : 0;
-    case VT_LINE_ISCII: return iscii_switch(line, 0) ? 1 : 0;
-    default: return ot_switch(line, false) ? 1 : 0;
+    case VT_LINE_BIDI:
+      return bidi_switch(line, 0) ? 1 : 0;
+    case VT_LINE_ISCII:
+      return iscii_switch(line, 0) ? 1 : 0;
+    default:
+      return ot_switch(line, false) ? 1 : 0;
   }
 }
 
@@ -426,7 +454,8 @@ VT_EXPORT int vt_line_convert_logical_char_index_to_visual(vt_line* line, int ch
       auto f = iscii_func<vt_iscii_logical_to_visual_func_t>(VT_ISCII_LOGICAL_TO_VISUAL);
       return f ? f(line, char_index) : char_index;
     }
-    default: return char_index;
+    default:
+      return char_index;
   }
 }
 

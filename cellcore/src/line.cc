@@ -153,8 +153,10 @@ VT_EXPORT int vt_line_set_modified(vt_line* line, int beg, int end) {
     end_col = beg_col + w - (w > 0 ? 1 : 0);
   }
   if (line->is_modified) {
-    if (beg_col < line->beg_of_modified_col) line->beg_of_modified_col = static_cast<uint16_t>(beg_col);
-    if (end_col > line->end_of_modified_col) line->end_of_modified_col = static_cast<uint16_t>(end_col);
+    if (beg_col < line->beg_of_modified_col)
+      line->beg_of_modified_col = static_cast<uint16_t>(beg_col);
+    if (end_col > line->end_of_modified_col)
+      line->end_of_modified_col = static_cast<uint16_t>(end_col);
   } else {
     line->beg_of_modified_col = static_cast<uint16_t>(beg_col);
     line->end_of_modified_col = static_cast<uint16_t>(end_col);
@@ -196,7 +198,8 @@ VT_EXPORT unsigned int vt_line_get_num_of_redrawn_chars(const vt_line* line, int
 }
 
 VT_EXPORT int vt_line_is_cleared_to_end(const vt_line* line) {
-  return vt_line_get_num_of_filled_cols(line) <= static_cast<unsigned int>(line->end_of_modified_col) + 1;
+  return vt_line_get_num_of_filled_cols(line) <=
+         static_cast<unsigned int>(line->end_of_modified_col) + 1;
 }
 
 VT_EXPORT int vt_line_is_continued_to_next(const vt_line* line) {
@@ -382,7 +385,8 @@ VT_EXPORT unsigned int vt_line_get_num_of_filled_chars_except_spaces_with_func(
   int n = filled(line);
   if (n == 0) return 0;
   if (line->is_continued_to_next) return static_cast<unsigned int>(n);
-  if (line->layout_type == VT_LINE_BIDI && vt_line_is_rtl(line)) return static_cast<unsigned int>(n);
+  if (line->layout_type == VT_LINE_BIDI && vt_line_is_rtl(line))
+    return static_cast<unsigned int>(n);
   vt_char* sp = vt_sp_ch();
   while (n > 0 && equal(&line->chars[n - 1], sp)) n--;
   return static_cast<unsigned int>(n);

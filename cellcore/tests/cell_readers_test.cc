@@ -38,12 +38,12 @@ TEST(CellReaders, AgreeWithTheExportedReaders) {
     SCOPED_TRACE(c.name);
     vt_char ch;
     vt_char_init(&ch);
-    vt_char_set(&ch, c.code, static_cast<ef_charset>(c.cs), 0, 0, VT_FG_COLOR, VT_BG_COLOR, 1, 0,
-                2, 0, 1);
+    vt_char_set(&ch, c.code, static_cast<ef_charset>(c.cs), 0, 0, VT_FG_COLOR, VT_BG_COLOR, 1, 0, 2,
+                0, 1);
     if (c.comb) {
-      ASSERT_NE(vt_char_combine(&ch, c.comb, static_cast<ef_charset>(c.cs), 0, 1, 1, 2, 0, 0, 0, 0,
-                                0),
-                nullptr);
+      ASSERT_NE(
+          vt_char_combine(&ch, c.comb, static_cast<ef_charset>(c.cs), 0, 1, 1, 2, 0, 0, 0, 0, 0),
+          nullptr);
     }
     EXPECT_EQ(is_plain(&ch), c.plain);
     EXPECT_EQ(is_multi(&ch), c.comb != 0);

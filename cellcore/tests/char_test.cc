@@ -14,9 +14,9 @@ struct cell {
   vt_char* operator&() { return &c; }
 };
 
-void set(vt_char* ch, uint32_t code, int cs, int fullwidth = 0, int comb = 0,
-         int fg = VT_FG_COLOR, int bg = VT_BG_COLOR, int bold = 0, int italic = 0, int ul = 0,
-         int crossed = 0, int blink = 0) {
+void set(vt_char* ch, uint32_t code, int cs, int fullwidth = 0, int comb = 0, int fg = VT_FG_COLOR,
+         int bg = VT_BG_COLOR, int bold = 0, int italic = 0, int ul = 0, int crossed = 0,
+         int blink = 0) {
   vt_char_set(ch, code, static_cast<ef_charset>(cs), fullwidth, comb, static_cast<vt_color_t>(fg),
               static_cast<vt_color_t>(bg), bold, italic, ul, crossed, blink);
 }
@@ -192,8 +192,8 @@ TEST(Cell, PictureChar) {
   EXPECT_EQ(vt_get_picture_char(&c), nullptr);
   cell p;
   set(&p, 'a', US_ASCII);
-  vt_char* e = vt_char_combine(&p, 5, static_cast<ef_charset>(VT_CS_PICTURE), 0, 0, 0, 0, 0, 0, 0,
-                               0, 0);
+  vt_char* e =
+      vt_char_combine(&p, 5, static_cast<ef_charset>(VT_CS_PICTURE), 0, 0, 0, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(vt_get_picture_char(&p), e);
 }
 
@@ -357,7 +357,8 @@ TEST(Cell, UnicodeAreas) {
   std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(full, -1);
   EXPECT_NE(out.find("No more unicode areas.\n"), std::string::npos);
-  EXPECT_EQ(vt_char_get_unicode_area_font(0x100000, 0x100FFF), first);  // existing areas still found
+  EXPECT_EQ(vt_char_get_unicode_area_font(0x100000, 0x100FFF),
+            first);  // existing areas still found
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ TEST_F(Record, FallBackToOpenTypeAndBack) {
     free_cells(u);
     bidi_calls();
     iscii_calls();
-    EXPECT_EQ(vt_line_ctl_render(s.get(), 0, nullptr, term ? &term_object : nullptr), term ? 1 : -1);
+    EXPECT_EQ(vt_line_ctl_render(s.get(), 0, nullptr, term ? &term_object : nullptr),
+              term ? 1 : -1);
     EXPECT_EQ(s.l.layout_type, term ? VT_LINE_OT_LAYOUT : VT_LINE_BIDI);
     EXPECT_EQ(iscii_calls(), "iscii.render;iscii.switch(0);");
     EXPECT_EQ(bidi_calls(), term ? "" : "bidi.switch(1);bidi.render(0);");
@@ -359,8 +360,11 @@ TEST(Unloadable, Refused) {
   std::string tried;
   for (const std::string& d : search_dirs()) tried += d.empty() ? "" : d + ", ";
   tried.replace(tried.size() - 2, 2, " and the default library path");
-  std::string bidi = "BiDi: Could not load.\nThe plug-in layout_bidi could not be loaded (tried " + tried + ").\n";
-  std::string iscii = "iscii: Could not load.\nThe plug-in layout_iscii could not be loaded (tried " + tried + ").\n";
+  std::string bidi =
+      "BiDi: Could not load.\nThe plug-in layout_bidi could not be loaded (tried " + tried + ").\n";
+  std::string iscii =
+      "iscii: Could not load.\nThe plug-in layout_iscii could not be loaded (tried " + tried +
+      ").\n";
   expect_unavailable(bidi.c_str(), iscii.c_str());
 }
 

@@ -32,18 +32,18 @@ TEST(Line, Fill) {
     const char* expected;
     modified_range mod;  // columns; end 2 * cap: to the end of the row
   } cases[] = {
-      {"Ab", 10, 0, 2, "x", 1, "xxb", {0, 2}},       // wide cell consumed, b kept
-      {"Ab", 10, 0, 3, "x", 1, "xxx", {0, 20}},      // b consumed as well
-      {"Ab", 10, 0, 1, "x", 1, "x_b", {0, 2}},       // half-covered wide cell: a filler space
+      {"Ab", 10, 0, 2, "x", 1, "xxb", {0, 2}},   // wide cell consumed, b kept
+      {"Ab", 10, 0, 3, "x", 1, "xxx", {0, 20}},  // b consumed as well
+      {"Ab", 10, 0, 1, "x", 1, "x_b", {0, 2}},   // half-covered wide cell: a filler space
       {"ABC", 10, 1, 1, "x", 1, "Ax_C", {2, 5}},
-      {"AB", 4, 0, 1, "x", 1, "x_B", {0, 3}},        // a row full of wide cells
-      {"abcd", 4, 2, 5, "x", 1, "abxx", {2, 8}},     // clamped to the capacity
-      {"abcd", 6, 0, 1, "W", 1, "Wcd", {0, 2}},      // a wide fill covers two narrow cells
-      {"a~b", 10, 0, 1, "x", 1, "xb", {0, 1}},       // a zero-width cell that follows goes too
-      {"a^b^c", 10, 0, 1, "x", 1, "xb^c", {0, 1}},   // combining cells move with their chains
-      {"ab", 10, 4, 1, "x", 1, "ab__x", {4, 20}},    // spaces bridge the gap
+      {"AB", 4, 0, 1, "x", 1, "x_B", {0, 3}},       // a row full of wide cells
+      {"abcd", 4, 2, 5, "x", 1, "abxx", {2, 8}},    // clamped to the capacity
+      {"abcd", 6, 0, 1, "W", 1, "Wcd", {0, 2}},     // a wide fill covers two narrow cells
+      {"a~b", 10, 0, 1, "x", 1, "xb", {0, 1}},      // a zero-width cell that follows goes too
+      {"a^b^c", 10, 0, 1, "x", 1, "xb^c", {0, 1}},  // combining cells move with their chains
+      {"ab", 10, 4, 1, "x", 1, "ab__x", {4, 20}},   // spaces bridge the gap
       {"ab", 10, 0, 0, "x", 1, "ab", {0, 0}},
-      {"ab", 4, 4, 1, "x", 0, "ab", {0, 0}},         // start outside the row
+      {"ab", 4, 4, 1, "x", 0, "ab", {0, 0}},  // start outside the row
       {"abcd", 4, 1, 1, "W", 1, "aWd", {1, 3}},
   };
   for (const Case& c : cases) {
@@ -74,14 +74,14 @@ TEST(Line, Overwrite) {
     const char* expected;
     modified_range mod;
   } cases[] = {
-      {"ab", 10, 1, "x", 1, "ax", {1, 1}},           // the last cell replaced
-      {"a", 10, 0, "x", 1, "x", {0, 0}},             // the only cell replaced
-      {"abcdef", 10, 1, "X", 1, "aXdef", {1, 2}},    // a wide cell over two narrow ones
-      {"ABC", 10, 0, "x", 1, "x_BC", {0, 1}},        // straddled wide cell: a filler space
+      {"ab", 10, 1, "x", 1, "ax", {1, 1}},         // the last cell replaced
+      {"a", 10, 0, "x", 1, "x", {0, 0}},           // the only cell replaced
+      {"abcdef", 10, 1, "X", 1, "aXdef", {1, 2}},  // a wide cell over two narrow ones
+      {"ABC", 10, 0, "x", 1, "x_BC", {0, 1}},      // straddled wide cell: a filler space
       {"aBc", 10, 1, "x", 1, "ax_c", {1, 2}},
-      {"abC", 4, 2, "x", 1, "abx_", {2, 3}},         // wide cell at the end of a full row
-      {"abcd", 4, 2, "xyz", 1, "abxy", {2, 3}},      // what does not fit is dropped
-      {"abcd", 4, 4, "x", 0, "abcd", {0, 0}},        // start at the capacity
+      {"abC", 4, 2, "x", 1, "abx_", {2, 3}},     // wide cell at the end of a full row
+      {"abcd", 4, 2, "xyz", 1, "abxy", {2, 3}},  // what does not fit is dropped
+      {"abcd", 4, 4, "x", 0, "abcd", {0, 0}},    // start at the capacity
       {"ab", 10, 4, "x", 1, "ab__x", {4, 4}},
       {"ab", 10, 0, "", 1, "ab", {0, 0}},
       {"a^b^c^", 10, 1, "x^", 1, "a^x^c^", {1, 1}},
@@ -163,8 +163,8 @@ TEST(Line, IndexConversion) {
   row r("aBc", 10);
   struct ToCol {
     int index, flags, col;
-  } to_col[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 3}, {3, 0, 3}, {3, 2, 4}, {5, 2, 6}, {99, 2, 10},
-                {99, 0, 3}};
+  } to_col[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 3},   {3, 0, 3},
+                {3, 2, 4}, {5, 2, 6}, {99, 2, 10}, {99, 0, 3}};
   for (const ToCol& c : to_col) {
     EXPECT_EQ(vt_convert_char_index_to_col(r.get(), c.index, c.flags), c.col)
         << c.index << " flags " << c.flags;
@@ -233,9 +233,11 @@ TEST(Line, ColumnWalksAgreeWithCellWidthsOnRandomRows) {
         }
         bool found = expect + 1 < n;
         int rest = -1;
-        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 0), expect) << where << " col " << col;
+        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 0), expect)
+            << where << " col " << col;
         ASSERT_EQ(rest, left) << where << " col " << col;
-        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 2), found ? expect : expect + left)
+        ASSERT_EQ(vt_convert_col_to_char_index(r.get(), &rest, col, 2),
+                  found ? expect : expect + left)
             << where << " col " << col;
         ASSERT_EQ(rest, found ? left : 0) << where << " col " << col;
         r->beg_of_modified_col = static_cast<uint16_t>(col);
@@ -306,7 +308,7 @@ TEST(Line, ClearResetAndBoundaries) {
     EXPECT_EQ(vt_line_break_boundary(r.get(), 1), 0u);
     EXPECT_EQ(vt_line_assure_boundary(r.get(), 3), 1);
     EXPECT_EQ(vt_line_assure_boundary(r.get(), 4), 0);  // past the capacity
-    EXPECT_EQ(vt_line_is_modified(r.get()), 0);  // plain rows are not marked
+    EXPECT_EQ(vt_line_is_modified(r.get()), 0);         // plain rows are not marked
     EXPECT_EQ(vt_line_get_num_of_filled_chars_except_spaces_with_func(r.get(), vt_char_code_equal),
               2u);
     vt_line_set_continued_to_next(r.get(), 1);

@@ -76,11 +76,10 @@ TEST(Model, Resize) {
     unsigned int slide;
     const char* expected;
   } cases[] = {
-      {4, 2, 1, 2, "cd"},          // top rows dropped
-      {4, 8, 1, 0, "abcd...."},    // rows added
-      {4, 5, 0, 99, "abcd."},      // same size
-      {0, 5, 0, 99, "abcd."},
-      {1, 5, 1, 0, "abcd."},       // narrower rows keep what fits
+      {4, 2, 1, 2, "cd"},                               // top rows dropped
+      {4, 8, 1, 0, "abcd...."},                         // rows added
+      {4, 5, 0, 99, "abcd."},                           // same size
+      {0, 5, 0, 99, "abcd."},   {1, 5, 1, 0, "abcd."},  // narrower rows keep what fits
   };
   for (const Case& c : cases) {
     vt_model m;

@@ -100,12 +100,12 @@ TEST_F(OtLayout, Grouping) {
     bool substituted;
   } cases[] = {
       {"ab", {1, 1}, false},
-      {"fi", {2}, true},            // one glyph for two cells
+      {"fi", {2}, true},  // one glyph for two cells
       {"afib", {1, 2, 1}, true},
-      {"ffi", {3}, true},           // shaping merges glyphs the run already had
-      {"ae", {1, 1, 0}, true},      // an extra glyph after e
-      {"g", {1}, true},             // same count, other glyph
-      {"a^b", {1, 1}, true},        // the mark attaches: two codes, one glyph
+      {"ffi", {3}, true},       // shaping merges glyphs the run already had
+      {"ae", {1, 1, 0}, true},  // an extra glyph after e
+      {"g", {1}, true},         // same count, other glyph
+      {"a^b", {1, 1}, true},    // the mark attaches: two codes, one glyph
       {"ab_cd", {1, 1, 1, 1, 1}, false},
   };
   for (const Case& c : cases) {
@@ -166,7 +166,8 @@ TEST_F(OtLayout, GlyphPositionOfCell) {
   }
   EXPECT_EQ(vt_line_convert_visual_char_index_to_logical(&line, 2), 2);
   st->substituted = 0;
-  for (int i = 0; i < 4; i++) EXPECT_EQ(vt_line_convert_logical_char_index_to_visual(&line, i, nullptr), i);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(vt_line_convert_logical_char_index_to_visual(&line, i, nullptr), i);
   line.layout_type = 0;
   line.layout_state = nullptr;
   vt_line_final(&line);
@@ -204,7 +205,7 @@ TEST_F(OtLayout, Settings) {
       {nullptr, 0, "latn", "liga,clig,dlig,hlig,rlig"},
       {nullptr, 0, "latn", "liga,clig,dlig,hlig,rlig"},  // the default is never released
       {"cyrl", 0, "cyrl", "liga,clig,dlig,hlig,rlig"},
-      {"x", 5, "cyrl", "liga,clig,dlig,hlig,rlig"},      // other indexes are ignored
+      {"x", 5, "cyrl", "liga,clig,dlig,hlig,rlig"},  // other indexes are ignored
       {nullptr, 0, "latn", "liga,clig,dlig,hlig,rlig"},
   };
   for (const auto& s : steps) {
@@ -225,11 +226,10 @@ TEST_F(OtLayout, RowVisualAndLogicalOrder) {
     unsigned int cap;
     const char* visual;
   } cases[] = {
-      {"fib", 10, "f+ib"},   // i appended to the ligature's cell
-      {"afib", 10, "af+ib"},
-      {"ae", 2, "ae0"},      // an extra glyph: a blank after e; the row grows
-      {"ab", 10, "ab"},      // not substituted: nothing moves
-      {"ffi^", 10, "f+f+i^"},  // marks stay with their cell
+      {"fib", 10, "f+ib"},                       // i appended to the ligature's cell
+      {"afib", 10, "af+ib"},  {"ae", 2, "ae0"},  // an extra glyph: a blank after e; the row grows
+      {"ab", 10, "ab"},                          // not substituted: nothing moves
+      {"ffi^", 10, "f+f+i^"},                    // marks stay with their cell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logical);

@@ -15,8 +15,8 @@ inline std::vector<vt_char> cells_of(const std::string& spec) {
   std::vector<vt_char> cells;
   for (char c : spec) {
     if (c == '^') {
-      vt_char_combine(&cells.back(), 0x301, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0,
-                      0, 0, 0);
+      vt_char_combine(&cells.back(), 0x301, ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 0,
+                      0, 0);
       continue;
     }
     vt_char ch;
@@ -44,10 +44,14 @@ inline std::string text_of(const vt_char* cells, unsigned int n) {
   std::string s;
   for (unsigned int i = 0; i < n; i++) {
     uint32_t code = vt_char_code(&cells[i]);
-    if (vt_char_cols(&cells[i]) == 0) s += '~';
-    else if (code == 0x20) s += '_';
-    else if (code == 0) s += '0';
-    else s += static_cast<char>(code);
+    if (vt_char_cols(&cells[i]) == 0)
+      s += '~';
+    else if (code == 0x20)
+      s += '_';
+    else if (code == 0)
+      s += '0';
+    else
+      s += static_cast<char>(code);
     unsigned int num_comb;
     vt_char* comb = vt_get_combining_chars(const_cast<vt_char*>(&cells[i]), &num_comb);
     for (unsigned int j = 0; j < num_comb; j++) {
@@ -63,7 +67,9 @@ inline std::string text_of(const vt_char* cells, unsigned int n) {
   return s;
 }
 
-inline std::string text_of(vt_line* line) { return text_of(line->chars, line->num_of_filled_chars); }
+inline std::string text_of(vt_line* line) {
+  return text_of(line->chars, line->num_of_filled_chars);
+}
 
 // Initialises `line` with `cap` cells holding `spec`, drawn (unmodified).
 inline void make_row(vt_line* line, const std::string& spec, unsigned int cap) {

@@ -23,11 +23,12 @@ TEST(UcsProperty, TellingRowsOfTheRangeTable) {
     EXPECT_EQ(e.flags, r.flags) << r.index;
   }
   // Rows that must be present as whole ranges.
-  const Row present[] = {{0, 0xA1, 0xA1, 0x04},       {0, 0x300, 0x36F, 0x05},     {0, 0x483, 0x489, 0x01},
-                         {0, 0x1100, 0x115F, 0x02},   {0, 0x1160, 0x11FF, 0x03},   {0, 0x3000, 0x3029, 0x02},
-                         {0, 0x302A, 0x302F, 0x03},   {0, 0x3099, 0x309A, 0x03},   {0, 0xFE00, 0xFE0F, 0x05},
-                         {0, 0xFF01, 0xFF60, 0x02},   {0, 0xFFFD, 0xFFFD, 0x04},   {0, 0x1F200, 0x1F202, 0x02},
-                         {0, 0xE0100, 0xE01EF, 0x05}, {0, 0xF0000, 0xFFFFD, 0x04}};
+  const Row present[] = {
+      {0, 0xA1, 0xA1, 0x04},       {0, 0x300, 0x36F, 0x05},    {0, 0x483, 0x489, 0x01},
+      {0, 0x1100, 0x115F, 0x02},   {0, 0x1160, 0x11FF, 0x03},  {0, 0x3000, 0x3029, 0x02},
+      {0, 0x302A, 0x302F, 0x03},   {0, 0x3099, 0x309A, 0x03},  {0, 0xFE00, 0xFE0F, 0x05},
+      {0, 0xFF01, 0xFF60, 0x02},   {0, 0xFFFD, 0xFFFD, 0x04},  {0, 0x1F200, 0x1F202, 0x02},
+      {0, 0xE0100, 0xE01EF, 0x05}, {0, 0xF0000, 0xFFFFD, 0x04}};
   for (const Row &r : present) {
     bool found = false;
     for (const auto &e : tessel::ucs_property_ranges) {
@@ -47,7 +48,9 @@ TEST(UcsProperty, LookupAgreesWithRangesEverywhere) {
   unsigned next = 1;
   for (uint32_t cp = 0; cp < 0x110100; cp++) {
     while (next < tessel::ucs_property_range_count && ranges[next].last < cp) next++;
-    uint8_t want = (next < tessel::ucs_property_range_count && ranges[next].first <= cp) ? ranges[next].flags : 0;
+    uint8_t want = (next < tessel::ucs_property_range_count && ranges[next].first <= cp)
+                       ? ranges[next].flags
+                       : 0;
     ASSERT_EQ(ef_get_ucs_property(cp), want) << std::hex << "U+" << cp;
   }
   EXPECT_EQ(ef_get_ucs_property(0xFFFFFFFFu), 0);
@@ -57,9 +60,9 @@ TEST(UcsProperty, SampleCodePoints) {
   const struct {
     uint32_t cp;
     uint8_t flags;
-  } cases[] = {{0, 0},          {0x41, 0},         {0x300, 0x05},    {0x1160, 0x03},   {0xAC00, 0x02},
-               {0x1F300, 0},    {0x1F9C0, 0},      {0x20000, 0x02},  {0x2FFFD, 0x02},  {0x30000, 0x02},
-               {0x3FFFD, 0x02}, {0x110000, 0},     {0xE000, 0x04},   {0x10FFFD, 0x04}};
+  } cases[] = {{0, 0},          {0x41, 0},     {0x300, 0x05},   {0x1160, 0x03},  {0xAC00, 0x02},
+               {0x1F300, 0},    {0x1F9C0, 0},  {0x20000, 0x02}, {0x2FFFD, 0x02}, {0x30000, 0x02},
+               {0x3FFFD, 0x02}, {0x110000, 0}, {0xE000, 0x04},  {0x10FFFD, 0x04}};
   for (auto &c : cases) EXPECT_EQ(ef_get_ucs_property(c.cp), c.flags) << std::hex << "U+" << c.cp;
 }
 
@@ -98,9 +101,10 @@ TEST(Charset, Classification) {
   const struct {
     int cs;
     unsigned len;
-  } lens[] = {{US_ASCII, 1}, {ISO8859_1_R, 1}, {GB2312_80, 2},  {ISO10646_UCS2, 2}, {BIG5, 2}, {GBK, 2},
-              {ISO10646_UCS4, 4}, {CNS11643_1992_EUCTW_G2, 3}, {VISCII, 1}, {KOI8_U, 1}, {ISCII_TELUGU, 1},
-              {KOI8_T, 0}, {UHC, 0}, {CS_UNKNOWN, 0}};
+  } lens[] = {{US_ASCII, 1}, {ISO8859_1_R, 1}, {GB2312_80, 2},     {ISO10646_UCS2, 2},
+              {BIG5, 2},     {GBK, 2},         {ISO10646_UCS4, 4}, {CNS11643_1992_EUCTW_G2, 3},
+              {VISCII, 1},   {KOI8_U, 1},      {ISCII_TELUGU, 1},  {KOI8_T, 0},
+              {UHC, 0},      {CS_UNKNOWN, 0}};
   for (auto &l : lens) EXPECT_EQ(ef_charset_char_len(l.cs), l.len) << l.cs;
 }
 

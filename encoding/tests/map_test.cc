@@ -22,7 +22,9 @@ ef_char make(int cs, std::initializer_list<unsigned> code) {
   return c;
 }
 
-ef_char ucs4(uint32_t v) { return make(ISO10646_UCS4, {v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF}); }
+ef_char ucs4(uint32_t v) {
+  return make(ISO10646_UCS4, {v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF});
+}
 
 std::string to_ucs4(const ef_char &src) {
   ef_char dst{};
@@ -93,7 +95,8 @@ TEST(MapUcs4ToCs, BuiltInAndModuleSets) {
       {0x4E00, GB2312_80, "fail"},
       {0x41, US_ASCII, "fail"},
   };
-  for (auto &c : cases) EXPECT_EQ(from_ucs4_to(c.ucs, c.cs), c.want) << std::hex << c.ucs << " " << c.cs;
+  for (auto &c : cases)
+    EXPECT_EQ(from_ucs4_to(c.ucs, c.cs), c.want) << std::hex << c.ucs << " " << c.cs;
 }
 
 // Every Hangul syllable goes to Johab and back.
@@ -117,7 +120,8 @@ TEST(MapUcs4To, TableOrderAndIso2022Restriction) {
   EXPECT_EQ(describe(d), "25:1:0:21");
   ASSERT_TRUE(ef_map_ucs4_to(&d, 0x20AC));  // only CP874 has it here
   EXPECT_EQ(describe(d), "239:1:0:80");
-  ASSERT_TRUE(ef_map_ucs4_to(&d, 0xE9));  // the remembered entry (JIS X 0208) is tried first, in vain
+  ASSERT_TRUE(
+      ef_map_ucs4_to(&d, 0xE9));  // the remembered entry (JIS X 0208) is tried first, in vain
   EXPECT_EQ(describe(d), "81:1:0:69");
   ASSERT_TRUE(ef_map_ucs4_to(&d, 0xAC02));
   EXPECT_EQ(describe(d), "484:2:0:81 41");
@@ -268,8 +272,8 @@ TEST(Unloaded, NamesTheMissingModuleAndWhereItWasLookedFor) {
   ASSERT_NE(tried, nullptr);
   std::string want_tried = std::string(QUILLON_TESSEL_DIR) + " and the default library path";
   EXPECT_NE(std::string(tried).find(want_tried), std::string::npos) << tried;
-  EXPECT_EQ(err, "ERROR: Could not load the table module qtest_tessel_zh (tried " + std::string(tried) +
-                     "); its characters cannot be mapped.\n");
+  EXPECT_EQ(err, "ERROR: Could not load the table module qtest_tessel_zh (tried " +
+                     std::string(tried) + "); its characters cannot be mapped.\n");
 }
 
 }  // namespace

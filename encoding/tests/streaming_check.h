@@ -110,8 +110,8 @@ inline void expect_split_invariant(const parser_maker &make, const bytes &in) {
 
 // Converts all of `in` with output buffers of `cap` bytes, checking that no
 // call writes past its capacity. Stops when a call writes nothing.
-inline bytes convert_all(const parser_maker &make_parser, const conv_maker &make_conv, const bytes &in,
-                         size_t cap) {
+inline bytes convert_all(const parser_maker &make_parser, const conv_maker &make_conv,
+                         const bytes &in, size_t cap) {
   ef_parser *p = make_parser();
   ef_conv *c = make_conv();
   p->set_input(p, in.data(), in.size());

@@ -62,32 +62,33 @@ void run_decode_cases(const tessel_test::parser_maker &make, const std::vector<D
 }
 
 TEST(Utf8Parser, DecodeTable) {
-  run_decode_cases(ef_utf8_parser_new, {
-      {{0x41, 0x7F}, "A ?", 0},
-      {{0xC3, 0xA9, 0xE2, 0x82, 0xAC}, "U+00E9 U+20AC", 0},
-      {{0xF0, 0x9F, 0x98, 0x80}, "U+1F600", 0},
-      {{0xE3, 0x81}, "", 2},                        // incomplete at the end
-      {{0xC0, 0x80}, "", 0},                        // overlong NUL
-      {{0xE0, 0x80, 0xAF, 0x41}, "A", 0},           // overlong '/'
-      {{0xF0, 0x8F, 0xBF, 0xBF}, "", 0},            // overlong U+FFFF
-      {{0xE3, 0x41, 0x42}, "A B", 0},               // lead without continuation
-      // Only Unicode scalar values: encoded surrogates, values above
-      // U+10FFFF and the five- and six-byte forms are malformed.
-      {{0xED, 0xA0, 0x80, 0x41, 0xED, 0xBF, 0xBF}, "A", 0},
-      {{0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80}, "U+D7FF U+E000", 0},
-      {{0xF4, 0x8F, 0xBF, 0xBF, 0xF4, 0x90, 0x80, 0x80}, "U+10FFFF", 0},
-      {{0xF8, 0x88, 0x80, 0x80, 0x80}, "", 0},
-      {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, "", 0},
-      {{0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x41}, "A", 0},
-      {{0xFC, 0x83, 0xBF, 0xBF, 0xBF, 0xBF}, "", 0},  // overlong six-byte form
-      {{0xFE, 0x41, 0xFF}, "A", 0},
-      // A continuation is 10xxxxxx: a lead is no continuation, so the
-      // first lead is malformed and the second starts a character.
-      {{0xC3, 0xC3, 0xA9}, "U+00E9", 0},
-      {{0xE3, 0x81, 0xC2, 0xA0}, "U+00A0", 0},
-      {{0xF0, 0x9F, 0xF8, 0x80, 0x41}, "A", 0},
-      {{0x80}, "", 0},
-  });
+  run_decode_cases(ef_utf8_parser_new,
+                   {
+                       {{0x41, 0x7F}, "A ?", 0},
+                       {{0xC3, 0xA9, 0xE2, 0x82, 0xAC}, "U+00E9 U+20AC", 0},
+                       {{0xF0, 0x9F, 0x98, 0x80}, "U+1F600", 0},
+                       {{0xE3, 0x81}, "", 2},               // incomplete at the end
+                       {{0xC0, 0x80}, "", 0},               // overlong NUL
+                       {{0xE0, 0x80, 0xAF, 0x41}, "A", 0},  // overlong '/'
+                       {{0xF0, 0x8F, 0xBF, 0xBF}, "", 0},   // overlong U+FFFF
+                       {{0xE3, 0x41, 0x42}, "A B", 0},      // lead without continuation
+                       // Only Unicode scalar values: encoded surrogates, values above
+                       // U+10FFFF and the five- and six-byte forms are malformed.
+                       {{0xED, 0xA0, 0x80, 0x41, 0xED, 0xBF, 0xBF}, "A", 0},
+                       {{0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80}, "U+D7FF U+E000", 0},
+                       {{0xF4, 0x8F, 0xBF, 0xBF, 0xF4, 0x90, 0x80, 0x80}, "U+10FFFF", 0},
+                       {{0xF8, 0x88, 0x80, 0x80, 0x80}, "", 0},
+                       {{0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, "", 0},
+                       {{0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF, 0x41}, "A", 0},
+                       {{0xFC, 0x83, 0xBF, 0xBF, 0xBF, 0xBF}, "", 0},  // overlong six-byte form
+                       {{0xFE, 0x41, 0xFF}, "A", 0},
+                       // A continuation is 10xxxxxx: a lead is no continuation, so the
+                       // first lead is malformed and the second starts a character.
+                       {{0xC3, 0xC3, 0xA9}, "U+00E9", 0},
+                       {{0xE3, 0x81, 0xC2, 0xA0}, "U+00A0", 0},
+                       {{0xF0, 0x9F, 0xF8, 0x80, 0x41}, "A", 0},
+                       {{0x80}, "", 0},
+                   });
 }
 
 TEST(Utf8Parser, PositionAfterFailures) {
@@ -162,39 +163,47 @@ TEST(ParserBase, IncrementMarkAndReset) {
 }
 
 TEST(Utf16Parser, DecodeTable) {
-  run_decode_cases(ef_utf16_parser_new, {
-      {{0x00, 0x41, 0x30, 0x42}, "A U+3042", 0},
-      {{0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00}, "A B", 0},          // mark switches to little-endian
-      {{0x00, 0x41, 0xFF, 0xFE, 0x42, 0x00, 0xFE, 0xFF, 0x00, 0x43}, "A B C", 0},  // marks anywhere
-      {{0xD8, 0x3D, 0xDE, 0x00}, "U+1F600", 0},
-      // A lone surrogate's unit is dropped; the units after it stay in step.
-      {{0x00, 0x41, 0xD8, 0x00, 0x00, 0x42, 0x00, 0x43}, "A B C", 0},
-      {{0xD8, 0x3D, 0x00, 0x41}, "A", 0},
-      {{0xDC, 0x00, 0x00, 0x41}, "A", 0},
-      {{0xD8, 0x3D, 0xD8, 0x3D, 0xDE, 0x00}, "U+1F600", 0},
-      {{0xD8, 0x3D, 0xDE}, "", 3},                               // incomplete pair
-      {{0x00, 0x41, 0x30}, "A", 1},
-      {{0xFE, 0xFF}, "", 0},
-  });
-  run_decode_cases(ef_utf16le_parser_new, {
-      {{0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}, "A U+1F600", 0},
-      {{0xFE, 0xFF, 0x00, 0x41}, "A", 0},
-  });
+  run_decode_cases(
+      ef_utf16_parser_new,
+      {
+          {{0x00, 0x41, 0x30, 0x42}, "A U+3042", 0},
+          {{0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00}, "A B", 0},  // mark switches to little-endian
+          {{0x00, 0x41, 0xFF, 0xFE, 0x42, 0x00, 0xFE, 0xFF, 0x00, 0x43},
+           "A B C",
+           0},  // marks anywhere
+          {{0xD8, 0x3D, 0xDE, 0x00}, "U+1F600", 0},
+          // A lone surrogate's unit is dropped; the units after it stay in step.
+          {{0x00, 0x41, 0xD8, 0x00, 0x00, 0x42, 0x00, 0x43}, "A B C", 0},
+          {{0xD8, 0x3D, 0x00, 0x41}, "A", 0},
+          {{0xDC, 0x00, 0x00, 0x41}, "A", 0},
+          {{0xD8, 0x3D, 0xD8, 0x3D, 0xDE, 0x00}, "U+1F600", 0},
+          {{0xD8, 0x3D, 0xDE}, "", 3},  // incomplete pair
+          {{0x00, 0x41, 0x30}, "A", 1},
+          {{0xFE, 0xFF}, "", 0},
+      });
+  run_decode_cases(ef_utf16le_parser_new,
+                   {
+                       {{0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}, "A U+1F600", 0},
+                       {{0xFE, 0xFF, 0x00, 0x41}, "A", 0},
+                   });
 }
 
 TEST(Utf32Parser, DecodeTable) {
-  run_decode_cases(ef_utf32_parser_new, {
-      {{0, 0, 0, 0x41}, "A", 0},
-      {{0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}, "A", 0},
-      {{0, 0, 0, 0x41, 0, 0, 0xFE, 0xFF, 0, 1, 0xF6, 0x00}, "A U+1F600", 0},
-      {{0, 0x11, 0, 0, 0, 0, 0, 0x41}, "A", 0},  // above U+10FFFF: the unit is dropped
-      {{0, 0, 0xD8, 0, 0, 0x10, 0xFF, 0xFF}, "U+10FFFF", 0},  // and a surrogate
-      {{0, 0, 0x30}, "", 3},
-  });
-  run_decode_cases(ef_utf32le_parser_new, {
-      {{0x41, 0, 0, 0}, "A", 0},
-      {{0x00, 0xF6, 0x01, 0x00, 0, 0, 0xFE, 0xFF, 0, 0, 0, 0x42}, "U+1F600 B", 0},
-  });
+  run_decode_cases(
+      ef_utf32_parser_new,
+      {
+          {{0, 0, 0, 0x41}, "A", 0},
+          {{0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}, "A", 0},
+          {{0, 0, 0, 0x41, 0, 0, 0xFE, 0xFF, 0, 1, 0xF6, 0x00}, "A U+1F600", 0},
+          {{0, 0x11, 0, 0, 0, 0, 0, 0x41}, "A", 0},  // above U+10FFFF: the unit is dropped
+          {{0, 0, 0xD8, 0, 0, 0x10, 0xFF, 0xFF}, "U+10FFFF", 0},  // and a surrogate
+          {{0, 0, 0x30}, "", 3},
+      });
+  run_decode_cases(ef_utf32le_parser_new,
+                   {
+                       {{0x41, 0, 0, 0}, "A", 0},
+                       {{0x00, 0xF6, 0x01, 0x00, 0, 0, 0xFE, 0xFF, 0, 0, 0, 0x42}, "U+1F600 B", 0},
+                   });
 }
 
 TEST(CodepointParser, CharsetAndSizeFromTheLength) {
@@ -209,8 +218,9 @@ TEST(CodepointParser, CharsetAndSizeFromTheLength) {
   const struct {
     int cs;
     unsigned size;
-  } sizes[] = {{ISO10646_UCS4, 4}, {ISO10646_UCS2, 2}, {JISX0208_NEC_EXT, 2}, {BIG5, 2},
-               {US_ASCII, 1},      {ISO8859_1_R, 1},   {KOI8_R, 1}};
+  } sizes[] = {{ISO10646_UCS4, 4}, {ISO10646_UCS2, 2}, {JISX0208_NEC_EXT, 2},
+               {BIG5, 2},          {US_ASCII, 1},      {ISO8859_1_R, 1},
+               {KOI8_R, 1}};
   const unsigned char data[4] = {0, 0, 0x30, 0x42};
   for (auto &s : sizes) {
     p->set_input(p, data, (static_cast<size_t>(s.cs) << 16) | 4);
@@ -230,7 +240,8 @@ TEST(CodepointParser, CharsetAndSizeFromTheLength) {
 ef_parser *make_code_parser(const std::vector<uint32_t> &codes, bytes &storage) {
   storage.clear();
   for (uint32_t v : codes) {
-    storage.push_back(v >> 24), storage.push_back(v >> 16), storage.push_back(v >> 8), storage.push_back(v);
+    storage.push_back(v >> 24), storage.push_back(v >> 16), storage.push_back(v >> 8),
+        storage.push_back(v);
   }
   ef_parser *p = ef_codepoint_parser_new();
   p->set_input(p, storage.data(), (static_cast<size_t>(ISO10646_UCS4) << 16) | storage.size());
@@ -506,16 +517,19 @@ ef_parser *ucs4_codepoint_parser_new(void) {
 // parser write exactly what their general path writes, at every capacity,
 // on clean and damaged input.
 TEST(FusedPaths, SameBytesAsTheGeneralPath) {
-  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
-                                         ef_utf32_parser_new, ef_utf32le_parser_new, ucs4_codepoint_parser_new};
-  ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new, ef_utf32_conv_new};
+  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,    ef_utf16_parser_new,
+                                         ef_utf16le_parser_new, ef_utf32_parser_new,
+                                         ef_utf32le_parser_new, ucs4_codepoint_parser_new};
+  ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new,
+                                     ef_utf32_conv_new};
   std::vector<bytes> inputs;
   bytes text = sample_text();
   inputs.push_back(text);
   bytes broken = text;
-  broken.insert(broken.begin() + 4, {0xE3, 0x41, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0xF8, 0x88, 0x80, 0x80, 0x80,
-                                     0xC3, 0xC3, 0xFE, 0xFF, 0xFF, 0xFE, 0x00, 0x00, 0xD8, 0x3D, 0x00,
-                                     0xC1, 0x81, 0xE0, 0x81, 0x81, 0xE0, 0x9F, 0xBF});
+  broken.insert(broken.begin() + 4,
+                {0xE3, 0x41, 0xC0, 0x80, 0xED, 0xA0, 0x80, 0xF8, 0x88, 0x80, 0x80,
+                 0x80, 0xC3, 0xC3, 0xFE, 0xFF, 0xFF, 0xFE, 0x00, 0x00, 0xD8, 0x3D,
+                 0x00, 0xC1, 0x81, 0xE0, 0x81, 0x81, 0xE0, 0x9F, 0xBF});
   // Overlong forms right after valid characters.
   broken.insert(broken.end(), {0x41, 0xE0, 0x9F, 0xBF, 0x41, 0xC1, 0x81, 0x42, 0xDF, 0x41});
   broken.push_back(0xE2);
@@ -532,12 +546,14 @@ TEST(FusedPaths, SameBytesAsTheGeneralPath) {
   bytes wide = encode_with(ef_utf16_conv_new);
   wide.insert(wide.begin() + 10, {0xDC, 0x00, 0xD8, 0x00, 0x00, 0x41, 0xFF, 0xFE});
   inputs.push_back(wide);
-  bytes big_values = {0, 0, 0, 0x41, 0x80, 0, 0, 0, 0, 0x11, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0xD8, 0x01, 0, 0};
+  bytes big_values = {0, 0,    0,    0x41, 0x80, 0, 0, 0,    0,    0x11, 0,
+                      0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0xD8, 0x01, 0,    0};
   inputs.push_back(big_values);
   for (size_t pi = 0; pi < 6; pi++) {
     for (size_t ci = 0; ci < 4; ci++) {
       for (size_t ii = 0; ii < inputs.size(); ii++) {
-        SCOPED_TRACE(testing::Message() << "parser " << pi << " converter " << ci << " input " << ii);
+        SCOPED_TRACE(testing::Message()
+                     << "parser " << pi << " converter " << ci << " input " << ii);
         auto fused = [&] { return parsers[pi](); };
         auto general = [&] { return make_proxy(parsers[pi]); };
         auto conv = [&] { return convs[ci](); };

@@ -24,11 +24,21 @@ struct reader {
 // A cell from one byte: its kind and its code.
 void make_cell(vt_char* ch, uint8_t b, uint8_t extra) {
   switch (b % 6) {
-    case 0: vt_char_set(ch, 'a' + b % 26, US_ASCII, 0, 0, 496, 497, 0, 0, 0, 0, 0); break;
-    case 1: vt_char_set(ch, 0x4E00 + b, ISO10646_UCS4, 1, 0, 1, 2, 1, 0, 0, 0, 0); break;
-    case 2: vt_char_set(ch, 0x200C + b % 4, ISO10646_UCS4, 0, 0, 1, 2, 0, 0, 0, 0, 0); break;
-    case 3: vt_char_copy(ch, vt_sp_ch()); break;
-    case 4: vt_char_set(ch, 0x5D0 + b % 27, ISO10646_UCS4, 0, 0, 1, 2, 0, 0, 0, 0, 0); break;
+    case 0:
+      vt_char_set(ch, 'a' + b % 26, US_ASCII, 0, 0, 496, 497, 0, 0, 0, 0, 0);
+      break;
+    case 1:
+      vt_char_set(ch, 0x4E00 + b, ISO10646_UCS4, 1, 0, 1, 2, 1, 0, 0, 0, 0);
+      break;
+    case 2:
+      vt_char_set(ch, 0x200C + b % 4, ISO10646_UCS4, 0, 0, 1, 2, 0, 0, 0, 0, 0);
+      break;
+    case 3:
+      vt_char_copy(ch, vt_sp_ch());
+      break;
+    case 4:
+      vt_char_set(ch, 0x5D0 + b % 27, ISO10646_UCS4, 0, 0, 1, 2, 0, 0, 0, 0, 0);
+      break;
     default:
       vt_char_set(ch, 'f' + b % 4, ISO10646_UCS4, 0, 0, 1, 2, 0, 0, 0, 0, 0);
       for (unsigned int i = 0; i < extra % 10u; i++) {
@@ -89,14 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vt_line_overwrite(l, beg, cells, n, vt_str_cols(cells, n));
         break;
       }
-      case 2: vt_line_clear(l, beg); break;
+      case 2:
+        vt_line_clear(l, beg);
+        break;
       case 3:
         make_cell(&cells[0], a, b);
         vt_line_clear_with(l, beg, &cells[0]);
         break;
-      case 4: vt_line_reset(l); break;
-      case 5: vt_line_break_boundary(l, a % 30); break;
-      case 6: vt_line_set_modified(l, beg - 2, a % 30 - 2); break;
+      case 4:
+        vt_line_reset(l);
+        break;
+      case 5:
+        vt_line_break_boundary(l, a % 30);
+        break;
+      case 6:
+        vt_line_set_modified(l, beg - 2, a % 30 - 2);
+        break;
       case 7: {
         int rest;
         int i = vt_convert_col_to_char_index(l, &rest, a % 60, b & 2);
@@ -104,8 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)vt_line_get_num_of_redrawn_chars(l, b & 1);
         break;
       }
-      case 8: vt_line_copy(&lines[0], &lines[1]); break;
-      case 9: vt_line_swap(&lines[0], &lines[1]); break;
+      case 8:
+        vt_line_copy(&lines[0], &lines[1]);
+        break;
+      case 9:
+        vt_line_swap(&lines[0], &lines[1]);
+        break;
       case 10: {
         vt_line clone;
         vt_line_clone(&clone, l, a % 24);

@@ -24,8 +24,8 @@ inline constexpr auto parsers = [] {
 
 inline constexpr auto convs = [] {
   using tessel_test::cjk_codecs, tessel_test::iso8859_like_codecs, tessel_test::single_byte_codecs;
-  std::array<ef_conv *(*)(void), std::size(cjk_codecs) + std::size(single_byte_codecs) +
-                                     std::size(iso8859_like_codecs)>
+  std::array<ef_conv *(*)(void),
+             std::size(cjk_codecs) + std::size(single_byte_codecs) + std::size(iso8859_like_codecs)>
       out{};
   size_t i = 0;
   for (const auto &c : cjk_codecs) out[i++] = c.conv;

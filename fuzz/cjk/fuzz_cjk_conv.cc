@@ -19,13 +19,46 @@
 namespace {
 
 constexpr int16_t kSets[] = {
-    US_ASCII,        JISX0201_KATA,   JISX0201_ROMAN,  ISO8859_1_R,      ISO8859_2_R,      ISO8859_5_R,
-    TIS620_2533,     TCVN5712_3_1993, JISC6226_1978,   GB2312_80,        JISX0208_1983,    KSC5601_1987,
-    JISX0212_1990,   CNS11643_1992_1, CNS11643_1992_2, JISX0213_2000_1,  JISX0213_2000_2,  ISO10646_UCS4,
-    VISCII,          KOI8_R,          KOI8_U,          KOI8_T,           GEORGIAN_PS,      CP1251,
-    CP1252,          CP874,           ISCII_BENGALI,   ISCII_HINDI,      ISCII_TAMIL,      JISX0208_NEC_EXT,
-    JISX0208_NECIBM_EXT, SJIS_IBM_EXT, UHC,            BIG5,             GBK,              JOHAB,
-    HKSCS,           0,               0x4F,            CS_UNKNOWN,
+    US_ASCII,
+    JISX0201_KATA,
+    JISX0201_ROMAN,
+    ISO8859_1_R,
+    ISO8859_2_R,
+    ISO8859_5_R,
+    TIS620_2533,
+    TCVN5712_3_1993,
+    JISC6226_1978,
+    GB2312_80,
+    JISX0208_1983,
+    KSC5601_1987,
+    JISX0212_1990,
+    CNS11643_1992_1,
+    CNS11643_1992_2,
+    JISX0213_2000_1,
+    JISX0213_2000_2,
+    ISO10646_UCS4,
+    VISCII,
+    KOI8_R,
+    KOI8_U,
+    KOI8_T,
+    GEORGIAN_PS,
+    CP1251,
+    CP1252,
+    CP874,
+    ISCII_BENGALI,
+    ISCII_HINDI,
+    ISCII_TAMIL,
+    JISX0208_NEC_EXT,
+    JISX0208_NECIBM_EXT,
+    SJIS_IBM_EXT,
+    UHC,
+    BIG5,
+    GBK,
+    JOHAB,
+    HKSCS,
+    0,
+    0x4F,
+    CS_UNKNOWN,
 };
 
 // Placeholders of one or two bytes, the same for every character: which
@@ -43,8 +76,9 @@ size_t hook(ef_conv *, unsigned char *dst, size_t size, int *is_full, const ef_c
   return hook_size;
 }
 
-std::vector<unsigned char> convert(ef_conv *(*make)(void), bool with_hook, const std::vector<ef_char> &chars,
-                                   const uint8_t *caps, size_t ncaps) {
+std::vector<unsigned char> convert(ef_conv *(*make)(void), bool with_hook,
+                                   const std::vector<ef_char> &chars, const uint8_t *caps,
+                                   size_t ncaps) {
   std::vector<unsigned char> dummy(chars.size() + 1);
   tessel_test::list_parser lp;
   tessel_test::list_parser_start(&lp, &chars);
@@ -86,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ch.cs = kSets[data[0] % (sizeof(kSets) / sizeof(kSets[0]))];
     ch.size = ch.cs == ISO10646_UCS4 ? 4 : (data[1] & 1) + 1;
     if (ch.cs == ISO10646_UCS4) {
-      uint32_t cp = (static_cast<uint32_t>(data[1] & 0x1F) << 16) | (data[2] << 8) | (data[1] & 0xE0 ? data[2] : 0x41);
+      uint32_t cp = (static_cast<uint32_t>(data[1] & 0x1F) << 16) | (data[2] << 8) |
+                    (data[1] & 0xE0 ? data[2] : 0x41);
       ef_int_to_bytes(ch.ch, 4, cp);
     } else {
       ch.ch[0] = data[2];
@@ -100,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<unsigned char> pieces = convert(make, with_hook, chars, caps, ncaps);
   // Pieces stop early only when some character needs more than the caps
   // allow; what they wrote is then a prefix.
-  if (pieces.size() > whole.size() || !std::equal(pieces.begin(), pieces.end(), whole.begin())) abort();
+  if (pieces.size() > whole.size() || !std::equal(pieces.begin(), pieces.end(), whole.begin()))
+    abort();
   bool caps_big = true;
   for (size_t i = 0; i < ncaps; i++)
     if ((caps[i] % 8) + 1 < 4) caps_big = false;

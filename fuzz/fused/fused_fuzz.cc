@@ -55,22 +55,28 @@ namespace {
 using bytes = std::vector<uint8_t>;
 
 ef_parser *(*const legacy_parsers[])(void) = {
-    ef_eucjp_parser_new,       ef_eucjisx0213_parser_new, ef_euckr_parser_new,     ef_euccn_parser_new,
-    ef_euctw_parser_new,       ef_iso2022jp_7_parser_new, ef_iso2022jp2_parser_new, ef_iso2022kr_parser_new,
-    ef_iso8859_1_parser_new,   ef_iso8859_5_parser_new,   ef_tis620_2533_parser_new, ef_gbk_parser_new,
-    ef_gb18030_2000_parser_new, ef_uhc_parser_new,        ef_big5_parser_new,      ef_big5hkscs_parser_new,
-    ef_sjis_parser_new,        ef_sjisx0213_parser_new,   ef_johab_parser_new,     ef_koi8_r_parser_new,
-    ef_cp1251_parser_new,      ef_viscii_parser_new,      ef_iscii_hindi_parser_new};
+    ef_eucjp_parser_new,        ef_eucjisx0213_parser_new, ef_euckr_parser_new,
+    ef_euccn_parser_new,        ef_euctw_parser_new,       ef_iso2022jp_7_parser_new,
+    ef_iso2022jp2_parser_new,   ef_iso2022kr_parser_new,   ef_iso8859_1_parser_new,
+    ef_iso8859_5_parser_new,    ef_tis620_2533_parser_new, ef_gbk_parser_new,
+    ef_gb18030_2000_parser_new, ef_uhc_parser_new,         ef_big5_parser_new,
+    ef_big5hkscs_parser_new,    ef_sjis_parser_new,        ef_sjisx0213_parser_new,
+    ef_johab_parser_new,        ef_koi8_r_parser_new,      ef_cp1251_parser_new,
+    ef_viscii_parser_new,       ef_iscii_hindi_parser_new};
 ef_conv *(*const utf_convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new,
                                        ef_utf32_conv_new};
 
-ef_parser *(*const unicode_parsers[])(void) = {ef_utf8_parser_new, ef_utf16_parser_new, ef_utf16le_parser_new,
-                                               ef_utf32_parser_new, ef_utf32le_parser_new};
+ef_parser *(*const unicode_parsers[])(void) = {ef_utf8_parser_new, ef_utf16_parser_new,
+                                               ef_utf16le_parser_new, ef_utf32_parser_new,
+                                               ef_utf32le_parser_new};
 ef_conv *(*const legacy_convs[])(void) = {
-    ef_eucjp_conv_new,   ef_eucjisx0213_conv_new, ef_euckr_conv_new,  ef_euccn_conv_new,   ef_euctw_conv_new,
-    ef_iso8859_1_conv_new, ef_iso8859_5_conv_new, ef_gbk_conv_new,    ef_gb18030_2000_conv_new, ef_uhc_conv_new,
-    ef_big5_conv_new,    ef_big5hkscs_conv_new,   ef_sjis_conv_new,   ef_sjisx0213_conv_new, ef_johab_conv_new,
-    ef_koi8_r_conv_new,  ef_cp1251_conv_new,      ef_viscii_conv_new, ef_iscii_hindi_conv_new};
+    ef_eucjp_conv_new,      ef_eucjisx0213_conv_new, ef_euckr_conv_new,
+    ef_euccn_conv_new,      ef_euctw_conv_new,       ef_iso8859_1_conv_new,
+    ef_iso8859_5_conv_new,  ef_gbk_conv_new,         ef_gb18030_2000_conv_new,
+    ef_uhc_conv_new,        ef_big5_conv_new,        ef_big5hkscs_conv_new,
+    ef_sjis_conv_new,       ef_sjisx0213_conv_new,   ef_johab_conv_new,
+    ef_koi8_r_conv_new,     ef_cp1251_conv_new,      ef_viscii_conv_new,
+    ef_iscii_hindi_conv_new};
 
 constexpr size_t count(auto &a) { return sizeof(a) / sizeof(a[0]); }
 
@@ -87,8 +93,8 @@ struct result {
   bytes tail;
 };
 
-result run(ef_parser *(*mp)(void), ef_conv *(*mc)(void), bool general, const uint8_t *data, size_t size,
-           size_t cap) {
+result run(ef_parser *(*mp)(void), ef_conv *(*mc)(void), bool general, const uint8_t *data,
+           size_t size, size_t cap) {
   ef_parser *p = mp();
   ef_conv *c = mc();
   check(p && c);

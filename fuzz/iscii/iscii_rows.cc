@@ -27,8 +27,7 @@ void check_row(vt_line* l, const std::vector<want>& cells) {
     vt_char* ch = &l->chars[i];
     unsigned n = 0;
     vt_get_combining_chars(ch, &n);
-    if (vt_char_cs(ch) != cells[i].cs || vt_char_code(ch) != cells[i].code ||
-        n != cells[i].ncomb) {
+    if (vt_char_cs(ch) != cells[i].cs || vt_char_code(ch) != cells[i].code || n != cells[i].ncomb) {
       abort();
     }
   }
@@ -54,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t b = data[i];
     if (b == 0x01 && i + 1 < size && !cells.empty() && wanted.back().ncomb < VT_MAX_COMB_SIZE &&
         wanted.back().cs == cs) {
-      vt_char_combine(&cells.back(), data[++i], static_cast<ef_charset>(cs), 0, 1, 1, 2, 0, 0, 0,
-                      0, 0);
+      vt_char_combine(&cells.back(), data[++i], static_cast<ef_charset>(cs), 0, 1, 1, 2, 0, 0, 0, 0,
+                      0);
       wanted.back().ncomb++;
       continue;
     }

@@ -23,18 +23,49 @@ namespace {
 // Charsets worth feeding: every set the converters treat specially and a
 // few they do not know.
 constexpr int16_t kSets[] = {
-    US_ASCII,        DEC_SPECIAL,     JISX0201_KATA,   JISX0201_ROMAN,      ISO8859_1_R,
-    ISO8859_5_R,     ISO8859_7_R,     TIS620_2533,     TCVN5712_3_1993,     JISC6226_1978,
-    GB2312_80,       JISX0208_1983,   KSC5601_1987,    JISX0212_1990,       CNS11643_1992_1,
-    CNS11643_1992_2, CNS11643_1992_3, CNS11643_1992_7, JISX0213_2000_1,     JISX0213_2000_2,
-    ISO10646_UCS4,   VISCII,          KOI8_R,          KOI8_U,              KOI8_T,
-    CP1252,          ISCII_HINDI,     JISX0208_NEC_EXT, JISX0208_NECIBM_EXT, SJIS_IBM_EXT,
-    UHC,             BIG5,            GBK,             JOHAB,               HKSCS,
-    0x182,           0x4F,            0x1FF,           CS_UNKNOWN,
+    US_ASCII,
+    DEC_SPECIAL,
+    JISX0201_KATA,
+    JISX0201_ROMAN,
+    ISO8859_1_R,
+    ISO8859_5_R,
+    ISO8859_7_R,
+    TIS620_2533,
+    TCVN5712_3_1993,
+    JISC6226_1978,
+    GB2312_80,
+    JISX0208_1983,
+    KSC5601_1987,
+    JISX0212_1990,
+    CNS11643_1992_1,
+    CNS11643_1992_2,
+    CNS11643_1992_3,
+    CNS11643_1992_7,
+    JISX0213_2000_1,
+    JISX0213_2000_2,
+    ISO10646_UCS4,
+    VISCII,
+    KOI8_R,
+    KOI8_U,
+    KOI8_T,
+    CP1252,
+    ISCII_HINDI,
+    JISX0208_NEC_EXT,
+    JISX0208_NECIBM_EXT,
+    SJIS_IBM_EXT,
+    UHC,
+    BIG5,
+    GBK,
+    JOHAB,
+    HKSCS,
+    0x182,
+    0x4F,
+    0x1FF,
+    CS_UNKNOWN,
 };
 
-std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &chars, const uint8_t *caps,
-                                   size_t ncaps) {
+std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &chars,
+                                   const uint8_t *caps, size_t ncaps) {
   // The mapping functions try the set they found last before searching,
   // so a code point held by several sets may come out in either; mapping
   // one that only TIS-620 holds puts both runs in the same state.
@@ -107,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ef_char c{};
     c.cs = kSets[data[i] % (sizeof(kSets) / sizeof(kSets[0]))];
     if (c.cs == ISO10646_UCS4) {
-      uint32_t cp = (static_cast<uint32_t>(data[i + 1] & 0x1F) << 16) | (data[i + 2] << 8) | data[i + 3];
+      uint32_t cp =
+          (static_cast<uint32_t>(data[i + 1] & 0x1F) << 16) | (data[i + 2] << 8) | data[i + 3];
       ef_int_to_bytes(c.ch, 4, cp);
       c.size = 4;
     } else {

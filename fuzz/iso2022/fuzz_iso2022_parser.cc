@@ -33,7 +33,8 @@ struct reading {
 
 void on_skip(void *ctx, ef_parser *, const unsigned char *bytes, size_t count) {
   auto *rd = static_cast<reading *>(ctx);
-  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len) abort();
+  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len)
+    abort();
   size_t at = rd->base + static_cast<size_t>(bytes - rd->buf);
   auto &s = rd->r->skipped;
   if (!s.empty() && at < s.back().first + s.back().second) abort();  // out of order, or twice

@@ -68,7 +68,8 @@ void check_file(const uint8_t *data, size_t size) {
   ef_char reading[SKK_DICT_MAX_RESULT];
   unsigned int n = 0;
   ef_char ch;
-  while (n < 8 && ef_parser_next_char(p, &ch) && !(ch.size == 1 && (ch.ch[0] == ' ' || ch.ch[0] == '\n'))) {
+  while (n < 8 && ef_parser_next_char(p, &ch) &&
+         !(ch.size == 1 && (ch.ch[0] == ' ' || ch.ch[0] == '\n'))) {
     reading[n++] = ch;
   }
   p->destroy(p);

@@ -29,17 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (lf && r != skk::reply_status::complete) abort();
   if (!lf && r == skk::reply_status::complete) abort();
   if (!lf && r != (hang_up ? skk::reply_status::closed : skk::reply_status::timed_out)) abort();
-  if (memcmp(kept.data(), data, kept.size()) != 0 || kept.size() != (line < cap ? line : cap)) abort();
+  if (memcmp(kept.data(), data, kept.size()) != 0 || kept.size() != (line < cap ? line : cap))
+    abort();
   if (lf) {
     // What follows the line is still there for the next read.
     std::string rest;
     char buf[4096];
     if (hang_up) {
-      for (ssize_t n; (n = read(sv[0], buf, sizeof(buf))) > 0;) rest.append(buf, static_cast<size_t>(n));
+      for (ssize_t n; (n = read(sv[0], buf, sizeof(buf))) > 0;)
+        rest.append(buf, static_cast<size_t>(n));
     } else {
-      for (ssize_t n; (n = recv(sv[0], buf, sizeof(buf), MSG_DONTWAIT)) > 0;) rest.append(buf, static_cast<size_t>(n));
+      for (ssize_t n; (n = recv(sv[0], buf, sizeof(buf), MSG_DONTWAIT)) > 0;)
+        rest.append(buf, static_cast<size_t>(n));
     }
-    if (rest != std::string(reinterpret_cast<const char *>(data) + line + 1, size - line - 1)) abort();
+    if (rest != std::string(reinterpret_cast<const char *>(data) + line + 1, size - line - 1))
+      abort();
   }
   close(sv[0]);
   close(sv[1]);

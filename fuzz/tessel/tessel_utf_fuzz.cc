@@ -31,15 +31,18 @@ ef_parser *ucs4_parser_new(void) {
   return p;
 }
 
-ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
-                                       ef_utf32_parser_new, ef_utf32le_parser_new, ucs4_parser_new};
-ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new, ef_utf32_conv_new};
+ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,    ef_utf16_parser_new,
+                                       ef_utf16le_parser_new, ef_utf32_parser_new,
+                                       ef_utf32le_parser_new, ucs4_parser_new};
+ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new,
+                                   ef_utf32_conv_new};
 
 void check(bool ok) {
   if (!ok) abort();
 }
 
-std::vector<uint64_t> decode(ef_parser *(*make)(void), const uint8_t *data, size_t size, size_t chunk) {
+std::vector<uint64_t> decode(ef_parser *(*make)(void), const uint8_t *data, size_t size,
+                             size_t chunk) {
   ef_parser *p = make();
   std::vector<uint64_t> out;
   std::vector<uint8_t> buf;
@@ -51,7 +54,8 @@ std::vector<uint64_t> decode(ef_parser *(*make)(void), const uint8_t *data, size
     p->set_input(p, buf.data(), buf.size());
     ef_char c;
     while (ef_parser_next_char(p, &c)) {
-      uint64_t v = (uint64_t(uint16_t(c.cs)) << 48) | (uint64_t(c.property) << 40) | (uint64_t(c.size) << 32);
+      uint64_t v = (uint64_t(uint16_t(c.cs)) << 48) | (uint64_t(c.property) << 40) |
+                   (uint64_t(c.size) << 32);
       for (unsigned i = 0; i < c.size && i < 4; i++) v |= uint64_t(c.ch[i]) << (24 - 8 * i);
       out.push_back(v);
     }
@@ -64,8 +68,8 @@ std::vector<uint64_t> decode(ef_parser *(*make)(void), const uint8_t *data, size
   return out;
 }
 
-std::vector<uint8_t> convert(ef_parser *(*mp)(void), ef_conv *(*mc)(void), const uint8_t *data, size_t size,
-                             size_t cap) {
+std::vector<uint8_t> convert(ef_parser *(*mp)(void), ef_conv *(*mc)(void), const uint8_t *data,
+                             size_t size, size_t cap) {
   ef_parser *p = mp();
   ef_conv *c = mc();
   p->set_input(p, data, size);

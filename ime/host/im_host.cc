@@ -26,9 +26,9 @@ struct fixed_id {
   const char *name;
 };
 constexpr fixed_id kFixed[] = {
-    {0, "ISO-8859-1"},  {16, "ISCII-ASM"}, {17, "ISCII-BNG"}, {18, "ISCII-GJR"},
-    {19, "ISCII-DEV"},  {20, "ISCII-KND"}, {21, "ISCII-MLM"}, {22, "ISCII-ORI"},
-    {23, "ISCII-PNJ"},  {24, "ISCII-TML"}, {40, "UTF-8"},     {41, "EUC-JP"},
+    {0, "ISO-8859-1"}, {16, "ISCII-ASM"}, {17, "ISCII-BNG"}, {18, "ISCII-GJR"},
+    {19, "ISCII-DEV"}, {20, "ISCII-KND"}, {21, "ISCII-MLM"}, {22, "ISCII-ORI"},
+    {23, "ISCII-PNJ"}, {24, "ISCII-TML"}, {40, "UTF-8"},     {41, "EUC-JP"},
 };
 
 const tesselconv::encoding *encoding_of(int id) {
@@ -163,8 +163,8 @@ int to_internal_char(ef_char *ch, int flags, ef_charset) {
 }
 
 void *keymap_new(int is_inscript) {
-  auto fn = reinterpret_cast<vt_iscii_keymap_new_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
+  auto fn =
+      reinterpret_cast<vt_iscii_keymap_new_func_t>(vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
   return fn ? fn(is_inscript) : nullptr;
 }
 
@@ -176,15 +176,15 @@ int keymap_destroy(void *keymap) {
 
 size_t keymap_map(void *keymap, unsigned char *dst, size_t dst_len, unsigned char *src,
                   size_t src_len) {
-  auto fn = reinterpret_cast<vt_iscii_keymap_map_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
+  auto fn =
+      reinterpret_cast<vt_iscii_keymap_map_func_t>(vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
   return fn ? fn(keymap, dst, dst_len, src, src_len) : 0;
 }
 
 ui_im_export_syms base_syms() {
   ui_im_export_syms s = {
-      str_init,       str_final,  char_combine, char_set, nullptr, by_name, to_internal_char,
-      keymap_new,     keymap_destroy, keymap_map, parser_new, conv_new, nullptr, nullptr,
+      str_init,   str_final,      char_combine, char_set,   nullptr,  by_name, to_internal_char,
+      keymap_new, keymap_destroy, keymap_map,   parser_new, conv_new, nullptr, nullptr,
   };
   return s;
 }

@@ -66,7 +66,8 @@ void commit_key(kbd_im *k, unsigned char key) {
                    ef_bytes_to_int(u.ch, u.size), key,
                    g_lost_count == 1 ? "it was not sent" : "those characters were not sent");
   } else {
-    bl_warn_printf("ime-kbd: the terminal encoding cannot hold what key '%c' gives; it was not sent.\n", key);
+    bl_warn_printf(
+        "ime-kbd: the terminal encoding cannot hold what key '%c' gives; it was not sent.\n", key);
   }
 }
 
@@ -146,10 +147,14 @@ int handle_key(ui_im *im, unsigned char ch, uint32_t sym, ui_im_key_event *event
 
 const char *status_text(const kbd_im *k) {
   switch (k->mode) {
-    case MODE_ON: return k->layout == LAYOUT_ARABIC ? "Arabic" : "Hebrew";
-    case MODE_INSCRIPT: return "ISCII:inscript";
-    case MODE_PHONETIC: return "ISCII:phonetic";
-    default: return "";
+    case MODE_ON:
+      return k->layout == LAYOUT_ARABIC ? "Arabic" : "Hebrew";
+    case MODE_INSCRIPT:
+      return "ISCII:inscript";
+    case MODE_PHONETIC:
+      return "ISCII:phonetic";
+    default:
+      return "";
   }
 }
 
@@ -189,9 +194,19 @@ void focus_in(ui_im *im) { imcommon::im_status_show(im, true); }
 void focus_out(ui_im *im) { imcommon::im_status_show(im, false); }
 
 const char *const kArgs[] = {
-    "",           "arabic",        "hebrew",     "isciiassamese", "isciibengali",
-    "isciigujarati", "isciihindi", "isciikannada", "isciimalayalam", "isciioriya",
-    "isciipunjabi", "isciitamil",  "isciitelugu",
+    "",
+    "arabic",
+    "hebrew",
+    "isciiassamese",
+    "isciibengali",
+    "isciigujarati",
+    "isciihindi",
+    "isciikannada",
+    "isciimalayalam",
+    "isciioriya",
+    "isciipunjabi",
+    "isciitamil",
+    "isciitelugu",
 };
 constexpr uint32_t kNumArgs = sizeof(kArgs) / sizeof(kArgs[0]);
 

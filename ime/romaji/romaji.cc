@@ -51,32 +51,67 @@ constexpr auto kTable = make_table();
 // The kana of a consonant with i, for a following y (kya, sya, cya, ...).
 constexpr char16_t i_kana_before_y(int row) {
   switch (row) {
-    case row_of('k'): return u'き';
-    case row_of('g'): return u'ぎ';
-    case row_of('s'): return u'し';
-    case row_of('z'): return u'じ';
+    case row_of('k'):
+      return u'き';
+    case row_of('g'):
+      return u'ぎ';
+    case row_of('s'):
+      return u'し';
+    case row_of('z'):
+      return u'じ';
     case row_of('t'):
-    case row_of('c'): return u'ち';
-    case row_of('d'): return u'ぢ';
-    case row_of('h'): return u'ひ';
-    case row_of('b'): return u'び';
-    case row_of('p'): return u'ぴ';
-    case row_of('m'): return u'み';
-    case row_of('r'): return u'り';
-    default: return 0;
+    case row_of('c'):
+      return u'ち';
+    case row_of('d'):
+      return u'ぢ';
+    case row_of('h'):
+      return u'ひ';
+    case row_of('b'):
+      return u'び';
+    case row_of('p'):
+      return u'ぴ';
+    case row_of('m'):
+      return u'み';
+    case row_of('r'):
+      return u'り';
+    default:
+      return 0;
   }
 }
 
 constexpr std::array<unsigned short, 128> make_symbols() {
   std::array<unsigned short, 128> s{};
-  s['!'] = 0xA1AA; s['"'] = 0xA1C9; s['#'] = 0xA1F4; s['$'] = 0xA1F0;
-  s['%'] = 0xA1F3; s['&'] = 0xA1F5; s['\''] = 0xA1C7; s['('] = 0xA1CA;
-  s[')'] = 0xA1CB; s['*'] = 0xA1F6; s['+'] = 0xA1DC; s[','] = 0xA1A4;
-  s['-'] = 0xA1BC; s['.'] = 0xA1A3; s['/'] = 0xA1BF; s[':'] = 0xA1A7;
-  s[';'] = 0xA1A8; s['<'] = 0xA1E3; s['='] = 0xA1E1; s['>'] = 0xA1E4;
-  s['?'] = 0xA1A9; s['@'] = 0xA1F7; s['['] = 0xA1CE; s['\\'] = 0xA1EF;
-  s[']'] = 0xA1CF; s['^'] = 0xA1B0; s['_'] = 0xA1B2; s['{'] = 0xA1D0;
-  s['|'] = 0xA1C3; s['}'] = 0xA1D1; s['~'] = 0xA1C1;
+  s['!'] = 0xA1AA;
+  s['"'] = 0xA1C9;
+  s['#'] = 0xA1F4;
+  s['$'] = 0xA1F0;
+  s['%'] = 0xA1F3;
+  s['&'] = 0xA1F5;
+  s['\''] = 0xA1C7;
+  s['('] = 0xA1CA;
+  s[')'] = 0xA1CB;
+  s['*'] = 0xA1F6;
+  s['+'] = 0xA1DC;
+  s[','] = 0xA1A4;
+  s['-'] = 0xA1BC;
+  s['.'] = 0xA1A3;
+  s['/'] = 0xA1BF;
+  s[':'] = 0xA1A7;
+  s[';'] = 0xA1A8;
+  s['<'] = 0xA1E3;
+  s['='] = 0xA1E1;
+  s['>'] = 0xA1E4;
+  s['?'] = 0xA1A9;
+  s['@'] = 0xA1F7;
+  s['['] = 0xA1CE;
+  s['\\'] = 0xA1EF;
+  s[']'] = 0xA1CF;
+  s['^'] = 0xA1B0;
+  s['_'] = 0xA1B2;
+  s['{'] = 0xA1D0;
+  s['|'] = 0xA1C3;
+  s['}'] = 0xA1D1;
+  s['~'] = 0xA1C1;
   for (int d = 0; d < 10; d++) s['0' + d] = static_cast<unsigned short>(0xA3B0 + d);
   return s;
 }
@@ -84,12 +119,18 @@ constexpr auto kSymbols = make_symbols();
 
 int vowel_index(int c) {
   switch (c) {
-    case 'a': return 0;
-    case 'i': return 1;
-    case 'u': return 2;
-    case 'e': return 3;
-    case 'o': return 4;
-    default: return -1;
+    case 'a':
+      return 0;
+    case 'i':
+      return 1;
+    case 'u':
+      return 2;
+    case 'e':
+      return 3;
+    case 'o':
+      return 4;
+    default:
+      return -1;
   }
 }
 

@@ -562,7 +562,8 @@ SKK_EXPORT void dict_set_global(const char *spec) {
   }
 }
 
-SKK_EXPORT unsigned int dict_candidate(ef_char *chars, unsigned int len, skk_cand_set **setp, int step) {
+SKK_EXPORT unsigned int dict_candidate(ef_char *chars, unsigned int len, skk_cand_set **setp,
+                                       int step) {
   skk_cand_set *s = *setp;
   if (!s) {
     if (len == 0) return len;
@@ -613,8 +614,8 @@ SKK_EXPORT void dict_candidate_get_list(skk_cand_set *s, char *buf, size_t size,
     if (n < 0 || static_cast<size_t>(n) >= size - pos - 1) break;
     pos += static_cast<size_t>(n);
     ef_char chars[SKK_DICT_MAX_RESULT];
-    unsigned int nc = to_chars(parser_for(s, i), s->cands[i], strlen(s->cands[i]), chars,
-                               SKK_DICT_MAX_RESULT);
+    unsigned int nc =
+        to_chars(parser_for(s, i), s->cands[i], strlen(s->cands[i]), chars, SKK_DICT_MAX_RESULT);
     conv->init(conv);
     pos += conv->convert(conv, reinterpret_cast<unsigned char *>(buf + pos), size - pos - 1,
                          ef_str_parser_init(chars, nc));
@@ -805,7 +806,8 @@ SKK_EXPORT void dict_completion_finish(skk_completion_set **setp) {
   *setp = nullptr;
 }
 
-SKK_EXPORT unsigned int dict_completion_reset_and_finish(ef_char *chars, skk_completion_set **setp) {
+SKK_EXPORT unsigned int dict_completion_reset_and_finish(ef_char *chars,
+                                                         skk_completion_set **setp) {
   skk_completion_set *s = *setp;
   if (!s) return 0;
   unsigned int len = s->reading_len;

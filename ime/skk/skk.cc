@@ -69,8 +69,11 @@ ef_char ascii_char(int c) {
 // A code above 255 is a JIS X 0208 character given as its EUC-JP code.
 ef_char code_char(unsigned int code) {
   if (code <= 0xFF) return ascii_char(static_cast<int>(code));
-  ef_char ch = {{static_cast<unsigned char>((code >> 8) & 0x7F), static_cast<unsigned char>(code & 0x7F), 0, 0},
-                2, 0, JISX0208_1983};
+  ef_char ch = {{static_cast<unsigned char>((code >> 8) & 0x7F),
+                 static_cast<unsigned char>(code & 0x7F), 0, 0},
+                2,
+                0,
+                JISX0208_1983};
   return ch;
 }
 
@@ -88,7 +91,9 @@ void append_more(skk_im *s, ef_char ch) {
   if (s->preedit_len < kStore) s->preedit[s->preedit_len++] = ch;
 }
 
-void romaji_append(void *ctx, unsigned int code) { append_typed(static_cast<skk_im *>(ctx), code_char(code)); }
+void romaji_append(void *ctx, unsigned int code) {
+  append_typed(static_cast<skk_im *>(ctx), code_char(code));
+}
 
 // Takes back the shown pending letter, unless a full store never took it.
 void romaji_remove_last(void *ctx) {
@@ -158,7 +163,8 @@ void commit(skk_im *s) {
     s->im.listener->commit_bytes(s->im.listener->self, piece, n);
   }
   if (g_unsendable) {
-    bl_warn_printf("Not sent: %u character(s) with no form in the terminal encoding.\n", g_unsendable);
+    bl_warn_printf("Not sent: %u character(s) with no form in the terminal encoding.\n",
+                   g_unsendable);
   }
 }
 
@@ -469,7 +475,8 @@ int handle_key(ui_im *im, unsigned char k, uint32_t key_sym, ui_im_key_event *ev
       update(s);
       return 0;
     }
-    if (k == ' ' || (sym >= UI_IM_KEY_LEFT && sym <= UI_IM_KEY_DOWN)) return candidates_key(s, k, sym);
+    if (k == ' ' || (sym >= UI_IM_KEY_LEFT && sym <= UI_IM_KEY_DOWN))
+      return candidates_key(s, k, sym);
     update(s);
     return s->registering ? 0 : 1;
   }
@@ -568,7 +575,8 @@ int delete_im(ui_im *im) {
 
 // A mode name in the terminal encoding, converted with its NUL.
 char *converted_name(const ui_im_export_syms *t, skk_im *s, const unsigned char *euc) {
-  ef_parser *p = s->term_encoding != UI_IM_ENCODING_EUCJP ? t->host_parser_new(UI_IM_ENCODING_EUCJP) : nullptr;
+  ef_parser *p =
+      s->term_encoding != UI_IM_ENCODING_EUCJP ? t->host_parser_new(UI_IM_ENCODING_EUCJP) : nullptr;
   if (!p) return strdup(reinterpret_cast<const char *>(euc));
   p->init(p);
   p->set_input(p, euc, strlen(reinterpret_cast<const char *>(euc)) + 1);
@@ -601,7 +609,8 @@ UI_IM_EXPORT ui_im *ime_skk_new(uint64_t magic, int term_encoding, ui_im_export_
   s->term_conv = t->host_conv_new(term_encoding);
   s->term_parser = t->host_parser_new(term_encoding);
   bool ok = s->term_conv && s->term_parser;
-  for (int i = 0; ok && i < 3; i++) ok = (s->mode_names[i] = converted_name(t, s, kModeNames[i])) != nullptr;
+  for (int i = 0; ok && i < 3; i++)
+    ok = (s->mode_names[i] = converted_name(t, s, kModeNames[i])) != nullptr;
   if (!ok) {
     release(s);
     if (g_module.is_first()) dict_final();

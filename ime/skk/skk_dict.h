@@ -27,7 +27,8 @@ typedef struct skk_completion_set skk_completion_set;
  * UTF-8 instead of EUC-JP. Null means the server on localhost:1178. */
 SKK_EXPORT void dict_set_global(const char *spec);
 
-SKK_EXPORT unsigned int dict_candidate(ef_char *chars, unsigned int len, skk_cand_set **set, int step);
+SKK_EXPORT unsigned int dict_candidate(ef_char *chars, unsigned int len, skk_cand_set **set,
+                                       int step);
 SKK_EXPORT void dict_candidate_get_state(skk_cand_set *set, int *current, int *count);
 SKK_EXPORT void dict_candidate_get_list(skk_cand_set *set, char *buf, size_t size, ef_conv *conv);
 SKK_EXPORT void dict_candidate_finish(skk_cand_set **set);

@@ -44,8 +44,8 @@ const table* load(cached_table& c) {
   if (c.loaded) return &c.t;
   bl_dl_handle_t h = cellcore::open_module(c.module);
   if (!h) {
-    bl_msg_printf("Failed to open %s\nThe table module %s could not be loaded (tried %s).\n", c.module, c.module,
-                  cellcore::tried_dirs_text().c_str());
+    bl_msg_printf("Failed to open %s\nThe table module %s could not be loaded (tried %s).\n",
+                  c.module, c.module, cellcore::tried_dirs_text().c_str());
     return nullptr;
   }
   auto get = reinterpret_cast<indtab_get_table_func_t>(bl_dl_func_symbol(h, "libind_get_table"));

@@ -106,9 +106,9 @@ int layout(vt_iscii_state* st, vt_char* cells, int n) {
   byte_buf run, scratch;
   int run_cs = -1;
   const table* t = nullptr;
-  size_t piece = 0;    // where the run's last piece starts
-  long settled = 0;    // glyphs of the run's pieces before it
-  long g = 0;          // glyphs of the run so far
+  size_t piece = 0;  // where the run's last piece starts
+  long settled = 0;  // glyphs of the run's pieces before it
+  long g = 0;        // glyphs of the run so far
 
   for (int i = 0; i < n; i++) {
     vt_char* cell = &cells[i];

@@ -31,8 +31,8 @@ hb_buffer_t *shape_buffer;
 // The contents are compared, not only the address: a host may free its
 // string and place a different one at the same address.
 struct feature_cache {
-  bool valid;            // list and count belong to key
-  char *key;             // copy of the parsed string; null for no string
+  bool valid;  // list and count belong to key
+  char *key;   // copy of the parsed string; null for no string
   hb_feature_t *list;
   unsigned int count;
 };
@@ -83,11 +83,9 @@ constexpr uint32_t tag_of(const char s[5]) {
 
 // Scripts of the 128-code blocks from U+0900 to U+0D7F.
 constexpr hb_script_t indic_block_scripts[] = {
-    hb_script_t(tag_of("Deva")), hb_script_t(tag_of("Beng")),
-    hb_script_t(tag_of("Guru")), hb_script_t(tag_of("Gujr")),
-    hb_script_t(tag_of("Orya")), hb_script_t(tag_of("Taml")),
-    hb_script_t(tag_of("Telu")), hb_script_t(tag_of("Knda")),
-    hb_script_t(tag_of("Mlym")),
+    hb_script_t(tag_of("Deva")), hb_script_t(tag_of("Beng")), hb_script_t(tag_of("Guru")),
+    hb_script_t(tag_of("Gujr")), hb_script_t(tag_of("Orya")), hb_script_t(tag_of("Taml")),
+    hb_script_t(tag_of("Telu")), hb_script_t(tag_of("Knda")), hb_script_t(tag_of("Mlym")),
 };
 static_assert(HB_SCRIPT_DEVANAGARI == indic_block_scripts[0] &&
               HB_SCRIPT_MALAYALAM == indic_block_scripts[8]);
@@ -118,9 +116,8 @@ hb_script_t script_of(const char *script, const uint32_t *codes, uint32_t len) {
 // the next call tries again.
 void update_features(const char *features) {
   feature_cache &fc = features_cache;
-  if (fc.valid && (features == nullptr
-                       ? fc.key == nullptr
-                       : fc.key != nullptr && strcmp(fc.key, features) == 0)) {
+  if (fc.valid && (features == nullptr ? fc.key == nullptr
+                                       : fc.key != nullptr && strcmp(fc.key, features) == 0)) {
     return;
   }
   if (features == nullptr) {
@@ -202,8 +199,8 @@ extern "C" void *otlayout_open(void *font_data, uint32_t size) {
   }
   FT_Face face = nullptr;
   if (font_data == nullptr ||
-      FT_New_Memory_Face(ft_library, static_cast<const FT_Byte *>(font_data),
-                         FT_Long(size), 0, &face) != 0) {
+      FT_New_Memory_Face(ft_library, static_cast<const FT_Byte *>(font_data), FT_Long(size), 0,
+                         &face) != 0) {
     bl_free(font_data);
     release_library_if_unused();
     return nullptr;
@@ -233,10 +230,12 @@ extern "C" void otlayout_close(void *font) {
   if (font != nullptr) hb_font_destroy(static_cast<hb_font_t *>(font));
 }
 
-extern "C" uint32_t otlayout_convert_text_to_glyphs(
-    void *font_handle, uint32_t *shaped, uint32_t shaped_len, int8_t *offsets,
-    uint8_t *widths, uint32_t *cmapped, const uint32_t *src, uint32_t src_len,
-    const char *script, const char *features, uint32_t font_size) {
+extern "C" uint32_t otlayout_convert_text_to_glyphs(void *font_handle, uint32_t *shaped,
+                                                    uint32_t shaped_len, int8_t *offsets,
+                                                    uint8_t *widths, uint32_t *cmapped,
+                                                    const uint32_t *src, uint32_t src_len,
+                                                    const char *script, const char *features,
+                                                    uint32_t font_size) {
   if (cmapped != nullptr && src != nullptr) {
     if (cmapped != src) memmove(cmapped, src, size_t(src_len) * sizeof(uint32_t));
     return src_len;

@@ -31,16 +31,19 @@ OTLAYOUT_EXPORT void otlayout_close(void *font);
  * `script` is a four-letter script tag, `features` a comma-separated list
  * of feature strings (null for none), `font_size` the pixel size (0 keeps
  * the font's current scale). */
-OTLAYOUT_EXPORT uint32_t otlayout_convert_text_to_glyphs(
-    void *font, uint32_t *shaped, uint32_t shaped_len, int8_t *offsets,
-    uint8_t *widths, uint32_t *cmapped, const uint32_t *src, uint32_t src_len,
-    const char *script, const char *features, uint32_t font_size);
+OTLAYOUT_EXPORT uint32_t otlayout_convert_text_to_glyphs(void *font, uint32_t *shaped,
+                                                         uint32_t shaped_len, int8_t *offsets,
+                                                         uint8_t *widths, uint32_t *cmapped,
+                                                         const uint32_t *src, uint32_t src_len,
+                                                         const char *script, const char *features,
+                                                         uint32_t font_size);
 
 typedef void *(*otlayout_open_func_t)(void *, uint32_t);
 typedef void (*otlayout_close_func_t)(void *);
-typedef uint32_t (*otlayout_convert_text_to_glyphs_func_t)(
-    void *, uint32_t *, uint32_t, int8_t *, uint8_t *, uint32_t *,
-    const uint32_t *, uint32_t, const char *, const char *, uint32_t);
+typedef uint32_t (*otlayout_convert_text_to_glyphs_func_t)(void *, uint32_t *, uint32_t, int8_t *,
+                                                           uint8_t *, uint32_t *, const uint32_t *,
+                                                           uint32_t, const char *, const char *,
+                                                           uint32_t);
 
 #ifdef __cplusplus
 }

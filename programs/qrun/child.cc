@@ -109,7 +109,8 @@ struct ssh_api {
 bool load_ssh(ssh_api *api) {
   bl_dl_handle_t h = cellcore::open_module("sshlink");
   if (!h) return false;
-  api->pty_new = reinterpret_cast<decltype(&vt_pty_ssh_new)>(bl_dl_func_symbol(h, "vt_pty_ssh_new"));
+  api->pty_new =
+      reinterpret_cast<decltype(&vt_pty_ssh_new)>(bl_dl_func_symbol(h, "vt_pty_ssh_new"));
   api->poll = reinterpret_cast<decltype(&vt_pty_ssh_poll)>(bl_dl_func_symbol(h, "vt_pty_ssh_poll"));
   api->last_failure = reinterpret_cast<decltype(&vt_pty_ssh_last_failure)>(
       bl_dl_func_symbol(h, "vt_pty_ssh_last_failure"));
@@ -149,7 +150,8 @@ bool ask(const char *prompt, bool echo, std::string *answer) {
 
 // The host-key question of sshlink, asked on the terminal: 1 for yes.
 int ask_dialog(int style, const char *msg) {
-  std::string prompt = std::string(msg) + (style == BL_DIALOG_OKCANCEL ? " Continue? (yes/no) " : "\n");
+  std::string prompt =
+      std::string(msg) + (style == BL_DIALOG_OKCANCEL ? " Continue? (yes/no) " : "\n");
   std::string answer;
   if (!ask(prompt.c_str(), true, &answer)) return -1;
   return answer == "yes" || answer == "y" ? 1 : 0;
@@ -283,9 +285,9 @@ std::unique_ptr<child> start_ssh(const char *uri, char **args, const winsize &ws
       if (!ask(prompt.c_str(), false, &pass)) break;
     }
     vt_pty_t *pty = api.pty_new(command.empty() ? nullptr : command.c_str(),
-                                command.empty() ? nullptr : argv.data(), env.data(),
-                                target.c_str(), pass.c_str(), nullptr, nullptr, ws.ws_col,
-                                ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
+                                command.empty() ? nullptr : argv.data(), env.data(), target.c_str(),
+                                pass.c_str(), nullptr, nullptr, ws.ws_col, ws.ws_row, ws.ws_xpixel,
+                                ws.ws_ypixel);
     // The password is not kept here once it has been used.
     explicit_bzero(&pass[0], pass.size());
     pass.clear();

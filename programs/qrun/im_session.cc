@@ -332,7 +332,12 @@ void im_session::set_rows(int rows, int cols) {
   cols_ = cols > 0 ? cols : 80;
   // Keep the last row out of the child's scrolling region; make room for it
   // first when the cursor stands there.
-  std::string s = "\n\x1B[A\x1B" "7\x1B[1;" + std::to_string(rows_ - 1) + "r\x1B" "8";
+  std::string s =
+      "\n\x1B[A\x1B"
+      "7\x1B[1;" +
+      std::to_string(rows_ - 1) +
+      "r\x1B"
+      "8";
   to_screen_(s.data(), s.size());
   drawn_ = true;
   draw();
@@ -346,7 +351,12 @@ void im_session::release_line() {
   // Deleting the plug-in may still paint or close its window; the line is
   // no longer ours to draw on.
   released_ = true;
-  std::string s = "\x1B" "7\x1B[r\x1B[" + std::to_string(rows_) + ";1H\x1B[2K\x1B" "8";
+  std::string s =
+      "\x1B"
+      "7\x1B[r\x1B[" +
+      std::to_string(rows_) +
+      ";1H\x1B[2K\x1B"
+      "8";
   to_screen_(s.data(), s.size());
 }
 
@@ -354,7 +364,10 @@ void im_session::draw() {
   if (released_) return;
   bool shows = !preedit_.empty() || (status_shown_ && !status_.empty()) || !note_.empty();
   if (!shows && !drawn_) return;
-  std::string s = "\x1B" "7\x1B[?7l\x1B[" + std::to_string(rows_) + ";1H\x1B[2K";
+  std::string s =
+      "\x1B"
+      "7\x1B[?7l\x1B[" +
+      std::to_string(rows_) + ";1H\x1B[2K";
   // A message of the plug-in stands in for the status until the next key.
   const std::string &status = !note_.empty() ? note_ : status_;
   if (!note_.empty() || (status_shown_ && !status_.empty())) {
@@ -362,7 +375,8 @@ void im_session::draw() {
     if (!preedit_.empty()) s += " ";
   }
   s += preedit_;
-  s += "\x1B[?7h\x1B" "8";
+  s += "\x1B[?7h\x1B"
+       "8";
   to_screen_(s.data(), s.size());
   drawn_ = shows;
 }

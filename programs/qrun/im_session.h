@@ -79,10 +79,10 @@ class im_session {
   std::string status_;   // in the screen's encoding
   bool status_shown_ = false;
   bool drawn_ = false;
-  bool released_ = false;  // the last line was given back
+  bool released_ = false;        // the last line was given back
   int note_pipe_[2] = {-1, -1};  // where the plug-in's standard error goes
   std::string note_;             // its last message, until the next key
-  std::string pending_esc_;  // an escape sequence of keys cut by a read
+  std::string pending_esc_;      // an escape sequence of keys cut by a read
 };
 
 }  // namespace qrun

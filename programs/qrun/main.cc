@@ -180,12 +180,12 @@ int main(int argc, char **argv) {
   const char *encoding_name = nullptr, *im_spec = nullptr;
   int toggle = 0;
   static const option longopts[] = {{"encoding", required_argument, nullptr, 'e'},
-                                     {"input-method", required_argument, nullptr, 'm'},
-                                     {"toggle", required_argument, nullptr, 'T'},
-                                     {"list", no_argument, nullptr, 'l'},
-                                     {"help", no_argument, nullptr, 'h'},
-                                     {"version", no_argument, nullptr, 'V'},
-                                     {nullptr, 0, nullptr, 0}};
+                                    {"input-method", required_argument, nullptr, 'm'},
+                                    {"toggle", required_argument, nullptr, 'T'},
+                                    {"list", no_argument, nullptr, 'l'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
   int opt;
   // '+': options end at the command, whose own options are its own.
   // ':' first: qrun says itself what is wrong, in one line.
@@ -197,11 +197,17 @@ int main(int argc, char **argv) {
     char shortopt[3] = {'-', static_cast<char>(optopt), 0};
     const char *named = strncmp(current, "--", 2) == 0 || !optopt ? current : shortopt;
     switch (opt) {
-      case 'e': encoding_name = optarg; break;
-      case 'm': im_spec = optarg; break;
+      case 'e':
+        encoding_name = optarg;
+        break;
+      case 'm':
+        im_spec = optarg;
+        break;
       case 'T':
         if ((toggle = toggle_byte(optarg)) < 0) {
-          fprintf(stderr, "%s: unknown toggle key '%s' (C-space, C-a .. C-z, C-\\, C-], C-^, C-_)\n", prog, optarg);
+          fprintf(stderr,
+                  "%s: unknown toggle key '%s' (C-space, C-a .. C-z, C-\\, C-], C-^, C-_)\n", prog,
+                  optarg);
           return 2;
         }
         break;
@@ -213,15 +219,18 @@ int main(int argc, char **argv) {
         }
         return 0;
       }
-      case 'h': usage(stdout); return 0;
-      case 'V': printf("qrun (quillon) 0.1.0\n"); return 0;
+      case 'h':
+        usage(stdout);
+        return 0;
+      case 'V':
+        printf("qrun (quillon) 0.1.0\n");
+        return 0;
       case ':':
         fprintf(stderr, "%s: %s needs an argument (qrun --help tells how to use it)\n", prog,
                 named);
         return 2;
       default:
-        fprintf(stderr, "%s: unknown option '%s' (qrun --help tells how to use it)\n", prog,
-                named);
+        fprintf(stderr, "%s: unknown option '%s' (qrun --help tells how to use it)\n", prog, named);
         return 2;
     }
   }
@@ -298,7 +307,8 @@ int main(int argc, char **argv) {
   memset(&sa, 0, sizeof(sa));
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGCHLD, SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   atexit(restore_terminal);
   enter_raw_mode();

@@ -202,7 +202,8 @@ void relay::feed(const unsigned char *p, size_t n, std::string &out) {
 void relay::close_shift(std::string &out, size_t from) {
   // The last designation written decides the state the output ends in.
   size_t esc = out.rfind('\x1B');
-  if (esc == std::string::npos || esc < from || esc + 1 >= out.size() || out[esc + 1] != '$') return;
+  if (esc == std::string::npos || esc < from || esc + 1 >= out.size() || out[esc + 1] != '$')
+    return;
   out += "\x1B(B";
   conv_->init(conv_);
 }

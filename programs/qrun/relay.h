@@ -79,7 +79,7 @@ class relay {
   state state_ = state::text;
   std::vector<unsigned char> text_;  // text waiting to be converted
   std::vector<unsigned char> scratch_;
-  std::string seq_;                  // an escape sequence being collected
+  std::string seq_;  // an escape sequence being collected
   std::vector<unsigned char> obuf_;
 };
 

@@ -114,8 +114,8 @@ size_t wrapped_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser
   return skip + n;
 }
 
-ef_conv *wrap_conv(ef_conv *(*inner_new)(void), bool drop_mark, bool swap32, const unsigned char *prefix,
-                   size_t prefix_len) {
+ef_conv *wrap_conv(ef_conv *(*inner_new)(void), bool drop_mark, bool swap32,
+                   const unsigned char *prefix, size_t prefix_len) {
   wrapped_conv *c = static_cast<wrapped_conv *>(calloc(1, sizeof(wrapped_conv)));
   if (!c) return nullptr;
   if (!(c->inner = inner_new())) {
@@ -138,8 +138,12 @@ const unsigned char utf32le_mark[] = {0xFF, 0xFE, 0x00, 0x00};
 
 // UTF-16 and UTF-32 as they are usually written on this kind of machine:
 // a mark, then little-endian.
-ef_conv *utf16_marked_conv_new(void) { return wrap_conv(ef_utf16le_conv_new, false, false, utf16le_mark, 2); }
-ef_conv *utf32_marked_conv_new(void) { return wrap_conv(ef_utf32_conv_new, true, true, utf32le_mark, 4); }
+ef_conv *utf16_marked_conv_new(void) {
+  return wrap_conv(ef_utf16le_conv_new, false, false, utf16le_mark, 2);
+}
+ef_conv *utf32_marked_conv_new(void) {
+  return wrap_conv(ef_utf32_conv_new, true, true, utf32le_mark, 4);
+}
 ef_conv *utf32be_conv_new(void) { return wrap_conv(ef_utf32_conv_new, true, false, nullptr, 0); }
 ef_conv *utf32le_conv_new(void) { return wrap_conv(ef_utf32_conv_new, true, true, nullptr, 0); }
 
@@ -238,99 +242,130 @@ auto lazy() {
 
 // name, aliases, parser, converter, note
 const encoding table[] = {
-    {"UTF-8", "UTF8 ISO-10646/UTF8 ISO-10646/UTF-8 ISO-IR-193 OSF05010001", lazy<ef_utf8_parser_new>, lazy<ef_utf8_conv_new>,
-     "Unicode, forms of up to six bytes"},
+    {"UTF-8", "UTF8 ISO-10646/UTF8 ISO-10646/UTF-8 ISO-IR-193 OSF05010001",
+     lazy<ef_utf8_parser_new>, lazy<ef_utf8_conv_new>, "Unicode, forms of up to six bytes"},
     {"UTF-16", "UTF16", lazy<ef_utf16_parser_new>, utf16_marked_conv_new,
      "reads big-endian unless a byte-order mark says otherwise; writes a mark, then little-endian"},
-    {"UTF-16BE", "UTF16BE", lazy<ef_utf16_parser_new>, lazy<ef_utf16_conv_new>, "big-endian, no mark written"},
-    {"UTF-16LE", "UTF16LE", lazy<ef_utf16le_parser_new>, lazy<ef_utf16le_conv_new>, "little-endian, no mark written"},
+    {"UTF-16BE", "UTF16BE", lazy<ef_utf16_parser_new>, lazy<ef_utf16_conv_new>,
+     "big-endian, no mark written"},
+    {"UTF-16LE", "UTF16LE", lazy<ef_utf16le_parser_new>, lazy<ef_utf16le_conv_new>,
+     "little-endian, no mark written"},
     {"UTF-32", "UTF32", lazy<ef_utf32_parser_new>, utf32_marked_conv_new,
      "reads big-endian unless a byte-order mark says otherwise; writes a mark, then little-endian"},
     {"UTF-32BE",
-     "UTF32BE UCS-4 UCS4 UCS-4BE ISO-10646 ISO-10646/UCS4 10646-1:1993 10646-1:1993/UCS4 CSUCS4 OSF00010104 "
+     "UTF32BE UCS-4 UCS4 UCS-4BE ISO-10646 ISO-10646/UCS4 10646-1:1993 10646-1:1993/UCS4 CSUCS4 "
+     "OSF00010104 "
      "OSF00010105 OSF00010106",
      lazy<ef_utf32_parser_new>, utf32be_conv_new, "big-endian, no mark written"},
-    {"UTF-32LE", "UTF32LE UCS-4LE", lazy<ef_utf32le_parser_new>, utf32le_conv_new, "little-endian, no mark written"},
+    {"UTF-32LE", "UTF32LE UCS-4LE", lazy<ef_utf32le_parser_new>, utf32le_conv_new,
+     "little-endian, no mark written"},
     // The ISO 2022 family.
-    {"EUC-JP", "EUCJP EUC_JP CSEUCPKDFMTJAPANESE UJIS OSF00030010", lazy<ef_eucjp_parser_new>, lazy<ef_eucjp_conv_new>,
-     "JIS X 0208 in GR, kana by SS2, JIS X 0212 by SS3"},
+    {"EUC-JP", "EUCJP EUC_JP CSEUCPKDFMTJAPANESE UJIS OSF00030010", lazy<ef_eucjp_parser_new>,
+     lazy<ef_eucjp_conv_new>, "JIS X 0208 in GR, kana by SS2, JIS X 0212 by SS3"},
     {"EUC-JISX0213", "EUCJISX0213", lazy<ef_eucjisx0213_parser_new>, lazy<ef_eucjisx0213_conv_new>,
      "JIS X 0213 plane 1 in GR, kana by SS2, plane 2 by SS3"},
-    {"EUC-KR", "EUCKR CSEUCKR OSF0004000A", lazy<ef_euckr_parser_new>, lazy<ef_euckr_conv_new>, "KS C 5601 in GR"},
-    {"EUC-CN", "EUCCN GB2312 CSGB2312 CN-GB", lazy<ef_euccn_parser_new>, lazy<ef_euccn_conv_new>, "GB 2312 in GR"},
+    {"EUC-KR", "EUCKR CSEUCKR OSF0004000A", lazy<ef_euckr_parser_new>, lazy<ef_euckr_conv_new>,
+     "KS C 5601 in GR"},
+    {"EUC-CN", "EUCCN GB2312 CSGB2312 CN-GB", lazy<ef_euccn_parser_new>, lazy<ef_euccn_conv_new>,
+     "GB 2312 in GR"},
     {"EUC-TW", "EUCTW CSEUCTW OSF0005000A", lazy<ef_euctw_parser_new>, lazy<ef_euctw_conv_new>,
      "CNS 11643 plane 1 in GR, planes 2 to 7 by SS2 and a plane byte"},
-    {"ISO-2022-JP", "CSISO2022JP ISO2022JP JIS", lazy<ef_iso2022jp_7_parser_new>, lazy<ef_iso2022jp_7_conv_new>,
-     "7-bit; ASCII, JIS X 0201, JIS C 6226, JIS X 0208, JIS X 0212"},
+    {"ISO-2022-JP", "CSISO2022JP ISO2022JP JIS", lazy<ef_iso2022jp_7_parser_new>,
+     lazy<ef_iso2022jp_7_conv_new>, "7-bit; ASCII, JIS X 0201, JIS C 6226, JIS X 0208, JIS X 0212"},
     {"ISO-2022-JP-8", "ISO2022JP8", lazy<ef_iso2022jp_8_parser_new>, lazy<ef_iso2022jp_8_conv_new>,
      "ISO-2022-JP with JIS X 0201 kana in GR"},
-    {"ISO-2022-JP-2", "CSISO2022JP2 ISO2022JP2", lazy<ef_iso2022jp2_parser_new>, lazy<ef_iso2022jp2_conv_new>,
-     "adds GB 2312, KS C 5601 and Latin-1/Greek by G2"},
-    {"ISO-2022-JP-3", "ISO2022JP3", lazy<ef_iso2022jp3_parser_new>, lazy<ef_iso2022jp3_conv_new>, "JIS X 0213 planes 1 and 2"},
-    {"ISO-2022-KR", "CSISO2022KR ISO2022KR", lazy<ef_iso2022kr_parser_new>, lazy<ef_iso2022kr_conv_new>,
-     "KS C 5601 by SO, designated once at the start"},
-    {"ISO-2022-CN", "CSISO2022CN ISO2022CN", lazy<ef_iso2022cn_parser_new>, lazy<ef_iso2022cn_conv_new>,
+    {"ISO-2022-JP-2", "CSISO2022JP2 ISO2022JP2", lazy<ef_iso2022jp2_parser_new>,
+     lazy<ef_iso2022jp2_conv_new>, "adds GB 2312, KS C 5601 and Latin-1/Greek by G2"},
+    {"ISO-2022-JP-3", "ISO2022JP3", lazy<ef_iso2022jp3_parser_new>, lazy<ef_iso2022jp3_conv_new>,
+     "JIS X 0213 planes 1 and 2"},
+    {"ISO-2022-KR", "CSISO2022KR ISO2022KR", lazy<ef_iso2022kr_parser_new>,
+     lazy<ef_iso2022kr_conv_new>, "KS C 5601 by SO, designated once at the start"},
+    {"ISO-2022-CN", "CSISO2022CN ISO2022CN", lazy<ef_iso2022cn_parser_new>,
+     lazy<ef_iso2022cn_conv_new>,
      "GB 2312 and CNS 11643 planes 1 and 2; designations repeated after each line"},
     {"COMPOUND_TEXT", "CTEXT X-COMPOUND-TEXT", lazy<ef_xct_parser_new>, lazy<ef_xct_conv_new>,
      "X compound text with extended segments; Chinese sets follow the locale"},
     {"COMPOUND_TEXT-BIG5", "CTEXT-BIG5", lazy<ef_xct_parser_new>, lazy<ef_xct_big5_buggy_conv_new>,
      "compound text writing Big5 segments with the duplicated header"},
-    {"ISO-2022", "ISO2022", lazy<ef_iso2022_parser_new>, nullptr, "any ISO 2022 stream, nothing designated at the start"},
+    {"ISO-2022", "ISO2022", lazy<ef_iso2022_parser_new>, nullptr,
+     "any ISO 2022 stream, nothing designated at the start"},
     // CJK multi-byte encodings outside ISO 2022.
-    {"SHIFT_JIS", "SJIS SHIFT-JIS MS_KANJI CSSHIFTJIS CP932 WINDOWS-31J MS932 CSWINDOWS31J SJIS-OPEN SJIS-WIN",
+    {"SHIFT_JIS",
+     "SJIS SHIFT-JIS MS_KANJI CSSHIFTJIS CP932 WINDOWS-31J MS932 CSWINDOWS31J SJIS-OPEN SJIS-WIN",
      lazy<ef_sjis_parser_new>, lazy<ef_sjis_conv_new>,
-     "JIS X 0208 with the NEC row 13, the NEC-selected IBM rows and the IBM rows FA..FC (elsewhere SHIFT_JIS is often "
+     "JIS X 0208 with the NEC row 13, the NEC-selected IBM rows and the IBM rows FA..FC (elsewhere "
+     "SHIFT_JIS is often "
      "plain JIS X 0208)"},
-    {"SHIFT_JISX0213", "SJISX0213 SHIFT_JIS-2004", lazy<ef_sjisx0213_parser_new>, lazy<ef_sjisx0213_conv_new>,
-     "JIS X 0213 planes 1 and 2; leads FD..FF read as nothing"},
-    {"BIG5", "BIG-5 BIG-FIVE BIGFIVE CN-BIG5 CSBIG5 CP950", lazy<ef_big5_parser_new>, lazy<ef_big5_conv_new>,
-     "reads Big5; writes with the Big5-HKSCS converter, so Hong Kong characters are written too (elsewhere BIG5 writes "
+    {"SHIFT_JISX0213", "SJISX0213 SHIFT_JIS-2004", lazy<ef_sjisx0213_parser_new>,
+     lazy<ef_sjisx0213_conv_new>, "JIS X 0213 planes 1 and 2; leads FD..FF read as nothing"},
+    {"BIG5", "BIG-5 BIG-FIVE BIGFIVE CN-BIG5 CSBIG5 CP950", lazy<ef_big5_parser_new>,
+     lazy<ef_big5_conv_new>,
+     "reads Big5; writes with the Big5-HKSCS converter, so Hong Kong characters are written too "
+     "(elsewhere BIG5 writes "
      "none)"},
     {"BIG5-HKSCS", "BIG5HKSCS", lazy<ef_big5hkscs_parser_new>, lazy<ef_big5hkscs_conv_new>,
      "Big5 with the HKSCS areas; Unicode prefers HKSCS in a zh_HK locale"},
     {"GBK", "CP936 MS936 WINDOWS-936 GB13000", lazy<ef_gbk_parser_new>, lazy<ef_gbk_conv_new>,
      "GB 2312 extended; the byte 0x80 reads as itself"},
     {"GB18030", "GB18030-2000", lazy<ef_gb18030_2000_parser_new>, lazy<ef_gb18030_2000_conv_new>,
-     "the 2000 edition: GBK plus four-byte forms for the rest of Unicode (A8 BC is U+E7C7, unlike the 2005 edition)"},
+     "the 2000 edition: GBK plus four-byte forms for the rest of Unicode (A8 BC is U+E7C7, unlike "
+     "the 2005 edition)"},
     {"UHC", "CP949 MSCP949 WINDOWS-949 OSF100203B5", lazy<ef_uhc_parser_new>, lazy<ef_uhc_conv_new>,
      "Unified Hangul Code: KS C 5601 plus every Hangul syllable"},
     {"JOHAB", "CP1361 MSCP1361", lazy<ef_johab_parser_new>, lazy<ef_johab_conv_new>,
      "Hangul by combination, symbols and hanja by the KS C 5601-1992 annex 3 rule"},
-    {"HZ", "HZ-GB-2312", lazy<ef_hz_parser_new>, lazy<ef_hz_conv_new>, "GB 2312 between ~{ and ~}, ~~ for a tilde"},
+    {"HZ", "HZ-GB-2312", lazy<ef_hz_parser_new>, lazy<ef_hz_conv_new>,
+     "GB 2312 between ~{ and ~}, ~~ for a tilde"},
     // 8-bit code pages and ISCII.
     {"KOI8-R", "KOI8R CSKOI8R", lazy<ef_koi8_r_parser_new>, lazy<ef_koi8_r_conv_new>, "Russian"},
     {"KOI8-U", "KOI8U", lazy<ef_koi8_u_parser_new>, lazy<ef_koi8_u_conv_new>, "Ukrainian"},
     {"KOI8-T", "KOI8T", lazy<ef_koi8_t_parser_new>, lazy<ef_koi8_t_conv_new>, "Tajik"},
-    {"GEORGIAN-PS", "GEORGIANPS", lazy<ef_georgian_ps_parser_new>, lazy<ef_georgian_ps_conv_new>, "Georgian"},
-    {"CP1250", "WINDOWS-1250 MS-EE", lazy<ef_cp1250_parser_new>, lazy<ef_cp1250_conv_new>, "Windows code page, Central European"},
-    {"CP1251", "WINDOWS-1251 MS-CYRL", lazy<ef_cp1251_parser_new>, lazy<ef_cp1251_conv_new>, "Windows code page, Cyrillic"},
-    {"CP1252", "WINDOWS-1252 MS-ANSI", lazy<ef_cp1252_parser_new>, lazy<ef_cp1252_conv_new>, "Windows code page, Western European"},
-    {"CP1253", "WINDOWS-1253 MS-GREEK", lazy<ef_cp1253_parser_new>, lazy<ef_cp1253_conv_new>, "Windows code page, Greek"},
-    {"CP1254", "WINDOWS-1254 MS-TURK", lazy<ef_cp1254_parser_new>, lazy<ef_cp1254_conv_new>, "Windows code page, Turkish"},
-    {"CP1255", "WINDOWS-1255 MS-HEBR", lazy<ef_cp1255_parser_new>, lazy<ef_cp1255_conv_new>, "Windows code page, Hebrew"},
-    {"CP1256", "WINDOWS-1256 MS-ARAB", lazy<ef_cp1256_parser_new>, lazy<ef_cp1256_conv_new>, "Windows code page, Arabic"},
-    {"CP1257", "WINDOWS-1257 WINBALTRIM", lazy<ef_cp1257_parser_new>, lazy<ef_cp1257_conv_new>, "Windows code page, Baltic"},
+    {"GEORGIAN-PS", "GEORGIANPS", lazy<ef_georgian_ps_parser_new>, lazy<ef_georgian_ps_conv_new>,
+     "Georgian"},
+    {"CP1250", "WINDOWS-1250 MS-EE", lazy<ef_cp1250_parser_new>, lazy<ef_cp1250_conv_new>,
+     "Windows code page, Central European"},
+    {"CP1251", "WINDOWS-1251 MS-CYRL", lazy<ef_cp1251_parser_new>, lazy<ef_cp1251_conv_new>,
+     "Windows code page, Cyrillic"},
+    {"CP1252", "WINDOWS-1252 MS-ANSI", lazy<ef_cp1252_parser_new>, lazy<ef_cp1252_conv_new>,
+     "Windows code page, Western European"},
+    {"CP1253", "WINDOWS-1253 MS-GREEK", lazy<ef_cp1253_parser_new>, lazy<ef_cp1253_conv_new>,
+     "Windows code page, Greek"},
+    {"CP1254", "WINDOWS-1254 MS-TURK", lazy<ef_cp1254_parser_new>, lazy<ef_cp1254_conv_new>,
+     "Windows code page, Turkish"},
+    {"CP1255", "WINDOWS-1255 MS-HEBR", lazy<ef_cp1255_parser_new>, lazy<ef_cp1255_conv_new>,
+     "Windows code page, Hebrew"},
+    {"CP1256", "WINDOWS-1256 MS-ARAB", lazy<ef_cp1256_parser_new>, lazy<ef_cp1256_conv_new>,
+     "Windows code page, Arabic"},
+    {"CP1257", "WINDOWS-1257 WINBALTRIM", lazy<ef_cp1257_parser_new>, lazy<ef_cp1257_conv_new>,
+     "Windows code page, Baltic"},
     {"CP1258", "WINDOWS-1258", lazy<ef_cp1258_parser_new>, lazy<ef_cp1258_conv_new>,
      "Windows code page, Vietnamese (combining accents as separate bytes)"},
     {"CP874", "WINDOWS-874 IBM874 874", lazy<ef_cp874_parser_new>, lazy<ef_cp874_conv_new>,
      "Windows Thai; the Thai marks read as combining"},
     {"VISCII", "CSVISCII", lazy<ef_viscii_parser_new>, lazy<ef_viscii_conv_new>,
      "Vietnamese; six capitals on the bytes 02 05 06 14 19 1E"},
-    {"ISCII-ASM", "ISCII-ASSAMESE", lazy<ef_iscii_assamese_parser_new>, lazy<ef_iscii_assamese_conv_new>,
+    {"ISCII-ASM", "ISCII-ASSAMESE", lazy<ef_iscii_assamese_parser_new>,
+     lazy<ef_iscii_assamese_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-BNG", "ISCII-BENGALI", lazy<ef_iscii_bengali_parser_new>, lazy<ef_iscii_bengali_conv_new>,
+    {"ISCII-BNG", "ISCII-BENGALI", lazy<ef_iscii_bengali_parser_new>,
+     lazy<ef_iscii_bengali_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-GJR", "ISCII-GUJARATI", lazy<ef_iscii_gujarati_parser_new>, lazy<ef_iscii_gujarati_conv_new>,
+    {"ISCII-GJR", "ISCII-GUJARATI", lazy<ef_iscii_gujarati_parser_new>,
+     lazy<ef_iscii_gujarati_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-DEV", "ISCII-HINDI ISCII-DEVANAGARI ISCII", lazy<ef_iscii_hindi_parser_new>, lazy<ef_iscii_hindi_conv_new>,
+    {"ISCII-DEV", "ISCII-HINDI ISCII-DEVANAGARI ISCII", lazy<ef_iscii_hindi_parser_new>,
+     lazy<ef_iscii_hindi_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-KND", "ISCII-KANNADA", lazy<ef_iscii_kannada_parser_new>, lazy<ef_iscii_kannada_conv_new>,
+    {"ISCII-KND", "ISCII-KANNADA", lazy<ef_iscii_kannada_parser_new>,
+     lazy<ef_iscii_kannada_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-MLM", "ISCII-MALAYALAM", lazy<ef_iscii_malayalam_parser_new>, lazy<ef_iscii_malayalam_conv_new>,
+    {"ISCII-MLM", "ISCII-MALAYALAM", lazy<ef_iscii_malayalam_parser_new>,
+     lazy<ef_iscii_malayalam_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
     {"ISCII-ORI", "ISCII-ORIYA", lazy<ef_iscii_oriya_parser_new>, lazy<ef_iscii_oriya_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
-    {"ISCII-PNJ", "ISCII-PUNJABI ISCII-GURMUKHI", lazy<ef_iscii_punjabi_parser_new>, lazy<ef_iscii_punjabi_conv_new>,
+    {"ISCII-PNJ", "ISCII-PUNJABI ISCII-GURMUKHI", lazy<ef_iscii_punjabi_parser_new>,
+     lazy<ef_iscii_punjabi_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
     {"ISCII-TML", "ISCII-TAMIL", lazy<ef_iscii_tamil_parser_new>, lazy<ef_iscii_tamil_conv_new>,
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
@@ -338,54 +373,67 @@ const encoding table[] = {
      "ISCII for one script, one byte a character (no ATR or EXT switching)"},
     // ISO 8859: ASCII and a 96-set in GR.
     {"ISO-8859-1",
-     "LATIN1 L1 ISO8859-1 ISO_8859-1 ISO_8859-1:1987 ISO-IR-100 CP819 IBM819 CSISOLATIN1 8859_1 OSF00010001",
+     "LATIN1 L1 ISO8859-1 ISO_8859-1 ISO_8859-1:1987 ISO-IR-100 CP819 IBM819 CSISOLATIN1 8859_1 "
+     "OSF00010001",
      lazy<ef_iso8859_1_plain_parser_new>, lazy<ef_iso8859_1_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-2",
-     "LATIN2 L2 ISO8859-2 ISO_8859-2 ISO_8859-2:1987 ISO-IR-101 CP912 IBM912 CSISOLATIN2 8859_2 OSF00010002",
+     "LATIN2 L2 ISO8859-2 ISO_8859-2 ISO_8859-2:1987 ISO-IR-101 CP912 IBM912 CSISOLATIN2 8859_2 "
+     "OSF00010002",
      lazy<ef_iso8859_2_plain_parser_new>, lazy<ef_iso8859_2_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-3", "LATIN3 L3 ISO8859-3 ISO_8859-3 ISO_8859-3:1988 ISO-IR-109 CSISOLATIN3 8859_3 OSF00010003",
+    {"ISO-8859-3",
+     "LATIN3 L3 ISO8859-3 ISO_8859-3 ISO_8859-3:1988 ISO-IR-109 CSISOLATIN3 8859_3 OSF00010003",
      lazy<ef_iso8859_3_plain_parser_new>, lazy<ef_iso8859_3_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-4", "LATIN4 L4 ISO8859-4 ISO_8859-4 ISO_8859-4:1988 ISO-IR-110 CSISOLATIN4 8859_4 OSF00010004",
+    {"ISO-8859-4",
+     "LATIN4 L4 ISO8859-4 ISO_8859-4 ISO_8859-4:1988 ISO-IR-110 CSISOLATIN4 8859_4 OSF00010004",
      lazy<ef_iso8859_4_plain_parser_new>, lazy<ef_iso8859_4_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-5",
-     "CYRILLIC ISO8859-5 ISO_8859-5 ISO_8859-5:1988 ISO-IR-144 CP915 IBM915 CSISOLATINCYRILLIC 8859_5 OSF00010005",
+     "CYRILLIC ISO8859-5 ISO_8859-5 ISO_8859-5:1988 ISO-IR-144 CP915 IBM915 CSISOLATINCYRILLIC "
+     "8859_5 OSF00010005",
      lazy<ef_iso8859_5_plain_parser_new>, lazy<ef_iso8859_5_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-6",
-     "ARABIC ISO8859-6 ISO_8859-6 ISO_8859-6:1987 ISO-IR-127 ASMO-708 ECMA-114 CP1089 IBM1089 CSISOLATINARABIC 8859_6 "
+     "ARABIC ISO8859-6 ISO_8859-6 ISO_8859-6:1987 ISO-IR-127 ASMO-708 ECMA-114 CP1089 IBM1089 "
+     "CSISOLATINARABIC 8859_6 "
      "OSF00010006",
      lazy<ef_iso8859_6_plain_parser_new>, lazy<ef_iso8859_6_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-7",
-     "GREEK GREEK8 ISO8859-7 ISO_8859-7 ISO_8859-7:1987 ISO_8859-7:2003 ISO-IR-126 ECMA-118 ELOT_928 CP813 IBM813 "
+     "GREEK GREEK8 ISO8859-7 ISO_8859-7 ISO_8859-7:1987 ISO_8859-7:2003 ISO-IR-126 ECMA-118 "
+     "ELOT_928 CP813 IBM813 "
      "CSISOLATINGREEK 8859_7 OSF00010007",
      lazy<ef_iso8859_7_plain_parser_new>, lazy<ef_iso8859_7_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-8",
-     "HEBREW ISO8859-8 ISO_8859-8 ISO_8859-8:1988 ISO-IR-138 CP916 IBM916 CSISOLATINHEBREW 8859_8 OSF00010008",
+     "HEBREW ISO8859-8 ISO_8859-8 ISO_8859-8:1988 ISO-IR-138 CP916 IBM916 CSISOLATINHEBREW 8859_8 "
+     "OSF00010008",
      lazy<ef_iso8859_8_plain_parser_new>, lazy<ef_iso8859_8_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-9",
-     "LATIN5 L5 ISO8859-9 ISO_8859-9 ISO_8859-9:1989 ISO-IR-148 ECMA-128 CP920 IBM920 TS-5881 CSISOLATIN5 8859_9 "
+     "LATIN5 L5 ISO8859-9 ISO_8859-9 ISO_8859-9:1989 ISO-IR-148 ECMA-128 CP920 IBM920 TS-5881 "
+     "CSISOLATIN5 8859_9 "
      "OSF00010009",
      lazy<ef_iso8859_9_plain_parser_new>, lazy<ef_iso8859_9_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-10", "LATIN6 L6 ISO8859-10 ISO_8859-10 ISO_8859-10:1992 ISO-IR-157 CSISOLATIN6 OSF0001000A",
+    {"ISO-8859-10",
+     "LATIN6 L6 ISO8859-10 ISO_8859-10 ISO_8859-10:1992 ISO-IR-157 CSISOLATIN6 OSF0001000A",
      lazy<ef_iso8859_10_plain_parser_new>, lazy<ef_iso8859_10_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-13", "LATIN7 L7 ISO8859-13 ISO-IR-179 BALTIC", lazy<ef_iso8859_13_plain_parser_new>, lazy<ef_iso8859_13_conv_new>,
+    {"ISO-8859-13", "LATIN7 L7 ISO8859-13 ISO-IR-179 BALTIC", lazy<ef_iso8859_13_plain_parser_new>,
+     lazy<ef_iso8859_13_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     {"ISO-8859-14", "LATIN8 L8 ISO8859-14 ISO_8859-14 ISO_8859-14:1998 ISO-IR-199 ISO-CELTIC",
      lazy<ef_iso8859_14_plain_parser_new>, lazy<ef_iso8859_14_conv_new>,
      "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-15", "LATIN-9 LATIN9 ISO8859-15 ISO_8859-15 ISO_8859-15:1998 ISO-IR-203", lazy<ef_iso8859_15_plain_parser_new>,
-     lazy<ef_iso8859_15_conv_new>, "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
-    {"ISO-8859-16", "LATIN10 L10 ISO8859-16 ISO_8859-16 ISO_8859-16:2001 ISO-IR-226", lazy<ef_iso8859_16_plain_parser_new>,
-     lazy<ef_iso8859_16_conv_new>, "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-15", "LATIN-9 LATIN9 ISO8859-15 ISO_8859-15 ISO_8859-15:1998 ISO-IR-203",
+     lazy<ef_iso8859_15_plain_parser_new>, lazy<ef_iso8859_15_conv_new>,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
+    {"ISO-8859-16", "LATIN10 L10 ISO8859-16 ISO_8859-16 ISO_8859-16:2001 ISO-IR-226",
+     lazy<ef_iso8859_16_plain_parser_new>, lazy<ef_iso8859_16_conv_new>,
+     "byte for byte: ESC, SS2, SS3 and 80..9F are control characters"},
     // ISO 8859 read as ISO 2022, as a terminal does.
     {"ISO-2022-8859-1", "", lazy<ef_iso8859_1_parser_new>, lazy<ef_iso8859_1_conv_new>,
      "ISO 8859-1 read as ISO 2022: escape sequences and shifts switch sets"},
@@ -415,10 +463,13 @@ const encoding table[] = {
      "ISO 8859-15 read as ISO 2022: escape sequences and shifts switch sets"},
     {"ISO-2022-8859-16", "", lazy<ef_iso8859_16_parser_new>, lazy<ef_iso8859_16_conv_new>,
      "ISO 8859-16 read as ISO 2022: escape sequences and shifts switch sets"},
-    {"TIS-620", "TIS620 TIS620-0 TIS620.2529-1 TIS620.2533-0 TIS620.2533-1 ISO-IR-166", lazy<ef_tis620_2533_parser_new>,
-     lazy<ef_tis620_2533_conv_new>, "Thai as ISO 2022: escape sequences switch sets"},
-    {"TCVN5712-1", "TCVN TCVN-5712 TCVN5712-1:1993", lazy<ef_tcvn5712_3_1993_parser_new>, lazy<ef_tcvn5712_3_1993_conv_new>,
-     "ASCII and the TCVN 5712 96-set in GR as ISO 2022 (elsewhere TCVN5712-1 also puts capitals and accents on control "
+    {"TIS-620", "TIS620 TIS620-0 TIS620.2529-1 TIS620.2533-0 TIS620.2533-1 ISO-IR-166",
+     lazy<ef_tis620_2533_parser_new>, lazy<ef_tis620_2533_conv_new>,
+     "Thai as ISO 2022: escape sequences switch sets"},
+    {"TCVN5712-1", "TCVN TCVN-5712 TCVN5712-1:1993", lazy<ef_tcvn5712_3_1993_parser_new>,
+     lazy<ef_tcvn5712_3_1993_conv_new>,
+     "ASCII and the TCVN 5712 96-set in GR as ISO 2022 (elsewhere TCVN5712-1 also puts capitals "
+     "and accents on control "
      "bytes)"},
 };
 
@@ -426,7 +477,8 @@ const encoding table[] = {
 // encoding from the locale read the C locale's ASCII as UTF-8.
 const encoding program_table[] = {
     {"ASCII",
-     "US-ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO-IR-6 ISO_646.IRV:1991 ISO646-US US IBM367 CP367 CSASCII OSF00010020",
+     "US-ASCII ANSI_X3.4-1968 ANSI_X3.4-1986 ISO-IR-6 ISO_646.IRV:1991 ISO646-US US IBM367 CP367 "
+     "CSASCII OSF00010020",
      ascii_parser_new, ascii_conv_new, "7-bit; bytes 80..FF are malformed"},
 };
 
@@ -555,7 +607,8 @@ const encoding *nearest_encoding(const char *name) {
   return best;
 }
 
-bool split_name(const char *spec, char *name, size_t name_size, unsigned *suffixes, const char **bad_suffix) {
+bool split_name(const char *spec, char *name, size_t name_size, unsigned *suffixes,
+                const char **bad_suffix) {
   *suffixes = 0;
   *bad_suffix = nullptr;
   const char *slash = strstr(spec, "//");

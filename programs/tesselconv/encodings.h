@@ -40,7 +40,8 @@ enum { suffix_translit = 1, suffix_ignore = 2 };
 
 // Splits NAME//SUFFIX//SUFFIX (or NAME//SUFFIX,SUFFIX) into the name and
 // the suffix flags; false (with *bad_suffix at it) for an unknown suffix.
-bool split_name(const char *spec, char *name, size_t name_size, unsigned *suffixes, const char **bad_suffix);
+bool split_name(const char *spec, char *name, size_t name_size, unsigned *suffixes,
+                const char **bad_suffix);
 
 }  // namespace tesselconv
 

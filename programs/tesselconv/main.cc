@@ -46,7 +46,7 @@ struct input_stats {
 // which turn positions in the current buffer into stream offsets.
 struct reading {
   ef_parser *parser;
-  const unsigned char *buffer;       // the current buffer
+  const unsigned char *buffer;  // the current buffer
   size_t buffer_len;
   unsigned long long buffer_offset;  // stream offset of buffer[0]
   input_stats *stats;
@@ -57,14 +57,17 @@ reading current;
 void count_skipped(void *, ef_parser *parser, const unsigned char *bytes, size_t count) {
   if (parser != current.parser) return;
   input_stats *s = current.stats;
-  if (s->malformed == 0) s->first_malformed = current.buffer_offset + static_cast<size_t>(bytes - current.buffer);
+  if (s->malformed == 0)
+    s->first_malformed = current.buffer_offset + static_cast<size_t>(bytes - current.buffer);
   s->malformed += count;
 }
 
 // Bytes the parser of only_controls skipped.
 size_t probe_skipped;
 
-void count_probe_skips(void *, ef_parser *, const unsigned char *, size_t count) { probe_skipped += count; }
+void count_probe_skips(void *, ef_parser *, const unsigned char *, size_t count) {
+  probe_skipped += count;
+}
 
 // Whether the skip listener counts what the input loses (not with -c).
 bool reporting_skips;
@@ -72,7 +75,8 @@ bool reporting_skips;
 size_t count_illegal(ef_conv *, unsigned char *, size_t, int *, const ef_char *) {
   input_stats *s = current.stats;
   if (s->unconvertible++ == 0)
-    s->first_unconvertible = current.buffer_offset + (current.buffer_len - current.parser->mark_remaining);
+    s->first_unconvertible =
+        current.buffer_offset + (current.buffer_len - current.parser->mark_remaining);
   return 0;
 }
 
@@ -122,7 +126,8 @@ void list_encodings() {
 // message) when it could not be written.
 bool stdout_ok() {
   if (fflush(stdout) == 0 && !ferror(stdout)) return true;
-  fprintf(stderr, "%s: cannot write to 'standard output': %s\n", prog, strerror(errno ? errno : EIO));
+  fprintf(stderr, "%s: cannot write to 'standard output': %s\n", prog,
+          strerror(errno ? errno : EIO));
   return false;
 }
 
@@ -297,10 +302,11 @@ bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n
   return ok;
 }
 
-bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void), ef_conv *conv,
-                    sink &out, input_stats &stats, bool *read_failed) {
+bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void),
+                    ef_conv *conv, sink &out, input_stats &stats, bool *read_failed) {
   // Left uninitialised: a small input touches only the pages it uses.
-  std::unique_ptr<unsigned char[]> in_buf(new unsigned char[chunk_size + max_carry]);  // room for a carried tail
+  std::unique_ptr<unsigned char[]> in_buf(
+      new unsigned char[chunk_size + max_carry]);  // room for a carried tail
   std::unique_ptr<unsigned char[]> out_buf(new unsigned char[out_size]);
   unsigned char *const buf = in_buf.get(), *const obuf = out_buf.get();
   size_t carry = 0;
@@ -354,8 +360,10 @@ bool module_missing(const tesselconv::encoding *src, const tesselconv::encoding 
   const char *module = ef_map_unloaded_module(&tried);
   if (!module) return false;
   if (!reported) {
-    fprintf(stderr, "%s: cannot convert from %s to %s: the table module %s could not be loaded (tried %s)\n", prog,
-            src->name, dst->name, module, tried);
+    fprintf(
+        stderr,
+        "%s: cannot convert from %s to %s: the table module %s could not be loaded (tried %s)\n",
+        prog, src->name, dst->name, module, tried);
     reported = true;
   }
   return true;
@@ -366,14 +374,15 @@ const tesselconv::encoding *lookup(const char *spec, unsigned *suffixes) {
   char name[128];
   const char *bad;
   if (!tesselconv::split_name(spec, name, sizeof(name), suffixes, &bad)) {
-    fprintf(stderr, "%s: unknown suffix '//%s' in '%s' (IGNORE and TRANSLIT are known)\n", prog, bad, spec);
+    fprintf(stderr, "%s: unknown suffix '//%s' in '%s' (IGNORE and TRANSLIT are known)\n", prog,
+            bad, spec);
     return nullptr;
   }
   const tesselconv::encoding *e = tesselconv::find_program_encoding(name);
   if (!e) {
     const tesselconv::encoding *near = tesselconv::nearest_encoding(name);
-    fprintf(stderr, "%s: unknown encoding '%s' (nearest: %s; tesselconv -l lists them)\n", prog, name,
-            near ? near->name : "none");
+    fprintf(stderr, "%s: unknown encoding '%s' (nearest: %s; tesselconv -l lists them)\n", prog,
+            name, near ? near->name : "none");
   }
   return e;
 }
@@ -393,14 +402,30 @@ int main(int argc, char **argv) {
   int opt;
   while ((opt = getopt_long(argc, argv, ":f:t:co:lsh?", longopts, nullptr)) != -1) {
     switch (opt) {
-      case 'f': from = optarg; break;
-      case 't': to = optarg; break;
-      case 'c': drop = true; break;
-      case 'o': output = optarg; break;
-      case 'l': list = true; break;
-      case 's': silent = true; break;
-      case 'h': usage(stdout); return stdout_ok() ? 0 : 2;
-      case opt_version: printf("tesselconv (quillon) 0.1\n"); return stdout_ok() ? 0 : 2;
+      case 'f':
+        from = optarg;
+        break;
+      case 't':
+        to = optarg;
+        break;
+      case 'c':
+        drop = true;
+        break;
+      case 'o':
+        output = optarg;
+        break;
+      case 'l':
+        list = true;
+        break;
+      case 's':
+        silent = true;
+        break;
+      case 'h':
+        usage(stdout);
+        return stdout_ok() ? 0 : 2;
+      case opt_version:
+        printf("tesselconv (quillon) 0.1\n");
+        return stdout_ok() ? 0 : 2;
       case ':':
         if (strncmp(argv[optind - 1], "--", 2) != 0) {
           fprintf(stderr,
@@ -422,9 +447,11 @@ int main(int argc, char **argv) {
           return stdout_ok() ? 0 : 2;
         }
         if (optopt) {
-          fprintf(stderr, "%s: unknown option -%c (tesselconv --help lists the options)\n", prog, optopt);
+          fprintf(stderr, "%s: unknown option -%c (tesselconv --help lists the options)\n", prog,
+                  optopt);
         } else {
-          fprintf(stderr, "%s: unknown option '%s' (tesselconv --help lists the options)\n", prog, argv[optind - 1]);
+          fprintf(stderr, "%s: unknown option '%s' (tesselconv --help lists the options)\n", prog,
+                  argv[optind - 1]);
         }
         return 2;
     }
@@ -509,7 +536,8 @@ int main(int argc, char **argv) {
           fprintf(stderr,
                   "%s: %s: %llu malformed input byte%s skipped (first at byte "
                   "offset %llu)\n",
-                  prog, name, stats.malformed, stats.malformed == 1 ? "" : "s", stats.first_malformed);
+                  prog, name, stats.malformed, stats.malformed == 1 ? "" : "s",
+                  stats.first_malformed);
         }
         problems = true;
       }

@@ -48,10 +48,9 @@ bool add_line(LIBSSH2_KNOWNHOSTS *kh, const char *line, size_t len) {
 int check(LIBSSH2_KNOWNHOSTS *kh, const char *host, int port, const char *key, size_t key_len,
           int key_bit) {
   struct libssh2_knownhost *found = nullptr;
-  return libssh2_knownhost_checkp(kh, host, port, key, key_len,
-                                  LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW |
-                                      key_bit,
-                                  &found);
+  return libssh2_knownhost_checkp(
+      kh, host, port, key, key_len,
+      LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | key_bit, &found);
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -96,19 +95,26 @@ unsigned int revoked_line(LIBSSH2_SESSION *obj, const char *text, size_t len, co
 
 int known_host_key_bit(int hostkey_type) {
   switch (hostkey_type) {
-    case LIBSSH2_HOSTKEY_TYPE_RSA: return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
-    case LIBSSH2_HOSTKEY_TYPE_DSS: return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256: return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384: return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
-    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521: return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
-    case LIBSSH2_HOSTKEY_TYPE_ED25519: return LIBSSH2_KNOWNHOST_KEY_ED25519;
-    default: return 0;
+    case LIBSSH2_HOSTKEY_TYPE_RSA:
+      return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS:
+      return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+      return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+      return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+      return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519:
+      return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default:
+      return 0;
   }
 }
 
 known_host_result known_hosts_check(LIBSSH2_SESSION *obj, const char *text, size_t len,
-                                    const char *host, int port, const char *key,
-                                    size_t key_len, int key_bit) {
+                                    const char *host, int port, const char *key, size_t key_len,
+                                    int key_bit) {
   known_host_result res{LIBSSH2_KNOWNHOST_CHECK_FAILURE, 0, 0};
   res.revoked_line = revoked_line(obj, text, len, key, key_len, key_bit);
   LIBSSH2_KNOWNHOSTS *kh = libssh2_knownhost_init(obj);
@@ -148,8 +154,8 @@ char *known_hosts_line(LIBSSH2_SESSION *obj, const char *name, const char *key, 
       char *buf = static_cast<char *>(malloc(cap));
       size_t out = 0;
       if (!buf) break;
-      int rc = libssh2_knownhost_writeline(kh, entry, buf, cap, &out,
-                                           LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+      int rc =
+          libssh2_knownhost_writeline(kh, entry, buf, cap, &out, LIBSSH2_KNOWNHOST_FILE_OPENSSH);
       if (rc == 0 && out < cap) {
         buf[out] = '\0';
         line = buf;

@@ -10,8 +10,8 @@
 namespace sshlink {
 
 struct known_host_result {
-  int check;          // LIBSSH2_KNOWNHOST_CHECK_*
-  unsigned int line;  // 1-based line holding a different key for the host, else 0
+  int check;                  // LIBSSH2_KNOWNHOST_CHECK_*
+  unsigned int line;          // 1-based line holding a different key for the host, else 0
   unsigned int revoked_line;  // 1-based "@revoked" line naming this very key, else 0
 };
 
@@ -23,8 +23,8 @@ int known_host_key_bit(int hostkey_type);
 // "@revoked" line with the same key (whatever its host patterns) is
 // reported in revoked_line.
 known_host_result known_hosts_check(LIBSSH2_SESSION *obj, const char *text, size_t len,
-                                    const char *host, int port, const char *key,
-                                    size_t key_len, int key_bit);
+                                    const char *host, int port, const char *key, size_t key_len,
+                                    int key_bit);
 
 // The known-hosts line for the key under name (with its "\n"), as a heap
 // string, or null.

@@ -31,9 +31,9 @@ int ssh_set_winsize(vt_pty_t *p, unsigned int cols, unsigned int rows, unsigned 
   auto *pty = reinterpret_cast<vt_pty_ssh *>(p);
   if (pty->channel && !pty->awaiting_key && busy_of(pty->session) == 0) {
     retry(pty->session, [&] {
-      return libssh2_channel_request_pty_size_ex(pty->channel, static_cast<int>(cols),
-                                                 static_cast<int>(rows), static_cast<int>(width_pix),
-                                                 static_cast<int>(height_pix));
+      return libssh2_channel_request_pty_size_ex(
+          pty->channel, static_cast<int>(cols), static_cast<int>(rows), static_cast<int>(width_pix),
+          static_cast<int>(height_pix));
     });
   }
   return 1;
@@ -220,9 +220,8 @@ void loopback_off_ref(vt_pty_ssh *pty) {
   if (pty->lo && --pty->lo->ref_count == 0) loopback_off(pty);
 }
 
-bool channel_open(vt_pty_ssh *pty, const char *cmd_path, char **argv, char **env,
-                  unsigned int cols, unsigned int rows, unsigned int width_pix,
-                  unsigned int height_pix) {
+bool channel_open(vt_pty_ssh *pty, const char *cmd_path, char **argv, char **env, unsigned int cols,
+                  unsigned int rows, unsigned int width_pix, unsigned int height_pix) {
   ssh_session *s = pty->session;
   LIBSSH2_CHANNEL *ch = nullptr;
   const char *term = "xterm";
@@ -266,8 +265,8 @@ bool channel_open(vt_pty_ssh *pty, const char *cmd_path, char **argv, char **env
     }
   }
   rc = retry(s, [&] {
-    return libssh2_channel_request_pty_ex(ch, term, static_cast<unsigned int>(term_len), nullptr,
-                                          0, 80, 24, 0, 0);
+    return libssh2_channel_request_pty_ex(ch, term, static_cast<unsigned int>(term_len), nullptr, 0,
+                                          80, 24, 0, 0);
   });
   if (rc != 0) {
     errno = 0;

@@ -40,8 +40,9 @@ void reconnect_store(ssh_session *s, const char *pass, const char *pubkey, const
     return;
   }
   size_t argc = vec_count(argv), envc = vec_count(env);
-  size_t size = sizeof(reconnect_info) + sizeof(char *) * ((argv ? argc + 1 : 0) + (env ? envc + 1 : 0)) +
-                str_size(pass) + str_size(pubkey) + str_size(privkey) + str_size(cmd_path);
+  size_t size = sizeof(reconnect_info) +
+                sizeof(char *) * ((argv ? argc + 1 : 0) + (env ? envc + 1 : 0)) + str_size(pass) +
+                str_size(pubkey) + str_size(privkey) + str_size(cmd_path);
   for (size_t i = 0; i < argc; i++) size += strlen(argv[i]) + 1;
   for (size_t i = 0; i < envc; i++) size += strlen(env[i]) + 1;
   auto *info = static_cast<reconnect_info *>(calloc(1, size));

@@ -21,12 +21,12 @@ namespace sshlink {
 
 struct scp_job {
   LIBSSH2_CHANNEL *ch;
-  int local_fd;       // upload: the source
-  FILE *out;          // download: the temporary file beside the destination
+  int local_fd;  // upload: the source
+  FILE *out;     // download: the temporary file beside the destination
   char *tmp_path;
-  char *dest_path;    // download: the destination, links resolved
+  char *dest_path;  // download: the destination, links resolved
   int remote_to_local;
-  bool hole_at_end;   // the last piece written was a hole
+  bool hole_at_end;  // the last piece written was a hole
   uint64_t size;
   vt_pty_ssh *pty;
   ssh_session *session;
@@ -270,8 +270,8 @@ void scp_stop(vt_pty_ssh *pty, loopback *lo) {
 
 using namespace sshlink;
 
-extern "C" VT_SSH_EXPORT int vt_pty_ssh_scp_intern(vt_pty_t *p, int remote_to_local,
-                                                   char *dst_path, char *src_path) {
+extern "C" VT_SSH_EXPORT int vt_pty_ssh_scp_intern(vt_pty_t *p, int remote_to_local, char *dst_path,
+                                                   char *src_path) {
   if (!p || p->final != ssh_final || !dst_path || !src_path) return 0;
   auto *pty = reinterpret_cast<vt_pty_ssh *>(p);
   ssh_session *s = pty->session;

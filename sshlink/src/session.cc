@@ -50,7 +50,8 @@ pthread_mutex_t *crypto_mutexes = nullptr;
 void crypto_locks_install() {
   if (crypto_mutexes) return;
   int n = CRYPTO_num_locks();
-  crypto_mutexes = static_cast<pthread_mutex_t *>(calloc(static_cast<size_t>(n), sizeof(pthread_mutex_t)));
+  crypto_mutexes =
+      static_cast<pthread_mutex_t *>(calloc(static_cast<size_t>(n), sizeof(pthread_mutex_t)));
   if (!crypto_mutexes) return;
   for (int i = 0; i < n; i++) {
     crypto_mutexes[i] = PTHREAD_MUTEX_INITIALIZER;
@@ -166,9 +167,8 @@ bool verify_host_key(ssh_session *s, const char *host, const char *port) {
   int port_num = atoi(port);
   size_t text_len = 0;
   char *text = read_whole_file(path, &text_len);
-  known_host_result res =
-      known_hosts_check(s->obj, text ? text : "", text ? text_len : 0, host, port_num, key,
-                        key_len, key_bit);
+  known_host_result res = known_hosts_check(s->obj, text ? text : "", text ? text_len : 0, host,
+                                            port_num, key, key_len, key_bit);
   free(text);
 
   bool ok = false;
@@ -177,9 +177,10 @@ bool verify_host_key(ssh_session *s, const char *host, const char *port) {
     char fp[61];
     fingerprint_text(s->obj, fp);
     errno = 0;
-    bl_error_printf("SSH: The host key of %s (SHA1 %s) is marked revoked on line %u of %s. "
-                    "Refused.\n",
-                    host, fp, res.revoked_line, path);
+    bl_error_printf(
+        "SSH: The host key of %s (SHA1 %s) is marked revoked on line %u of %s. "
+        "Refused.\n",
+        host, fp, res.revoked_line, path);
   } else if (res.check == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
     ok = true;
   } else if (res.check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
@@ -188,12 +189,14 @@ bool verify_host_key(ssh_session *s, const char *host, const char *port) {
     fingerprint_text(s->obj, fp);
     char line[16];
     snprintf(line, sizeof line, "%u", res.line);
-    clear_errno_print("SSH: The host key of %s has changed (SHA1 %s): the connection may be "
-                      "intercepted. Refused.\n",
-                      host, fp);
-    clear_errno_print("SSH: The known key is on line %s of %s; remove that line only if the "
-                      "new key is expected.\n",
-                      res.line ? line : "?", path);
+    clear_errno_print(
+        "SSH: The host key of %s has changed (SHA1 %s): the connection may be "
+        "intercepted. Refused.\n",
+        host, fp);
+    clear_errno_print(
+        "SSH: The known key is on line %s of %s; remove that line only if the "
+        "new key is expected.\n",
+        res.line ? line : "?", path);
   } else if (ask_unknown_host(s->obj, host)) {
     ok = true;
     // Port 22 under the plain name, others as "[host]:port", which is how
@@ -251,8 +254,8 @@ bool try_agent(ssh_session *s, const char *user) {
 
 bool try_key(ssh_session *s, const char *user, const char *pub, const char *priv,
              const char *pass) {
-  int rc = libssh2_userauth_publickey_fromfile_ex(s->obj, user, static_cast<unsigned int>(strlen(user)),
-                                                  pub, priv, pass);
+  int rc = libssh2_userauth_publickey_fromfile_ex(
+      s->obj, user, static_cast<unsigned int>(strlen(user)), pub, priv, pass);
   if (rc != 0 && rc != LIBSSH2_ERROR_AUTHENTICATION_FAILED &&
       rc != LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED) {
     clear_errno_print("SSH: Could not use the key %s (%s).\n", priv, last_error(s->obj));
@@ -311,9 +314,8 @@ bool authenticate(ssh_session *s, const char *host, const char *user, const char
   }
   if (strstr(list, "keyboard-interactive")) {
     kbd_pass = pass;
-    int rc = libssh2_userauth_keyboard_interactive_ex(s->obj, user,
-                                                      static_cast<unsigned int>(strlen(user)),
-                                                      kbd_answer);
+    int rc = libssh2_userauth_keyboard_interactive_ex(
+        s->obj, user, static_cast<unsigned int>(strlen(user)), kbd_answer);
     kbd_pass = nullptr;
     if (rc == 0) {
       bl_msg_printf("Authentication by keyboard-interactive succeeded.\n");
@@ -405,8 +407,9 @@ ssh_session *session_get(const char *host, const char *port, const char *user, c
   if (!(s->obj = libssh2_session_init())) goto fail;
   libssh2_session_set_blocking(s->obj, 1);
   libssh2_session_set_timeout(s->obj, kTimeoutMs);
-  if (cipher_list && (libssh2_session_method_pref(s->obj, LIBSSH2_METHOD_CRYPT_CS, cipher_list) != 0 ||
-                      libssh2_session_method_pref(s->obj, LIBSSH2_METHOD_CRYPT_SC, cipher_list) != 0)) {
+  if (cipher_list &&
+      (libssh2_session_method_pref(s->obj, LIBSSH2_METHOD_CRYPT_CS, cipher_list) != 0 ||
+       libssh2_session_method_pref(s->obj, LIBSSH2_METHOD_CRYPT_SC, cipher_list) != 0)) {
     clear_errno_print("SSH: No cipher of \"%s\" is supported.\n", cipher_list);
     goto fail;
   }
@@ -430,7 +433,8 @@ ssh_session *session_get(const char *host, const char *port, const char *user, c
   s->host = strdup(host);
   s->port = strdup(port);
   s->user = strdup(user);
-  grown = static_cast<ssh_session **>(realloc(sessions, sizeof(ssh_session *) * (num_sessions + 1)));
+  grown =
+      static_cast<ssh_session **>(realloc(sessions, sizeof(ssh_session *) * (num_sessions + 1)));
   if (!s->host || !s->port || !s->user || !grown) {
     if (grown) sessions = grown;
     free(s->host);

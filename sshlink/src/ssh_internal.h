@@ -83,8 +83,8 @@ struct loopback {
   ssize_t (*saved_read)(vt_pty_t *, unsigned char *, size_t);
   unsigned int ref_count;
   unsigned int host_refs;  // references taken through vt_pty_set_use_loopback
-  bool owns_busy;    // holds the session busy (not for the exit prompt)
-  scp_job *job;      // transfer showing its progress here, or null
+  bool owns_busy;          // holds the session busy (not for the exit prompt)
+  scp_job *job;            // transfer showing its progress here, or null
 };
 
 inline int busy_of(const ssh_session *s) { return __atomic_load_n(&s->busy, __ATOMIC_ACQUIRE); }
@@ -132,16 +132,15 @@ auto retry_ptr(ssh_session *s, F f) -> decltype(f()) {
 extern ssh_session **sessions;
 extern unsigned int num_sessions;
 extern int agent_forwarding_pending;
-ssh_session *session_get(const char *host, const char *port, const char *user,
-                         const char *pass, const char *pubkey, const char *privkey);
+ssh_session *session_get(const char *host, const char *port, const char *user, const char *pass,
+                         const char *pubkey, const char *privkey);
 void session_teardown(ssh_session *s);
 void crypto_locks_remove();
 ssh_session *session_of(LIBSSH2_SESSION *obj);
 
 // Terminal channels (pty.cc).
-bool channel_open(vt_pty_ssh *pty, const char *cmd_path, char **argv, char **env,
-                  unsigned int cols, unsigned int rows, unsigned int width_pix,
-                  unsigned int height_pix);
+bool channel_open(vt_pty_ssh *pty, const char *cmd_path, char **argv, char **env, unsigned int cols,
+                  unsigned int rows, unsigned int width_pix, unsigned int height_pix);
 int ssh_final(vt_pty_t *pty);
 bool loopback_on(vt_pty_ssh *pty, bool owns_busy);
 void loopback_off_ref(vt_pty_ssh *pty);

@@ -170,7 +170,8 @@ VT_SSH_EXPORT unsigned int vt_pty_ssh_get_x11_fds(int **fds) {
   }
   unsigned int k = 0;
   for (unsigned int i = 0; i < num_sessions; i++) {
-    for (unsigned int j = 0; j < sessions[i]->num_x11; j++) x11_export[k++] = sessions[i]->x11_fds[j];
+    for (unsigned int j = 0; j < sessions[i]->num_x11; j++)
+      x11_export[k++] = sessions[i]->x11_fds[j];
   }
   *fds = x11_export;
   return total;

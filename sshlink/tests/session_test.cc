@@ -20,7 +20,8 @@ using namespace sshtest;
 namespace {
 
 int64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since)
       .count();
 }
 
@@ -66,7 +67,8 @@ TEST_F(Ssh, AuthenticationMethods) {
     if (c.agent) {
       agent = fork();
       if (agent == 0) {
-        execlp("ssh-agent", "ssh-agent", "-D", "-a", agent_sock.c_str(), static_cast<char *>(nullptr));
+        execlp("ssh-agent", "ssh-agent", "-D", "-a", agent_sock.c_str(),
+               static_cast<char *>(nullptr));
         _exit(127);
       }
       for (int i = 0; i < 500 && access(agent_sock.c_str(), F_OK) != 0; i++) usleep(10000);
@@ -76,8 +78,9 @@ TEST_F(Ssh, AuthenticationMethods) {
     std::string key = c.privkey ? peer().dir + "/" + c.privkey : "";
     Capture cap;
     Term t;
-    t.pty = open_pty(peer().uri(), c.pass, "echo", {"echo", "ok-$((6*7))", "${SSH_AUTH_SOCK:+agent}"},
-                     {}, c.privkey ? key.c_str() : nullptr);
+    t.pty =
+        open_pty(peer().uri(), c.pass, "echo", {"echo", "ok-$((6*7))", "${SSH_AUTH_SOCK:+agent}"},
+                 {}, c.privkey ? key.c_str() : nullptr);
     ASSERT_NE(t.pty, nullptr) << cap.text();
     EXPECT_TRUE(t.wait_for(c.agent ? "ok-42 agent" : "ok-42")) << t.out;
     EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
@@ -111,15 +114,16 @@ TEST_F(Ssh, HostKeys) {
     const char *message;
     bool recorded;  // the server's key was added to the file
   } cases[] = {
-      {"known key", known_line("127.0.0.1", "ssh_host_ed25519_key"), false, 0, true, false, "", false},
-      {"unknown host, yes", "# kept comment\nnot a host line\n", false, 1, true, true,
-       "Add to ", true},
+      {"known key", known_line("127.0.0.1", "ssh_host_ed25519_key"), false, 0, true, false, "",
+       false},
+      {"unknown host, yes", "# kept comment\nnot a host line\n", false, 1, true, true, "Add to ",
+       true},
       {"no file at all, yes", "", true, 1, true, true, "Add to ", true},
       {"unknown host, no", "", false, 0, false, true, "", false},
-      {"unknown host, no dialog", "", false, -2, false, false, "Connecting to unknown host: 127.0.0.1 (",
-       false},
-      {"known by a key of another type", known_line("127.0.0.1", "ssh_host_ecdsa_key"), false, 1, true,
-       true, "Add to ", true},
+      {"unknown host, no dialog", "", false, -2, false, false,
+       "Connecting to unknown host: 127.0.0.1 (", false},
+      {"known by a key of another type", known_line("127.0.0.1", "ssh_host_ecdsa_key"), false, 1,
+       true, true, "Add to ", true},
       {"changed key is refused without a question",
        "# first\n\n" + known_line("127.0.0.1", "other_host_key"), false, 1, false, false,
        "known key is on line 3 of ", false},
@@ -127,8 +131,8 @@ TEST_F(Ssh, HostKeys) {
        known_line("127.0.0.1", "ssh_host_ed25519_key") + "@revoked  *\t" +
            key_text("ssh_host_ed25519_key") + "\n",
        false, 1, false, false, "is marked revoked on line 2 of ", false},
-      {"another key revoked", "@revoked * " + key_text("other_host_key") + "\n", false, 1, true, true,
-       "Add to ", true},
+      {"another key revoked", "@revoked * " + key_text("other_host_key") + "\n", false, 1, true,
+       true, "Add to ", true},
   };
   std::string home = peer().home("home_ed25519");
   std::string path = home + "/.ssh/known_hosts";
@@ -147,7 +151,8 @@ TEST_F(Ssh, HostKeys) {
     EXPECT_EQ(t.pty != nullptr, c.connects) << cap.text();
     EXPECT_EQ(!questions.empty(), c.asked);
     if (!questions.empty()) {
-      EXPECT_EQ(questions[0].rfind("Connecting to unknown host: 127.0.0.1 (", 0), 0u) << questions[0];
+      EXPECT_EQ(questions[0].rfind("Connecting to unknown host: 127.0.0.1 (", 0), 0u)
+          << questions[0];
       EXPECT_EQ(questions[0].size(), strlen("Connecting to unknown host: 127.0.0.1 (") + 60);
       EXPECT_EQ(questions[0].back(), ')');
     }
@@ -267,7 +272,8 @@ TEST_F(Ssh, BadInputFailsClearly) {
       {"port zero", "qlssh@127.0.0.1:0", "", nullptr, false, "Bad port 0 in"},
       {"refused port", "qlssh@127.0.0.1:" + std::to_string(free_port()), "", nullptr, false,
        "Could not connect to 127.0.0.1 port"},
-      {"wrong password", peer().uri(), "Wrong-pw-1", nullptr, false, "Authentication by password failed."},
+      {"wrong password", peer().uri(), "Wrong-pw-1", nullptr, false,
+       "Authentication by password failed."},
       {"wrong key passphrase", peer().uri(), "nopass", "id_pass", false, "Wrong passphrase"},
   };
   setenv("HOME", peer().home("home_nokey").c_str(), 1);
@@ -346,7 +352,9 @@ TEST_F(Ssh, CommandLineTermAndWindowSize) {
   } cases[] = {
       {"argument with spaces in quotes", {"echo", "a  b", "c"}, {}, "a  b c\r\n"},
       {"default terminal type", {"echo", "$TERM"}, {}, "xterm\r\n"},
-      {"last TERM= entry wins", {"echo", "$TERM", "$QL_X"}, {"TERM=dumb", "QL_X=env", "TERM=vt100"},
+      {"last TERM= entry wins",
+       {"echo", "$TERM", "$QL_X"},
+       {"TERM=dumb", "QL_X=env", "TERM=vt100"},
        "vt100 env\r\n"},
       {"entry without =", {"echo", "[${QL_EMPTY-unset}]"}, {"QL_EMPTY"}, "[]\r\n"},
   };
@@ -376,11 +384,13 @@ TEST_F(Ssh, TwoTerminalsShareOneConnection) {
   EXPECT_EQ(a.pty->master, b.pty->master);
   EXPECT_NE(a.pty->child_pid, b.pty->child_pid);
   EXPECT_NE(fn.search("127.0.0.1", peer().port.c_str(), kUser), nullptr);
-  EXPECT_EQ(fn.search("127.0.0.1", nullptr, nullptr), fn.search("127.0.0.1", peer().port.c_str(), kUser));
+  EXPECT_EQ(fn.search("127.0.0.1", nullptr, nullptr),
+            fn.search("127.0.0.1", peer().port.c_str(), kUser));
   EXPECT_EQ(fn.search("127.0.0.1", "1", kUser), nullptr);
   std::string log = peer().log().substr(log_before);
   size_t accepted = 0;
-  for (size_t at = 0; (at = log.find("Accepted publickey", at)) != std::string::npos; at++) accepted++;
+  for (size_t at = 0; (at = log.find("Accepted publickey", at)) != std::string::npos; at++)
+    accepted++;
   EXPECT_EQ(accepted, 1u) << log;
 
   // Data for b that libssh2 took off the socket while reading a is

@@ -31,7 +31,7 @@ struct Plugin {
 
 // The running server; skip_reason is set when there is none.
 struct Peer {
-  std::string dir;       // temporary directory with keys, homes and logs
+  std::string dir;  // temporary directory with keys, homes and logs
   std::string port;
   int sshd_pid = -1;
   std::string skip_reason;
@@ -96,8 +96,8 @@ void install_dialog(int answer);
 
 }  // namespace sshtest
 
-#define SKIP_WITHOUT_PEER()                                          \
-  do {                                                               \
+#define SKIP_WITHOUT_PEER()                                                                \
+  do {                                                                                     \
     if (!sshtest::peer().skip_reason.empty()) GTEST_SKIP() << sshtest::peer().skip_reason; \
   } while (0)
 

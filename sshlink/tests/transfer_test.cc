@@ -165,7 +165,8 @@ TEST_F(Transfer, FailuresKeepTheOldFile) {
     SCOPED_TRACE("missing remote file");
     Capture cap;
     EXPECT_EQ(run_scp(true, dest, remote + "/missing"), "not started");
-    EXPECT_NE(cap.text().find("SCP: Failed to open remote:" + remote + "/missing.\n"), std::string::npos);
+    EXPECT_NE(cap.text().find("SCP: Failed to open remote:" + remote + "/missing.\n"),
+              std::string::npos);
   }
   {
     SCOPED_TRACE("Control-C");
@@ -221,8 +222,8 @@ TEST_F(Transfer, RefusedStarts) {
        "SCP: Failed to open local:" + local + "/no/such/dir.\n"},
       {"local destination is a directory", true, local, remote + "/big",
        "SCP: Failed to open local:" + local + ".\n"},
-      {"remote destination in a missing directory", false, "/nonexistent/dir/x", peer().dir + "/id_pass",
-       "SCP: Failed to open remote:/nonexistent/dir/x.\n"},
+      {"remote destination in a missing directory", false, "/nonexistent/dir/x",
+       peer().dir + "/id_pass", "SCP: Failed to open remote:/nonexistent/dir/x.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,7 +246,8 @@ TEST_F(Transfer, RefusedStarts) {
 TEST_F(Transfer, SourceShorterThanAnnounced) {
   std::string src = local + "/shrinks";
   write_file(src, make_data(200 * 1024 * 1024, 3));
-  std::string shown = run_scp(false, remote + "/shrinks", src, [&] { truncate(src.c_str(), 4096); });
+  std::string shown =
+      run_scp(false, remote + "/shrinks", src, [&] { truncate(src.c_str(), 4096); });
   EXPECT_NE(shown.find("\r\nTransfer failed.\x1b[?25h\r\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find(kCompleted), std::string::npos);
   expect_usable();
@@ -333,7 +335,8 @@ class X11 : public ::testing::Test {
       std::vector<struct pollfd> p;
       for (unsigned int k = 0; k < n; k++) p.push_back({fds[k], POLLIN, 0});
       if (!p.empty()) poll(p.data(), p.size(), 5);
-      for (unsigned int k = n; k-- > 0;) peer().fn.send_recv_x11(static_cast<int>(k), (p[k].revents & POLLIN) != 0);
+      for (unsigned int k = n; k-- > 0;)
+        peer().fn.send_recv_x11(static_cast<int>(k), (p[k].revents & POLLIN) != 0);
     }
     return false;
   }

@@ -18,7 +18,6 @@
 #include "encodings.h"
 #include "im_host.h"
 
-
 namespace imtest {
 namespace {
 
@@ -58,9 +57,8 @@ vt_char *t_vt_char_combine(vt_char *prev, uint32_t code, ef_charset cs, int full
                            int blink) {
   return vt_char_combine(prev, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
 }
-int t_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb,
-                  vt_color_t fg, vt_color_t bg, int bold, int italic, int ul, int cross,
-                  int blink) {
+int t_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb, vt_color_t fg,
+                  vt_color_t bg, int bold, int italic, int ul, int cross, int blink) {
   return vt_char_set(cell, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
 }
 int t_encoding_by_name(const char *name) { return name ? encoding_by_name(name) : -1; }
@@ -121,8 +119,8 @@ ef_conv *t_conv_new(int id) {
   return c;
 }
 
-ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette,
-                                         int arg_a, int arg_b, int x, int y);
+ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette, int arg_a,
+                                         int arg_b, int x, int y);
 
 // The second table: the same functions, counted.
 ef_parser *t2_parser_new(int id) {
@@ -133,29 +131,48 @@ ef_conv *t2_conv_new(int id) {
   if (g_host) g_host->count_second_call();
   return t_conv_new(id);
 }
-ui_im_status_window *t2_status_window_new(void *display, void *font_cache, void *palette,
-                                          int arg_a, int arg_b, int x, int y) {
+ui_im_status_window *t2_status_window_new(void *display, void *font_cache, void *palette, int arg_a,
+                                          int arg_b, int x, int y) {
   if (g_host) g_host->count_second_call();
   return t_status_window_new(display, font_cache, palette, arg_a, arg_b, x, y);
 }
-int t2_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb,
-                   vt_color_t fg, vt_color_t bg, int bold, int italic, int ul, int cross,
-                   int blink) {
+int t2_vt_char_set(vt_char *cell, uint32_t code, ef_charset cs, int full, int comb, vt_color_t fg,
+                   vt_color_t bg, int bold, int italic, int ul, int cross, int blink) {
   if (g_host) g_host->count_second_call();
   return t_vt_char_set(cell, code, cs, full, comb, fg, bg, bold, italic, ul, cross, blink);
 }
 
 ui_im_export_syms g_syms = {
-    t_vt_str_init,   t_vt_str_final,     t_vt_char_combine, t_vt_char_set,
-    nullptr,         t_encoding_by_name, t_to_internal_char, t_keymap_new,
-    imhost::keymap_destroy, imhost::keymap_map, t_parser_new,      t_conv_new,
-    nullptr,         t_status_window_new,
+    t_vt_str_init,
+    t_vt_str_final,
+    t_vt_char_combine,
+    t_vt_char_set,
+    nullptr,
+    t_encoding_by_name,
+    t_to_internal_char,
+    t_keymap_new,
+    imhost::keymap_destroy,
+    imhost::keymap_map,
+    t_parser_new,
+    t_conv_new,
+    nullptr,
+    t_status_window_new,
 };
 ui_im_export_syms g_second_syms = {
-    t_vt_str_init,    t_vt_str_final,     t_vt_char_combine,  t2_vt_char_set,
-    nullptr,          t_encoding_by_name, t_to_internal_char, t_keymap_new,
-    imhost::keymap_destroy, imhost::keymap_map, t2_parser_new,      t2_conv_new,
-    nullptr,          t2_status_window_new,
+    t_vt_str_init,
+    t_vt_str_final,
+    t_vt_char_combine,
+    t2_vt_char_set,
+    nullptr,
+    t_encoding_by_name,
+    t_to_internal_char,
+    t_keymap_new,
+    imhost::keymap_destroy,
+    imhost::keymap_map,
+    t2_parser_new,
+    t2_conv_new,
+    nullptr,
+    t2_status_window_new,
 };
 
 // Host handles the plug-ins pass on unchanged.
@@ -233,7 +250,6 @@ struct host::window {
   }
 };
 
-
 struct host::candidate {
   ui_im_candidate_window ops;
   host *owner;
@@ -253,13 +269,13 @@ struct host::candidate {
 };
 
 namespace {
-ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette,
-                                         int arg_a, int arg_b, int x, int y) {
+ui_im_status_window *t_status_window_new(void *display, void *font_cache, void *palette, int arg_a,
+                                         int arg_b, int x, int y) {
   host *h = g_host;
   if (!h || !allowed(h->fail.status_window_new)) return nullptr;
   auto *w = new host::window;
-  w->ops = {host::window::close, host::window::show, host::window::hide,
-            host::window::move_to, host::window::set_text};
+  w->ops = {host::window::close, host::window::show, host::window::hide, host::window::move_to,
+            host::window::set_text};
   w->owner = h;
   w->visible = true;
   w->x = x;
@@ -322,16 +338,23 @@ std::vector<key_press> parse_keys(const char *notation) {
     int action;
   };
   static const named kNamed[] = {
-      {"BS", 0x08, UI_IM_KEY_BACKSPACE, 0, 0},   {"TAB", 0x09, UI_IM_KEY_TAB, 0, 0},
-      {"RET", 0x0D, UI_IM_KEY_RETURN, 0, 0},     {"ESC", 0x1B, UI_IM_KEY_ESCAPE, 0, 0},
-      {"SPC", ' ', UI_IM_KEY_SPACE, 0, 0},       {"LEFT", 0, UI_IM_KEY_LEFT, 0, 0},
-      {"RIGHT", 0, UI_IM_KEY_RIGHT, 0, 0},       {"UP", 0, UI_IM_KEY_UP, 0, 0},
-      {"DOWN", 0, UI_IM_KEY_DOWN, 0, 0},         {"DEL", 0x7F, UI_IM_KEY_DELETE, 0, 0},
+      {"BS", 0x08, UI_IM_KEY_BACKSPACE, 0, 0},
+      {"TAB", 0x09, UI_IM_KEY_TAB, 0, 0},
+      {"RET", 0x0D, UI_IM_KEY_RETURN, 0, 0},
+      {"ESC", 0x1B, UI_IM_KEY_ESCAPE, 0, 0},
+      {"SPC", ' ', UI_IM_KEY_SPACE, 0, 0},
+      {"LEFT", 0, UI_IM_KEY_LEFT, 0, 0},
+      {"RIGHT", 0, UI_IM_KEY_RIGHT, 0, 0},
+      {"UP", 0, UI_IM_KEY_UP, 0, 0},
+      {"DOWN", 0, UI_IM_KEY_DOWN, 0, 0},
+      {"DEL", 0x7F, UI_IM_KEY_DELETE, 0, 0},
       {"BTAB", 0, UI_IM_KEY_BACKTAB, UI_IM_SHIFT_MASK, 0},
       {"SHIFT", 0, UI_IM_KEY_SHIFT, UI_IM_SHIFT_MASK, 0},
       {"CTRL", 0, UI_IM_KEY_CONTROL, UI_IM_CONTROL_MASK, 0},
-      {"lt", '<', 0xBC, UI_IM_SHIFT_MASK, 0},    {"TOGGLE", 0, 0, 0, 1},
-      {"FOCUSIN", 0, 0, 0, 2},                   {"FOCUSOUT", 0, 0, 0, 3},
+      {"lt", '<', 0xBC, UI_IM_SHIFT_MASK, 0},
+      {"TOGGLE", 0, 0, 0, 1},
+      {"FOCUSIN", 0, 0, 0, 2},
+      {"FOCUSOUT", 0, 0, 0, 3},
   };
   for (const char *p = notation; *p;) {
     if (*p != '<') {
@@ -499,10 +522,18 @@ int host::type(ui_im *im, const char *notation) {
   int passed = 0;
   for (const key_press &k : parse_keys(notation)) {
     switch (k.action) {
-      case 1: im->toggle_mode(im); break;
-      case 2: im->focus_in(im); break;
-      case 3: im->focus_out(im); break;
-      default: passed += key(im, k.ch, k.sym, k.mods) != 0; break;
+      case 1:
+        im->toggle_mode(im);
+        break;
+      case 2:
+        im->focus_in(im);
+        break;
+      case 3:
+        im->focus_out(im);
+        break;
+      default:
+        passed += key(im, k.ch, k.sym, k.mods) != 0;
+        break;
     }
   }
   return passed;
@@ -564,12 +595,12 @@ namespace {
 // plug-in's slots must be there and InScript must map a key through its
 // table module (without one the map copies keys unchanged).
 const char *iscii_keymaps_problem() {
-  auto knew = reinterpret_cast<vt_iscii_keymap_new_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
+  auto knew =
+      reinterpret_cast<vt_iscii_keymap_new_func_t>(vt_load_layout_iscii_func(VT_ISCII_KEYMAP_NEW));
   auto kdestroy = reinterpret_cast<vt_iscii_keymap_destroy_func_t>(
       vt_load_layout_iscii_func(VT_ISCII_KEYMAP_DESTROY));
-  auto kmap = reinterpret_cast<vt_iscii_keymap_map_func_t>(
-      vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
+  auto kmap =
+      reinterpret_cast<vt_iscii_keymap_map_func_t>(vt_load_layout_iscii_func(VT_ISCII_KEYMAP_MAP));
   if (!knew || !kdestroy || !kmap) {
     return "the ISCII keyboard maps come from the layout_iscii plug-in, which is not "
            "available in this build";

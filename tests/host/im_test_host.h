@@ -95,20 +95,20 @@ std::string chars_to_utf8(const std::vector<ef_char> &chars);
 std::string bytes_to_utf8(int encoding, const std::string &bytes);
 
 struct preedit_view {
-  std::string text;      // the painted cells as UTF-8 (combining ones included)
+  std::string text;  // the painted cells as UTF-8 (combining ones included)
   unsigned int cells = 0;
   int cursor = 0;
   // Cells drawn reversed, [begin, end); both 0 when none.
   int highlight_begin = 0;
   int highlight_end = 0;
-  int paints = 0;        // paint_preedit calls so far
+  int paints = 0;  // paint_preedit calls so far
 };
 
 struct status_view {
-  bool exists = false;   // a status window is open
+  bool exists = false;  // a status window is open
   bool visible = false;
   int x = 0, y = 0;
-  std::string text;      // its last text as UTF-8
+  std::string text;  // its last text as UTF-8
 };
 
 struct failures {
@@ -138,8 +138,7 @@ class host {
 
   // The plug-in's constructor, then the host's common fields.
   ui_im *create(const char *engine);
-  ui_im *create(const char *engine, uint64_t magic, ui_im_export_syms *table,
-                int term_encoding);
+  ui_im *create(const char *engine, uint64_t magic, ui_im_export_syms *table, int term_encoding);
   // Sets the host's common fields of an instance, as create does after the
   // constructor (for tests that build an instance by hand).
   void setup_instance(ui_im *im);
@@ -178,9 +177,9 @@ class host {
   const char *iscii_keymaps_missing_reason() const;
 
   failures fail;
-  int spot_x = 12, spot_y = 34;    // what query_spot answers
-  int unicode_policy = 0;          // what unicode_policy answers
-  int last_internal_flags = -1;    // flags of the last host_to_internal_char call
+  int spot_x = 12, spot_y = 34;           // what query_spot answers
+  int unicode_policy = 0;                 // what unicode_policy answers
+  int last_internal_flags = -1;           // flags of the last host_to_internal_char call
   std::vector<std::string> spot_queries;  // "cells=<null|set> index=<i>" per query_spot
 
   // Reached by the table's functions and the recording objects.
@@ -217,9 +216,9 @@ class host {
 
 struct im_case {
   const char *keys = "";
-  const char *commit = nullptr;   // committed text as UTF-8, null: not checked
-  const char *preedit = nullptr;  // preedit text as UTF-8, null: not checked
-  const char *status = nullptr;   // status text as UTF-8 ("" = no window), null: not checked
+  const char *commit = nullptr;        // committed text as UTF-8, null: not checked
+  const char *preedit = nullptr;       // preedit text as UTF-8, null: not checked
+  const char *status = nullptr;        // status text as UTF-8 ("" = no window), null: not checked
   const char *commit_bytes = nullptr;  // raw committed bytes, null: not checked
 };
 

@@ -21,11 +21,10 @@ BL_EXPORT char **_bl_arg_str_to_array(char **argv, int *argc, char *args);
 BL_END_C
 
 /* Splits a copy of args into a stack vector. */
-#define bl_arg_str_to_array(argc, args)                                                   \
-  _bl_arg_str_to_array(                                                                   \
-      (char **)alloca(sizeof(char *) * (bl_count_char_in_str((args), ' ') +              \
-                                        bl_count_char_in_str((args), '"') +              \
-                                        bl_count_char_in_str((args), '\'') + 2)),        \
-      (argc), bl_str_alloca_dup(args))
+#define bl_arg_str_to_array(argc, args)                                                            \
+  _bl_arg_str_to_array((char **)alloca(sizeof(char *) * (bl_count_char_in_str((args), ' ') +       \
+                                                         bl_count_char_in_str((args), '"') +       \
+                                                         bl_count_char_in_str((args), '\'') + 2)), \
+                       (argc), bl_str_alloca_dup(args))
 
 #endif

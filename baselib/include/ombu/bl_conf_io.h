@@ -10,13 +10,13 @@
 BL_BEGIN_C
 
 typedef struct bl_conf_write {
-  FILE *to;            /* gathers the new text in memory until the close */
-  char **lines;        /* heap copies, without line feeds */
-  unsigned int scale;  /* capacity in units of 128 lines */
-  unsigned int num;    /* line count */
-  char *path;          /* the file rewritten (symbolic links followed) */
-  char *text;          /* the memory behind `to` */
-  int lock_fd;         /* the file, open and locked */
+  FILE *to;           /* gathers the new text in memory until the close */
+  char **lines;       /* heap copies, without line feeds */
+  unsigned int scale; /* capacity in units of 128 lines */
+  unsigned int num;   /* line count */
+  char *path;         /* the file rewritten (symbolic links followed) */
+  char *text;         /* the memory behind `to` */
+  int lock_fd;        /* the file, open and locked */
   size_t text_len;
 } bl_conf_write_t;
 

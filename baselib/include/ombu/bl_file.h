@@ -12,8 +12,8 @@ BL_BEGIN_C
 
 typedef struct bl_file {
   FILE *file;
-  char *buffer;       /* line buffer, null until the first line */
-  size_t buf_size;    /* its capacity */
+  char *buffer;    /* line buffer, null until the first line */
+  size_t buf_size; /* its capacity */
 } bl_file_t;
 
 BL_EXPORT bl_file_t *bl_file_new(FILE *fp);

@@ -71,10 +71,9 @@ static_assert(sizeof(void *) <= 8, "a pointer fits into a cell");
 /* Lifetime and copy. */
 VT_EXPORT int vt_char_init(vt_char *ch);
 VT_EXPORT int vt_char_final(vt_char *ch);
-VT_EXPORT int vt_char_set(vt_char *ch, uint32_t code, ef_charset cs, int is_fullwidth,
-                          int is_comb, vt_color_t fg_color, vt_color_t bg_color, int is_bold,
-                          int is_italic, int underline_style, int is_crossed_out,
-                          int is_blinking);
+VT_EXPORT int vt_char_set(vt_char *ch, uint32_t code, ef_charset cs, int is_fullwidth, int is_comb,
+                          vt_color_t fg_color, vt_color_t bg_color, int is_bold, int is_italic,
+                          int underline_style, int is_crossed_out, int is_blinking);
 /* Deep copy; 0 when dst is src or the element array cannot be allocated (dst
  * then holds src's base character in the single form). */
 VT_EXPORT int vt_char_copy(vt_char *dst, const vt_char *src);

@@ -18,37 +18,37 @@ enum { VT_BIDI_NORMAL = 0, VT_BIDI_LTR = 1, VT_BIDI_RTL = 2 };
 /* Slots of vt_layout_bidi_func_table. */
 enum {
   VT_LAYOUT_API_TAG_SLOT = 0,
-  VT_BIDI_SWITCH = 1,                 /* vt_bidi_switch_func_t */
-  VT_BIDI_LOGICAL_TO_VISUAL = 2,      /* vt_bidi_logical_to_visual_func_t */
-  VT_BIDI_VISUAL_TO_LOGICAL = 3,      /* vt_bidi_visual_to_logical_func_t */
-  VT_BIDI_COPY_LOGICAL_STR = 4,       /* vt_bidi_copy_logical_str_func_t */
-  VT_BIDI_IS_RTL = 5,                 /* vt_bidi_is_rtl_func_t */
-  VT_BIDI_SHAPE_ARABIC = 6,           /* vt_bidi_shape_func_t (for the host) */
-  VT_BIDI_GET_LAM_ALEF = 7,           /* vt_bidi_lam_alef_func_t (for the host) */
-  VT_BIDI_IS_RTL_CHAR = 8,            /* vt_bidi_is_rtl_char_func_t */
-  VT_BIDI_COPY_STATE = 9,             /* vt_layout_copy_state_func_t */
-  VT_BIDI_RESET_STATE = 10,           /* vt_layout_reset_state_func_t */
-  VT_BIDI_HAS_RTL = 11,               /* vt_bidi_has_rtl_func_t (for the host) */
-  VT_BIDI_RENDER = 12,                /* vt_bidi_render_func_t */
-  VT_BIDI_VISUAL = 13,                /* vt_layout_line_func_t */
-  VT_BIDI_LOGICAL = 14,               /* vt_layout_line_func_t */
+  VT_BIDI_SWITCH = 1,            /* vt_bidi_switch_func_t */
+  VT_BIDI_LOGICAL_TO_VISUAL = 2, /* vt_bidi_logical_to_visual_func_t */
+  VT_BIDI_VISUAL_TO_LOGICAL = 3, /* vt_bidi_visual_to_logical_func_t */
+  VT_BIDI_COPY_LOGICAL_STR = 4,  /* vt_bidi_copy_logical_str_func_t */
+  VT_BIDI_IS_RTL = 5,            /* vt_bidi_is_rtl_func_t */
+  VT_BIDI_SHAPE_ARABIC = 6,      /* vt_bidi_shape_func_t (for the host) */
+  VT_BIDI_GET_LAM_ALEF = 7,      /* vt_bidi_lam_alef_func_t (for the host) */
+  VT_BIDI_IS_RTL_CHAR = 8,       /* vt_bidi_is_rtl_char_func_t */
+  VT_BIDI_COPY_STATE = 9,        /* vt_layout_copy_state_func_t */
+  VT_BIDI_RESET_STATE = 10,      /* vt_layout_reset_state_func_t */
+  VT_BIDI_HAS_RTL = 11,          /* vt_bidi_has_rtl_func_t (for the host) */
+  VT_BIDI_RENDER = 12,           /* vt_bidi_render_func_t */
+  VT_BIDI_VISUAL = 13,           /* vt_layout_line_func_t */
+  VT_BIDI_LOGICAL = 14,          /* vt_layout_line_func_t */
   VT_BIDI_NUM_SLOTS = 15
 };
 
 /* Slots of vt_layout_iscii_func_table. */
 enum {
-  VT_ISCII_KEYMAP_NEW = 1,       /* vt_iscii_keymap_new_func_t (for the host) */
-  VT_ISCII_KEYMAP_DESTROY = 2,   /* vt_iscii_keymap_destroy_func_t (for the host) */
-  VT_ISCII_KEYMAP_MAP = 3,       /* vt_iscii_keymap_map_func_t (for the host) */
-  VT_ISCII_SWITCH = 4,           /* vt_iscii_switch_func_t */
-  VT_ISCII_LOGICAL_TO_VISUAL = 5,/* vt_iscii_logical_to_visual_func_t */
-  VT_ISCII_SHAPE = 6,            /* vt_iscii_shape_func_t (for the host) */
-  VT_ISCII_COPY_STATE = 7,       /* vt_layout_copy_state_func_t */
-  VT_ISCII_RESET_STATE = 8,      /* vt_layout_reset_state_func_t */
-  VT_ISCII_HAS_ISCII = 9,        /* vt_iscii_has_iscii_func_t (for the host) */
-  VT_ISCII_RENDER = 10,          /* vt_iscii_render_func_t */
-  VT_ISCII_VISUAL = 11,          /* vt_layout_line_func_t */
-  VT_ISCII_LOGICAL = 12,         /* vt_layout_line_func_t */
+  VT_ISCII_KEYMAP_NEW = 1,        /* vt_iscii_keymap_new_func_t (for the host) */
+  VT_ISCII_KEYMAP_DESTROY = 2,    /* vt_iscii_keymap_destroy_func_t (for the host) */
+  VT_ISCII_KEYMAP_MAP = 3,        /* vt_iscii_keymap_map_func_t (for the host) */
+  VT_ISCII_SWITCH = 4,            /* vt_iscii_switch_func_t */
+  VT_ISCII_LOGICAL_TO_VISUAL = 5, /* vt_iscii_logical_to_visual_func_t */
+  VT_ISCII_SHAPE = 6,             /* vt_iscii_shape_func_t (for the host) */
+  VT_ISCII_COPY_STATE = 7,        /* vt_layout_copy_state_func_t */
+  VT_ISCII_RESET_STATE = 8,       /* vt_layout_reset_state_func_t */
+  VT_ISCII_HAS_ISCII = 9,         /* vt_iscii_has_iscii_func_t (for the host) */
+  VT_ISCII_RENDER = 10,           /* vt_iscii_render_func_t */
+  VT_ISCII_VISUAL = 11,           /* vt_layout_line_func_t */
+  VT_ISCII_LOGICAL = 12,          /* vt_layout_line_func_t */
   VT_ISCII_NUM_SLOTS = 13
 };
 
@@ -72,7 +72,7 @@ typedef int (*vt_bidi_visual_to_logical_func_t)(vt_line *line, int index);
 /* Copies the cells at visual positions beg..beg+len-1 to dst in logical
  * order: 1 done, 0 not handled. */
 typedef int (*vt_bidi_copy_logical_str_func_t)(vt_line *line, vt_char *dst, int beg,
-                                                unsigned int len);
+                                               unsigned int len);
 typedef int (*vt_bidi_is_rtl_func_t)(vt_line *line);
 /* Arabic shaping of cells in visual order; the number of cells written. */
 typedef unsigned int (*vt_bidi_shape_func_t)(vt_char *dst, unsigned int dst_len, vt_char *src,

@@ -10,12 +10,7 @@
 VT_BEGIN_DECLS
 
 /* layout_type values. */
-enum {
-  VT_LINE_NO_LAYOUT = 0,
-  VT_LINE_BIDI = 1,
-  VT_LINE_ISCII = 2,
-  VT_LINE_OT_LAYOUT = 3
-};
+enum { VT_LINE_NO_LAYOUT = 0, VT_LINE_BIDI = 1, VT_LINE_ISCII = 2, VT_LINE_OT_LAYOUT = 3 };
 
 /* is_modified values. */
 enum {
@@ -51,7 +46,8 @@ static_assert(offsetof(vt_line, end_of_modified_col) == sizeof(void *) + 6, "vt_
 static_assert(offsetof(vt_line, layout_state) == (sizeof(void *) == 8 ? 16 : 12), "vt_line layout");
 static_assert(offsetof(vt_line, layout_type) == offsetof(vt_line, layout_state) + sizeof(void *),
               "vt_line layout");
-static_assert(offsetof(vt_line, is_modified) == offsetof(vt_line, layout_type) + 1, "vt_line layout");
+static_assert(offsetof(vt_line, is_modified) == offsetof(vt_line, layout_type) + 1,
+              "vt_line layout");
 static_assert(offsetof(vt_line, is_continued_to_next) == offsetof(vt_line, layout_type) + 2,
               "vt_line layout");
 static_assert(offsetof(vt_line, size_attr) == offsetof(vt_line, layout_type) + 3, "vt_line layout");
@@ -111,8 +107,7 @@ VT_EXPORT int vt_convert_col_to_char_index(const vt_line *line, int *rest, int c
  * bidi_mode: 0 automatic, 1 left-to-right, 2 right-to-left; separators: null
  * or ASCII characters at which reordering restarts; term: the host object
  * handed to the OpenType font function, null when OpenType is not used. */
-VT_EXPORT int vt_line_ctl_render(vt_line *line, int bidi_mode, const char *separators,
-                                 void *term);
+VT_EXPORT int vt_line_ctl_render(vt_line *line, int bidi_mode, const char *separators, void *term);
 VT_EXPORT int vt_line_ctl_visual(vt_line *line);
 VT_EXPORT int vt_line_ctl_logical(vt_line *line);
 VT_EXPORT int vt_line_unuse_ctl(vt_line *line);

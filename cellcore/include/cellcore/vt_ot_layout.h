@@ -8,10 +8,10 @@
 VT_BEGIN_DECLS
 
 typedef struct vt_ot_layout_state {
-  void *term;                /* the host object handed to the font function */
-  uint8_t *num_chars_array;  /* per glyph position: logical cells covered (0: extra glyph) */
-  uint16_t size;             /* number of glyph positions */
-  uint8_t substituted;       /* the visual line differs from the logical one */
+  void *term;               /* the host object handed to the font function */
+  uint8_t *num_chars_array; /* per glyph position: logical cells covered (0: extra glyph) */
+  uint16_t size;            /* number of glyph positions */
+  uint8_t substituted;      /* the visual line differs from the logical one */
 } vt_ot_layout_state;
 typedef vt_ot_layout_state vt_ot_layout_state_t;
 
@@ -30,10 +30,9 @@ enum { VT_OT_LAYOUT_SCRIPT = 0, VT_OT_LAYOUT_FEATURES = 1 };
  * number of glyphs with a position of their own; src only: shapes it and
  * fills shaped, offsets and widths (at most shaped_len). */
 typedef uint32_t (*vt_ot_layout_shape_func_t)(void *font, uint32_t *shaped, uint32_t shaped_len,
-                                              int8_t *offsets, uint8_t *widths,
-                                              uint32_t *cmapped, const uint32_t *src,
-                                              uint32_t src_len, const char *script,
-                                              const char *features);
+                                              int8_t *offsets, uint8_t *widths, uint32_t *cmapped,
+                                              const uint32_t *src, uint32_t src_len,
+                                              const char *script, const char *features);
 /* The host's font handle for a font id, null when it has no OpenType data. */
 typedef void *(*vt_ot_layout_get_font_func_t)(void *term, vt_font_t font);
 

@@ -12,7 +12,8 @@ VT_EXPORT int vt_str_init(vt_char *str, unsigned int len);
 /* The same on caller storage; returns buf, or null when buf is null. */
 VT_EXPORT vt_char *__vt_str_init(vt_char *buf, unsigned int len);
 /* Scratch cells on the stack:  vt_char *s = vt_str_alloca(n); ... vt_str_final(s, n); */
-#define vt_str_alloca(len) __vt_str_init((vt_char *)__builtin_alloca(sizeof(vt_char) * (len)), (len))
+#define vt_str_alloca(len) \
+  __vt_str_init((vt_char *)__builtin_alloca(sizeof(vt_char) * (len)), (len))
 VT_EXPORT vt_char *vt_str_new(unsigned int len);
 /* Finalises the cells; their storage stays. */
 VT_EXPORT int vt_str_final(vt_char *str, unsigned int len);

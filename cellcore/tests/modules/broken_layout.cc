@@ -15,7 +15,8 @@ __attribute__((visibility("default"))) void* vt_layout_iscii_func_table[13] = {
 __attribute__((visibility("default"))) void* vt_layout_func_table_of_another_kind[1] = {nullptr};
 #elif defined(UNLOADABLE)
 extern int quillon_test_symbol_defined_nowhere;
-__attribute__((visibility("default"))) int* vt_layout_bidi_func_table_ref = &quillon_test_symbol_defined_nowhere;
+__attribute__((visibility("default"))) int* vt_layout_bidi_func_table_ref =
+    &quillon_test_symbol_defined_nowhere;
 #endif
 
 }  // extern "C"

@@ -157,7 +157,9 @@ int render(vt_line* line) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) const char* test_layout_log(void) { return call_log.c_str(); }
+__attribute__((visibility("default"))) const char* test_layout_log(void) {
+  return call_log.c_str();
+}
 __attribute__((visibility("default"))) void test_layout_clear_log(void) { call_log.clear(); }
 
 #define SLOT(f) reinterpret_cast<void*>(&f)
@@ -165,14 +167,35 @@ __attribute__((visibility("default"))) void test_layout_clear_log(void) { call_l
 #ifdef RECORD_BIDI
 __attribute__((visibility("default"))) void* vt_layout_bidi_func_table[VT_BIDI_NUM_SLOTS] = {
     reinterpret_cast<void*>(static_cast<uintptr_t>(VT_LAYOUT_API_TAG)),
-    SLOT(do_switch), SLOT(logical_to_visual), SLOT(visual_to_logical), SLOT(copy_logical_str),
-    SLOT(is_rtl), nullptr, nullptr, SLOT(is_rtl_char), SLOT(copy_state), SLOT(reset_state),
-    nullptr, SLOT(render), SLOT(visual), SLOT(logical)};
+    SLOT(do_switch),
+    SLOT(logical_to_visual),
+    SLOT(visual_to_logical),
+    SLOT(copy_logical_str),
+    SLOT(is_rtl),
+    nullptr,
+    nullptr,
+    SLOT(is_rtl_char),
+    SLOT(copy_state),
+    SLOT(reset_state),
+    nullptr,
+    SLOT(render),
+    SLOT(visual),
+    SLOT(logical)};
 #else
 __attribute__((visibility("default"))) void* vt_layout_iscii_func_table[VT_ISCII_NUM_SLOTS] = {
     reinterpret_cast<void*>(static_cast<uintptr_t>(VT_LAYOUT_API_TAG)),
-    nullptr, nullptr, nullptr, SLOT(do_switch), SLOT(logical_to_visual), nullptr,
-    SLOT(copy_state), SLOT(reset_state), nullptr, SLOT(render), SLOT(visual), SLOT(logical)};
+    nullptr,
+    nullptr,
+    nullptr,
+    SLOT(do_switch),
+    SLOT(logical_to_visual),
+    nullptr,
+    SLOT(copy_state),
+    SLOT(reset_state),
+    nullptr,
+    SLOT(render),
+    SLOT(visual),
+    SLOT(logical)};
 #endif
 
 }  // extern "C"

@@ -96,24 +96,20 @@ typedef enum ef_charset {
 } ef_charset;
 
 /* Identifiers computed from an ISO 2022 final byte (0x30..0x7E). */
-#define EF_CS94SB_ID(f) ((ef_charset)((f) - 0x30))
+#define EF_CS94SB_ID(f) ((ef_charset)((f)-0x30))
 #define EF_CS96SB_ID(f) ((ef_charset)((f) + 0x10))
 #define EF_CS94MB_ID(f) ((ef_charset)((f) + 0x40))
 #define EF_CS_REVISE(cs) ((ef_charset)((cs) + 0x100))
 
 /* Classification by the low byte of the identifier. */
-#define EF_CS_IS_94SB(cs) (((cs) & 0xFF) <= 0x4E)
-#define EF_CS_IS_96SB(cs) (((cs) & 0xFF) >= 0x50 && ((cs) & 0xFF) <= 0x7F)
-#define EF_CS_IS_94MB(cs) (((cs) & 0xFF) >= 0x80 && ((cs) & 0xFF) <= 0x9F)
-#define EF_CS_IS_ISO2022(cs) (((cs) & 0xFF) <= 0x9F && ((cs) & 0xFF) != 0x4F)
+#define EF_CS_IS_94SB(cs) (((cs)&0xFF) <= 0x4E)
+#define EF_CS_IS_96SB(cs) (((cs)&0xFF) >= 0x50 && ((cs)&0xFF) <= 0x7F)
+#define EF_CS_IS_94MB(cs) (((cs)&0xFF) >= 0x80 && ((cs)&0xFF) <= 0x9F)
+#define EF_CS_IS_ISO2022(cs) (((cs)&0xFF) <= 0x9F && ((cs)&0xFF) != 0x4F)
 #define EF_CS_IS_ISCII(cs) ((cs) >= ISCII_ASSAMESE && (cs) <= ISCII_TELUGU)
 
 /* Property flags of a character. */
-enum {
-  EF_PROP_COMBINING = 0x01,
-  EF_PROP_FULL_WIDTH = 0x02,
-  EF_PROP_AMBIGUOUS_WIDTH = 0x04
-};
+enum { EF_PROP_COMBINING = 0x01, EF_PROP_FULL_WIDTH = 0x02, EF_PROP_AMBIGUOUS_WIDTH = 0x04 };
 
 /* One decoded character: code bytes most significant first (only the first
  * `size` are significant), property flags and charset identifier. */
@@ -140,11 +136,20 @@ static inline unsigned int ef_charset_char_len(int cs) {
   if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) return 1;
   if (low >= 0x80 && low <= 0x9F) return 2;
   switch (cs) {
-    case ISO10646_UCS2: case BIG5: case GBK: return 2;
-    case ISO10646_UCS4: return 4;
-    case CNS11643_1992_EUCTW_G2: return 3;
-    case VISCII: case KOI8_R: case KOI8_U: return 1;
-    default: break;
+    case ISO10646_UCS2:
+    case BIG5:
+    case GBK:
+      return 2;
+    case ISO10646_UCS4:
+      return 4;
+    case CNS11643_1992_EUCTW_G2:
+      return 3;
+    case VISCII:
+    case KOI8_R:
+    case KOI8_U:
+      return 1;
+    default:
+      break;
   }
   if (cs >= ISCII_ASSAMESE && cs <= ISCII_TELUGU) return 1;
   return 0;

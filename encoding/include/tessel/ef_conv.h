@@ -18,13 +18,12 @@ typedef struct ef_conv {
   /* Writes characters pulled from the parser into dst, never more than
    * dst_size bytes and never part of a character; returns the count. A
    * character that does not fit is given back to the parser. */
-  size_t (*convert)(struct ef_conv *conv, unsigned char *dst, size_t dst_size,
-                    ef_parser *parser);
+  size_t (*convert)(struct ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser);
   /* Hook for characters the encoding cannot hold, null after construction.
    * Returns the bytes written; sets *is_full (and writes nothing) when it
    * needs more than dst_size bytes. */
-  size_t (*illegal_char)(struct ef_conv *conv, unsigned char *dst, size_t dst_size,
-                         int *is_full, const ef_char *ch);
+  size_t (*illegal_char)(struct ef_conv *conv, unsigned char *dst, size_t dst_size, int *is_full,
+                         const ef_char *ch);
 } ef_conv;
 
 /* Room that ef_conv_finish never needs more of. */

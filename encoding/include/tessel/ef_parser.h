@@ -14,10 +14,10 @@ EF_BEGIN_DECLS
 /* Base part of every parser; concrete parsers append their state after it.
  * The input buffer belongs to the caller and must outlive the reading. */
 typedef struct ef_parser {
-  const unsigned char *cur;    /* next unread byte */
-  uint32_t mark_remaining;     /* `remaining` when the current character began */
-  uint32_t remaining;          /* unread bytes from cur to the end */
-  int at_end;                  /* ran into the end of the buffer */
+  const unsigned char *cur; /* next unread byte */
+  uint32_t mark_remaining;  /* `remaining` when the current character began */
+  uint32_t remaining;       /* unread bytes from cur to the end */
+  int at_end;               /* ran into the end of the buffer */
 
   void (*init)(struct ef_parser *parser);
   void (*set_input)(struct ef_parser *parser, const unsigned char *bytes, size_t len);
@@ -71,7 +71,8 @@ EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch);
  * that decode to an empty character. Bytes left unconsumed at the end of a
  * buffer are not reported: they are read again with the next buffer.
  * Every byte is reported once, in input order. */
-typedef void (*ef_skip_listener)(void *ctx, ef_parser *parser, const unsigned char *bytes, size_t count);
+typedef void (*ef_skip_listener)(void *ctx, ef_parser *parser, const unsigned char *bytes,
+                                 size_t count);
 
 /* Sets the listener of the calling thread (null, the default, for none)
  * and its context; it hears the parsers of this library and every parser

@@ -40,13 +40,13 @@ struct iso2022_half {
 template <bool Designations>
 struct iso2022_src {
   iso2022_half gl, gr;
-  iso2022_half ss2, ss3;               // the sets SS2 and SS3 call
-  fused_map_dir *cns[6] = {};          // EUC-TW: CNS 11643 planes 2..7 after SS2
-  bool ss = false;                     // the last character decoded was single-shifted
+  iso2022_half ss2, ss3;       // the sets SS2 and SS3 call
+  fused_map_dir *cns[6] = {};  // EUC-TW: CNS 11643 planes 2..7 after SS2
+  bool ss = false;             // the last character decoded was single-shifted
   ef_iso2022_parser *obj = nullptr;
-  bool sp_ascii = false;      // SP and DEL are ASCII (a 94-set in GL)
-  bool ascii_blocks = false;  // GL holds ASCII: printable runs copy as they are
-  bool gl_ascii = false;      // the same, for the per-byte test
+  bool sp_ascii = false;                 // SP and DEL are ASCII (a 94-set in GL)
+  bool ascii_blocks = false;             // GL holds ASCII: printable runs copy as they are
+  bool gl_ascii = false;                 // the same, for the per-byte test
   const uint32_t *byte_table = nullptr;  // ASCII in GL and a one-byte set in GR
 
   static iso2022_half half_of(const int32_t *slot) {
@@ -81,7 +81,8 @@ struct iso2022_src {
       h.kind = iso2022_half::euctw;
     } else if (n == 1 || n == 2) {
       h = half_of(&slot);
-      if (h.kind != iso2022_half::none && (h.kind == iso2022_half::twice) != (n == 2)) h.kind = iso2022_half::none;
+      if (h.kind != iso2022_half::none && (h.kind == iso2022_half::twice) != (n == 2))
+        h.kind = iso2022_half::none;
     }
     return h;
   }
@@ -101,20 +102,23 @@ struct iso2022_src {
     sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
     ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
     gl_ascii = ascii_blocks;
-    byte_table = gl_ascii && gr.kind == iso2022_half::single ? fused_map_bytes(gr.dir, kBytesIso2022) : nullptr;
+    byte_table = gl_ascii && gr.kind == iso2022_half::single
+                     ? fused_map_bytes(gr.dir, kBytesIso2022)
+                     : nullptr;
     return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
   }
 
   // next_char leaves the flag set after a single-shifted character.
   static void after(ef_parser *parser, bool last_ss) {
-    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted = last_ss ? 2 : 0;  // by SS2 or SS3
+    reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted =
+        last_ss ? 2 : 0;  // by SS2 or SS3
   }
 
   static bool gr_byte(unsigned b) { return b - 0xA1u < 0x5Eu; }
 
   // SS2 or SS3 and the GR bytes of one character of the set it calls.
-  TESSEL_FUSED_INLINE unsigned decode_shifted(const iso2022_half &h, const unsigned char *s, uint32_t rem,
-                                              uint32_t *code) {
+  TESSEL_FUSED_INLINE unsigned decode_shifted(const iso2022_half &h, const unsigned char *s,
+                                              uint32_t rem, uint32_t *code) {
     uint32_t v;
     switch (h.kind) {
       case iso2022_half::ascii:
@@ -151,7 +155,8 @@ struct iso2022_src {
   // Called on a copy (run() copies it back on success), so that the
   // source object of the loop never has its address taken.
   static constexpr bool designations = Designations;
-  __attribute__((noinline)) unsigned decode_designation(const unsigned char *s, uint32_t rem, uint32_t *code) {
+  __attribute__((noinline)) unsigned decode_designation(const unsigned char *s, uint32_t rem,
+                                                        uint32_t *code) {
     ss = false;
     if (rem < 4) return 0;
     int32_t slot;
@@ -233,7 +238,8 @@ struct iso2022_src {
       if (!sp_ascii) return 0;
       *code = b;
       return 1;
-    } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E && b != 0x8F) {
+    } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E &&
+               b != 0x8F) {
       *code = b;  // a C0 or C1 control, delivered as US_ASCII
       return 1;
     } else if (b == 0x8E) {
@@ -542,7 +548,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       size_t i = 0;
       for (; i < count; i++) {
         uint32_t code = table[s[i]];
-        if (code >= 0x10000) break;  // kNoFastMap too
+        if (code >= 0x10000) break;                        // kNoFastMap too
         d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
         d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
       }
@@ -603,49 +609,49 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       rem--;
     }
   } else {
-  while (rem > 0) {
-    if (src.ascii_blocks) {
-      // Eight bytes at a time; the printable bytes before the first
-      // other one are taken too.
-      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
-        uint64_t w;
-        memcpy(&w, s, 8);
-        unsigned k = printable_prefix8(w);
-        if (k == 0) break;
-        unsigned char *d = dst + filled;
-        if constexpr (OutUnit == 1) {
-          memcpy(d, s, 8);  // within room; bytes past k are overwritten later or left unreported
-        } else {
-          memset(d, 0, 8 * OutUnit);
-          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+    while (rem > 0) {
+      if (src.ascii_blocks) {
+        // Eight bytes at a time; the printable bytes before the first
+        // other one are taken too.
+        while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
+          uint64_t w;
+          memcpy(&w, s, 8);
+          unsigned k = printable_prefix8(w);
+          if (k == 0) break;
+          unsigned char *d = dst + filled;
+          if constexpr (OutUnit == 1) {
+            memcpy(d, s, 8);  // within room; bytes past k are overwritten later or left unreported
+          } else {
+            memset(d, 0, 8 * OutUnit);
+            for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+          }
+          filled += k * OutUnit;
+          s += k;
+          rem -= k;
+          last = rem + 1;
+          last_ss = false;
+          if (k < 8) break;
         }
-        filled += k * OutUnit;
-        s += k;
-        rem -= k;
-        last = rem + 1;
-        last_ss = false;
-        if (k < 8) break;
+        if (rem == 0) break;
       }
-      if (rem == 0) break;
+      uint32_t code = 0;
+      unsigned len;
+      if (Src::designations && s[0] == 0x1B) {
+        Src changed = src;
+        len = changed.decode_designation(s, rem, &code);
+        if (len) src = changed;
+      } else {
+        len = src.decode(s, rem, &code);
+      }
+      if (len == 0) break;
+      size_t n = write(code, dst + filled, room - filled);
+      if (n == 0) break;
+      filled += n;
+      last = rem;
+      last_ss = src.ss;
+      s += len;
+      rem -= len;
     }
-    uint32_t code = 0;
-    unsigned len;
-    if (Src::designations && s[0] == 0x1B) {
-      Src changed = src;
-      len = changed.decode_designation(s, rem, &code);
-      if (len) src = changed;
-    } else {
-      len = src.decode(s, rem, &code);
-    }
-    if (len == 0) break;
-    size_t n = write(code, dst + filled, room - filled);
-    if (n == 0) break;
-    filled += n;
-    last = rem;
-    last_ss = src.ss;
-    s += len;
-    rem -= len;
-  }
   }
   if (last) {
     p->cur = s;

@@ -44,7 +44,8 @@ const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
     uint32_t v = kNoFastMap;
     if (ef_map_to_ucs4(&u, &src)) {
       if (u.cs == ISO10646_UCS4 && u.size == 4) {
-        uint32_t c = (uint32_t(u.ch[0]) << 24) | (uint32_t(u.ch[1]) << 16) | (uint32_t(u.ch[2]) << 8) | u.ch[3];
+        uint32_t c = (uint32_t(u.ch[0]) << 24) | (uint32_t(u.ch[1]) << 16) |
+                     (uint32_t(u.ch[2]) << 8) | u.ch[3];
         if (c <= 0x7FFFFFFF) v = c;
       } else if (u.cs == US_ASCII && u.size == 1) {
         v = u.ch[0];
@@ -68,7 +69,8 @@ const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
   for (unsigned b = 0; b < 256; b++) {
     uint32_t v;
     if (layout == kBytesCodePage) {
-      bool viscii_low = d->cs == VISCII && (b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E);
+      bool viscii_low = d->cs == VISCII && (b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 ||
+                                            b == 0x19 || b == 0x1E);
       v = b < 0x80 && !viscii_low ? b : page0[b];
     } else if (b < 0x80) {
       v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
@@ -80,7 +82,8 @@ const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
     fresh[b] = v;
   }
   const uint32_t *expected = nullptr;
-  if (d->bytes[layout].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+  if (d->bytes[layout].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+    return fresh;
   free(fresh);
   return expected;
 }

@@ -24,7 +24,8 @@ size_t record_illegal(ef_conv *, unsigned char *, size_t, int *is_full, const ef
 
 // The significant parts of two characters agree.
 bool same_char(const ef_char &a, const ef_char &b) {
-  if (a.cs != b.cs || a.size != b.size || a.property != b.property || a.size > sizeof(a.ch)) return false;
+  if (a.cs != b.cs || a.size != b.size || a.property != b.property || a.size > sizeof(a.ch))
+    return false;
   return memcmp(a.ch, b.ch, a.size) == 0;
 }
 
@@ -107,7 +108,8 @@ memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, m
     if (!ipage) ipage = static_cast<ef_char *>(calloc(256, sizeof(ef_char)));
     ef_parser *q = ipage ? run_one(m, general, source, in, in_len, out, 0, &n) : nullptr;
     if (q) {
-      if (illegal_calls == 1 && n == 0 && q->remaining == 0 && same_char(illegal_char_seen, handed)) {
+      if (illegal_calls == 1 && n == 0 && q->remaining == 0 &&
+          same_char(illegal_char_seen, handed)) {
         e = memo_illegal;
       } else if (illegal_calls == 0 && n == 0 && q->remaining == in_len) {
         e = memo_illegal | (memo_entry{1} << 8);

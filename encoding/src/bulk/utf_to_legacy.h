@@ -44,8 +44,8 @@ enum class memo_source { utf8, ucs4 };
 struct encode_memo {
   memo_entry *pages[256];  // per 256 code points, allocated on first use
   ef_char *illegal[256];   // the hook's character of memo_illegal entries
-  ef_conv *pristine;     // a converter of the kind as its constructor made it
-  bool failed;           // the pristine converter could not be made
+  ef_conv *pristine;       // a converter of the kind as its constructor made it
+  bool failed;             // the pristine converter could not be made
 };
 
 // Creates the pristine converter on first use; false when that failed.
@@ -55,7 +55,8 @@ bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void));
 // (given to a parser of the source's kind) and stores the result.
 memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source);
 
-inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
+inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general,
+                                  memo_source source) {
   const memo_entry *page = m.pages[code >> 8];
   memo_entry e = page ? page[code & 0xFF] : 0;
   return e ? e : encode_memo_fill(m, code, general, source);
@@ -89,8 +90,8 @@ TESSEL_INLINE void put_entry_fast(unsigned char *o, size_t room, memo_entry e, u
 
 // A memo_illegal entry: what pass_illegal does with the recorded character.
 // False when the output is full (the character stays unread).
-TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code, ef_conv *conv, unsigned char *dst,
-                               size_t room, size_t &filled) {
+TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code, ef_conv *conv,
+                               unsigned char *dst, size_t room, size_t &filled) {
   if (room < (e >> 8)) return false;
   if (conv->illegal_char) {
     int full = 0;
@@ -104,8 +105,8 @@ TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code
 // The character of n bytes at the parser's position alone through the
 // general path; false when it was given back (no room).
 template <convert_fn General>
-TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled, ef_parser *p,
-                               uint32_t n) {
+TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled,
+                               ef_parser *p, uint32_t n) {
   const uint32_t rem = p->remaining;
   const uint32_t rest = rem - n;
   p->remaining = n;
@@ -125,8 +126,9 @@ TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, s
 // through its memo entry (or the general path), stepping the parser over it;
 // false when it stays unread (no room).
 template <convert_fn General>
-TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_source source, ef_conv *conv,
-                            unsigned char *dst, size_t room, size_t &filled, ef_parser *p) {
+TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_source source,
+                            ef_conv *conv, unsigned char *dst, size_t room, size_t &filled,
+                            ef_parser *p) {
   memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, source) : memo_general;
   if (e == memo_general) return general_one<General>(conv, dst, room, filled, p, n);
   const uint32_t rem = p->remaining;
@@ -154,7 +156,8 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
 
 // The code-point parser reading UCS-4 (four big-endian bytes a character).
 template <convert_fn General>
-size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
+                         ef_parser *p) {
   size_t filled = 0;
   for (;;) {
     if (p->at_end) return filled;
@@ -166,7 +169,8 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
       unsigned char *const end = dst + dst_size;
       const uint32_t start = rem;
       while (rem >= 4) {
-        uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+        uint32_t code =
+            (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
         if (code >= 0x10000) break;
         memo_entry e = memo_peek(memo, code);
         unsigned len = e & 0xFF;
@@ -192,7 +196,8 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
     if (rem < 4) return filled + General(conv, dst + filled, room, p);
     const unsigned char *s = p->cur;
     uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
-    if (!memo_one<General>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room, filled, p)) return filled;
+    if (!memo_one<General>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room, filled, p))
+      return filled;
   }
 }
 
@@ -207,7 +212,9 @@ inline bool same_state_none(const ef_conv *, const ef_conv *) { return true; }
 inline bool same_state_iso2022(const ef_conv *a, const ef_conv *b) {
   auto *x = reinterpret_cast<const ef_iso2022_conv *>(a);
   auto *y = reinterpret_cast<const ef_iso2022_conv *>(b);
-  auto slot = [](const ef_iso2022_conv *c, const int32_t *g) -> long { return g ? g - &c->g0 : -1; };
+  auto slot = [](const ef_iso2022_conv *c, const int32_t *g) -> long {
+    return g ? g - &c->g0 : -1;
+  };
   return x->g0 == y->g0 && x->g1 == y->g1 && x->g2 == y->g2 && x->g3 == y->g3 &&
          slot(x, x->gl) == slot(y, y->gl) && slot(x, x->gr) == slot(y, y->gr);
 }
@@ -216,7 +223,8 @@ inline bool same_state_iso2022(const ef_conv *a, const ef_conv *b) {
 template <typename T>
 bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
   return memcmp(reinterpret_cast<const unsigned char *>(a) + sizeof(ef_conv),
-                reinterpret_cast<const unsigned char *>(b) + sizeof(ef_conv), sizeof(T) - sizeof(ef_conv)) == 0;
+                reinterpret_cast<const unsigned char *>(b) + sizeof(ef_conv),
+                sizeof(T) - sizeof(ef_conv)) == 0;
 }
 
 // The UTF-16 and UTF-32 parsers, through their inline decoders (which keep
@@ -225,8 +233,8 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
 // characters the UTF-8 parser delivers for the same code points, so they
 // share its table.
 template <convert_fn General, unsigned Unit, typename Decode>
-size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p,
-                        Decode decode) {
+size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
+                        ef_parser *p, Decode decode) {
   size_t filled = 0;
   utf_parser *u = reinterpret_cast<utf_parser *>(p);
   for (;;) {
@@ -292,7 +300,8 @@ size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, si
       return filled + General(conv, dst + filled, room, p);
     }
     const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
-    memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
+    memo_entry e =
+        code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
     unsigned len = e & 0xFF;
     if (e == memo_general) {
       const uint32_t n = rem0 - p->remaining;
@@ -322,19 +331,25 @@ template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
 size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
   static encode_memo memo;
   static encode_memo memo_ucs4;
-  if (p->next_char == codepoint_next_char && reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
+  if (p->next_char == codepoint_next_char &&
+      reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
       reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 && encode_memo_ready(memo_ucs4, Ctor) &&
       Same(conv, memo_ucs4.pristine)) {
     return encode_fused_ucs4<General>(memo_ucs4, conv, dst, dst_size, p);
   }
-  if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) || !Same(conv, memo.pristine)) {
-    if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
-      return encode_fused_utf<General, 2>(memo, conv, dst, dst_size, p,
-                                          [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
+  if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) ||
+      !Same(conv, memo.pristine)) {
+    if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) &&
+        Same(conv, memo.pristine)) {
+      return encode_fused_utf<General, 2>(
+          memo, conv, dst, dst_size, p,
+          [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
     }
-    if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) && Same(conv, memo.pristine)) {
-      return encode_fused_utf<General, 4>(memo, conv, dst, dst_size, p,
-                                          [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
+    if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) &&
+        Same(conv, memo.pristine)) {
+      return encode_fused_utf<General, 4>(
+          memo, conv, dst, dst_size, p,
+          [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
     }
     return General(conv, dst, dst_size, p);
   }
@@ -453,7 +468,8 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     if (!ok || code <= min_above[n] || code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800)
       return filled + General(conv, dst + filled, room, p);
 
-    if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p)) return filled;
+    if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p))
+      return filled;
   }
 }
 

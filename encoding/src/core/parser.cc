@@ -20,7 +20,9 @@ EF_EXPORT void ef_parser_init(ef_parser *parser) {
   parser->at_end = 0;
 }
 
-EF_EXPORT size_t __ef_parser_increment(ef_parser *parser) { return tessel::parser_increment(parser); }
+EF_EXPORT size_t __ef_parser_increment(ef_parser *parser) {
+  return tessel::parser_increment(parser);
+}
 
 EF_EXPORT size_t __ef_parser_n_increment(ef_parser *parser, size_t n) {
   return tessel::parser_n_increment(parser, n);
@@ -38,13 +40,16 @@ EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
   using namespace tessel;
   auto next = parser->next_char;
   if (next == utf8_next_char) {
-    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf8_decode(p, c); });
+    return parser_next_char_skipping(parser, ch,
+                                     [](ef_parser *p, ef_char *c) { return utf8_decode(p, c); });
   }
   if (next == utf16_next_char) {
-    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf16_decode(p, c); });
+    return parser_next_char_skipping(parser, ch,
+                                     [](ef_parser *p, ef_char *c) { return utf16_decode(p, c); });
   }
   if (next == utf32_next_char) {
-    return parser_next_char_skipping(parser, ch, [](ef_parser *p, ef_char *c) { return utf32_decode(p, c); });
+    return parser_next_char_skipping(parser, ch,
+                                     [](ef_parser *p, ef_char *c) { return utf32_decode(p, c); });
   }
   return parser_next_char_skipping(parser, ch, next);
 }

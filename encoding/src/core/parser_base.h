@@ -51,12 +51,14 @@ inline void parser_full_reset(ef_parser *p) {
 // Reports bytes a parser discards to the thread's skip listener, if any.
 // Out of line and called only where bytes are discarded, so the listener's
 // thread-local slot is never touched on the per-character paths.
-__attribute__((cold, noinline)) void report_skip(ef_parser *p, const unsigned char *bytes, size_t count);
+__attribute__((cold, noinline)) void report_skip(ef_parser *p, const unsigned char *bytes,
+                                                 size_t count);
 
 // ef_parser_next_char over a given decoder; with a decoder known at compile
 // time the call inlines (the fused paths of the converters use this).
 template <typename Next>
-inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p, ef_char *ch, Next next) {
+inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p, ef_char *ch,
+                                                                    Next next) {
   for (;;) {
     if (next(p, ch)) return 1;
     if (p->at_end) return 0;

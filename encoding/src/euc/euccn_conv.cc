@@ -8,7 +8,8 @@ namespace tessel {
 namespace {
 
 template <typename Next>
-size_t euccn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t euccn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                          Next next) {
   out_buffer out{dst, dst_size};
   ef_char ch;
   while (next(parser, &ch)) {
@@ -30,7 +31,8 @@ size_t euccn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
 }
 
 size_t euccn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return euccn_convert_with(conv, dst, dst_size, parser, next); });
+  return with_reader(
+      parser, [&](auto next) { return euccn_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

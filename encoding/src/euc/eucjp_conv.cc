@@ -9,7 +9,8 @@ namespace tessel {
 namespace {
 
 template <typename Next>
-size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                          Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
@@ -57,7 +58,8 @@ size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
 }
 
 size_t eucjp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return eucjp_convert_with(conv, dst, dst_size, parser, next); });
+  return with_reader(
+      parser, [&](auto next) { return eucjp_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace
@@ -72,5 +74,6 @@ EF_EXPORT ef_conv *ef_eucjp_conv_new(void) {
 EF_EXPORT ef_conv *ef_eucjisx0213_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, JISX0213_2000_1, JISX0201_KATA, JISX0213_2000_2, 0, 1},
-      tessel::encode_fused<tessel::eucjp_convert, ef_eucjisx0213_conv_new, tessel::same_state_iso2022>>();
+      tessel::encode_fused<tessel::eucjp_convert, ef_eucjisx0213_conv_new,
+                           tessel::same_state_iso2022>>();
 }

@@ -9,7 +9,8 @@ namespace tessel {
 namespace {
 
 template <typename Next>
-size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                          Next next) {
   out_buffer out{dst, dst_size};
   ef_char ch;
   while (next(parser, &ch)) {
@@ -23,10 +24,14 @@ size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
       // lookups.
       uint32_t code = ucs4_of(ch);
       ef_char mapped;
-      if (ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_1) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_2) ||
-          ef_map_ucs4_to_cs(&mapped, code, BIG5) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_3) ||
-          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_4) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_5) ||
-          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_6) || ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_7)) {
+      if (ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_1) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_2) ||
+          ef_map_ucs4_to_cs(&mapped, code, BIG5) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_3) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_4) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_5) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_6) ||
+          ef_map_ucs4_to_cs(&mapped, code, CNS11643_1992_7)) {
         ch = mapped;
       }
     }
@@ -50,7 +55,8 @@ size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
 }
 
 size_t euctw_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return euctw_convert_with(conv, dst, dst_size, parser, next); });
+  return with_reader(
+      parser, [&](auto next) { return euctw_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

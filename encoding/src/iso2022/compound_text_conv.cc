@@ -18,17 +18,33 @@ struct segment_header {
   size_t len;
 };
 
-#define SEG(s) segment_header{s, sizeof(s) - 1}
+#define SEG(s) \
+  segment_header { s, sizeof(s) - 1 }
 
 // ESC % / 1 or 2, the length bytes (name, STX and the character bytes, as
 // (M - 0x80) * 128 + (L - 0x80)), the name and STX.
-constexpr segment_header kBig5 = SEG("\x1B%/2\x80\x89" "big5-0\x02");
-constexpr segment_header kBig5Duplicated = SEG("\x1B%/2\x80\x89" "BIG5-0\x02\x80\x89" "BIG5-0\x02");
-constexpr segment_header kGbk = SEG("\x1B%/2\x80\x88" "gbk-0\x02");
-constexpr segment_header kKoi8r = SEG("\x1B%/1\x80\x88" "koi8-r\x02");
-constexpr segment_header kKoi8u = SEG("\x1B%/1\x80\x88" "koi8-u\x02");
-constexpr segment_header kViscii = SEG("\x1B%/1\x80\x8D" "viscii1.1-1\x02");
-constexpr segment_header kIscii = SEG("\x1B%/1\x80\x8B" "iscii-dev\x02");
+constexpr segment_header kBig5 =
+    SEG("\x1B%/2\x80\x89"
+        "big5-0\x02");
+constexpr segment_header kBig5Duplicated =
+    SEG("\x1B%/2\x80\x89"
+        "BIG5-0\x02\x80\x89"
+        "BIG5-0\x02");
+constexpr segment_header kGbk =
+    SEG("\x1B%/2\x80\x88"
+        "gbk-0\x02");
+constexpr segment_header kKoi8r =
+    SEG("\x1B%/1\x80\x88"
+        "koi8-r\x02");
+constexpr segment_header kKoi8u =
+    SEG("\x1B%/1\x80\x88"
+        "koi8-u\x02");
+constexpr segment_header kViscii =
+    SEG("\x1B%/1\x80\x8D"
+        "viscii1.1-1\x02");
+constexpr segment_header kIscii =
+    SEG("\x1B%/1\x80\x8B"
+        "iscii-dev\x02");
 
 #undef SEG
 
@@ -44,7 +60,8 @@ bool same_codeset(const char *a, const char *b) {
     skip(a);
     skip(b);
     if (!*a || !*b) return !*a && !*b;
-    if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b))) return false;
+    if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+      return false;
     a++;
     b++;
   }
@@ -53,7 +70,8 @@ bool same_codeset(const char *a, const char *b) {
 chinese_codeset locale_chinese_codeset() {
   const char *codeset = bl_get_codeset();
   if (same_codeset(codeset, "GBK")) return chinese_codeset::gbk;
-  if (same_codeset(codeset, "BIG5") || same_codeset(codeset, "BIG5HKSCS")) return chinese_codeset::big5;
+  if (same_codeset(codeset, "BIG5") || same_codeset(codeset, "BIG5HKSCS"))
+    return chinese_codeset::big5;
   return chinese_codeset::other;
 }
 
@@ -87,7 +105,8 @@ void choose_set(ef_char *ch, chinese_codeset codeset) {
 }
 
 template <bool Big5Duplicated, typename Next>
-size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                        Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   chinese_codeset codeset = locale_chinese_codeset();
@@ -107,8 +126,10 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
       size_t esc_len = *slot == cs ? 0 : designation_escape(cs, is96 ? 1 : 0, esc);
       if (!out.fits(esc_len + n)) return stop(out, parser);
       out.put(esc, esc_len);
-      if (is96) out.put_gr(ch, n);
-      else out.put7(ch, n);
+      if (is96)
+        out.put_gr(ch, n);
+      else
+        out.put7(ch, n);
       *slot = cs;
       continue;
     }
@@ -121,10 +142,19 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
         header = Big5Duplicated ? kBig5Duplicated : kBig5;
         n = 2;
         break;
-      case GBK: header = kGbk; n = 2; break;
-      case KOI8_R: header = kKoi8r; break;
-      case KOI8_U: header = kKoi8u; break;
-      case VISCII: header = kViscii; break;
+      case GBK:
+        header = kGbk;
+        n = 2;
+        break;
+      case KOI8_R:
+        header = kKoi8r;
+        break;
+      case KOI8_U:
+        header = kKoi8u;
+        break;
+      case VISCII:
+        header = kViscii;
+        break;
       default:
         if (EF_CS_IS_ISCII(cs)) header = kIscii;
         break;
@@ -148,7 +178,9 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
 
 template <bool Big5Duplicated>
 size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return xct_convert_with<Big5Duplicated>(conv, dst, dst_size, parser, next); });
+  return with_reader(parser, [&](auto next) {
+    return xct_convert_with<Big5Duplicated>(conv, dst, dst_size, parser, next);
+  });
 }
 
 constexpr iso2022_conv_initial kInitial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
@@ -165,9 +197,7 @@ bool xct_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
   return true;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_xct_conv_new(void) {

@@ -41,14 +41,18 @@ struct segment_name {
 };
 
 constexpr segment_name kNames[] = {
-    {0xA1, "iscii-dev", ISCII_HINDI}, {0xA1, "koi8-r", KOI8_R},
-    {0xA1, "koi8-u", KOI8_U},         {0xA1, "viscii1.1-1", VISCII},
-    {0xA2, "big5-0", BIG5},           {0xA2, "BIG5-0", BIG5},
+    {0xA1, "iscii-dev", ISCII_HINDI},
+    {0xA1, "koi8-r", KOI8_R},
+    {0xA1, "koi8-u", KOI8_U},
+    {0xA1, "viscii1.1-1", VISCII},
+    {0xA2, "big5-0", BIG5},
+    {0xA2, "BIG5-0", BIG5},
     {0xA2, "gbk-0", GBK},
 };
 
 // The repeated header that follows the first STX in the duplicated form.
-constexpr unsigned char kDuplicatedHeader[10] = {kSTX, 0x80, 0x89, 'B', 'I', 'G', '5', '-', '0', kSTX};
+constexpr unsigned char kDuplicatedHeader[10] = {kSTX, 0x80, 0x89, 'B', 'I',
+                                                 'G',  '5',  '-',  '0', kSTX};
 
 inline xct_parser *as_xct(ef_iso2022_parser *p) { return reinterpret_cast<xct_parser *>(p); }
 

@@ -112,8 +112,7 @@ EF_EXPORT size_t ef_iso2022_illegal_char(ef_conv *conv, unsigned char *dst, size
   if (esc == 0) return 0;
   n += esc;
 
-  for (unsigned i = 0; i < ch->size && i < 4; i++)
-    seq[n++] = is96 ? (ch->ch[i] | 0x80) : ch->ch[i];
+  for (unsigned i = 0; i < ch->size && i < 4; i++) seq[n++] = is96 ? (ch->ch[i] | 0x80) : ch->ch[i];
 
   // The temporary designation replaced what the converter keeps in G1;
   // put it back so the bytes that follow keep their meaning.

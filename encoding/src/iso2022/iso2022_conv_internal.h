@@ -25,10 +25,14 @@ void iso2022_conv_reset(ef_iso2022_conv *c, const iso2022_conv_initial &init);
 
 inline int32_t *conv_slot(ef_iso2022_conv *c, int index) {
   switch (index) {
-    case 0: return &c->g0;
-    case 1: return &c->g1;
-    case 2: return &c->g2;
-    default: return &c->g3;
+    case 0:
+      return &c->g0;
+    case 1:
+      return &c->g1;
+    case 2:
+      return &c->g2;
+    default:
+      return &c->g3;
   }
 }
 
@@ -62,12 +66,14 @@ ef_conv *iso2022_conv_new_as(ombu::mem_site site = ombu::mem_site::here()) {
 // UTF-8 parser that decodes inline (same characters, property included).
 struct next_general {
   TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
-    return parser_next_char_skipping(p, ch, [](ef_parser *q, ef_char *c) { return q->next_char(q, c); });
+    return parser_next_char_skipping(p, ch,
+                                     [](ef_parser *q, ef_char *c) { return q->next_char(q, c); });
   }
 };
 struct next_from_utf8 {
   TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
-    return parser_next_char_skipping(p, ch, [](ef_parser *q, ef_char *c) { return utf8_decode<true>(q, c); });
+    return parser_next_char_skipping(
+        p, ch, [](ef_parser *q, ef_char *c) { return utf8_decode<true>(q, c); });
   }
 };
 
@@ -105,7 +111,8 @@ enum class retry_result { written, no_room, unwritable };
 retry_result convert_one_as(ef_conv *conv, out_buffer &out, const ef_char &u);
 
 // The hook set while convert_one_as runs: writes nothing.
-size_t swallow_illegal(ef_conv *conv, unsigned char *dst, size_t size, int *is_full, const ef_char *ch);
+size_t swallow_illegal(ef_conv *conv, unsigned char *dst, size_t size, int *is_full,
+                       const ef_char *ch);
 
 // A character the encoding cannot hold under its set. It may still hold the
 // character under another one (Greek from JIS X 0208 for EUC-KR, e-acute
@@ -119,9 +126,13 @@ inline bool pass_illegal(ef_conv *conv, out_buffer &out, const ef_char &ch, ef_p
   if (ch.cs != ISO10646_UCS4 && conv->illegal_char != swallow_illegal && ef_map_to_ucs4(&u, &ch) &&
       u.cs == ISO10646_UCS4) {
     switch (convert_one_as(conv, out, u)) {
-      case retry_result::written: return true;
-      case retry_result::no_room: parser_full_reset(parser); return false;
-      case retry_result::unwritable: break;
+      case retry_result::written:
+        return true;
+      case retry_result::no_room:
+        parser_full_reset(parser);
+        return false;
+      case retry_result::unwritable:
+        break;
     }
   }
   if (!conv->illegal_char) return true;

@@ -113,10 +113,14 @@ inline bool read_final(ef_iso2022_parser *p, unsigned char *f, control_result *f
 
 int32_t *slot_of(ef_iso2022_parser *p, int index) {
   switch (index) {
-    case 0: return &p->g0;
-    case 1: return &p->g1;
-    case 2: return &p->g2;
-    default: return &p->g3;
+    case 0:
+      return &p->g0;
+    case 1:
+      return &p->g1;
+    case 2:
+      return &p->g2;
+    default:
+      return &p->g3;
   }
 }
 
@@ -130,13 +134,27 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
     unsigned char i1 = *bp->cur;
     if (i1 < 0x20 || i1 > 0x2F) {
       switch (i1) {
-        case 'N': single_shift(p, ch, p->g2, kShiftedBy7Bit); break;
-        case 'O': single_shift(p, ch, p->g3, kShiftedBy7Bit); break;
-        case 'n': p->gl = &p->g2; break;
-        case 'o': p->gl = &p->g3; break;
-        case '~': p->gr = &p->g1; break;
-        case '}': p->gr = &p->g2; break;
-        case '|': p->gr = &p->g3; break;
+        case 'N':
+          single_shift(p, ch, p->g2, kShiftedBy7Bit);
+          break;
+        case 'O':
+          single_shift(p, ch, p->g3, kShiftedBy7Bit);
+          break;
+        case 'n':
+          p->gl = &p->g2;
+          break;
+        case 'o':
+          p->gl = &p->g3;
+          break;
+        case '~':
+          p->gr = &p->g1;
+          break;
+        case '}':
+          p->gr = &p->g2;
+          break;
+        case '|':
+          p->gr = &p->g3;
+          break;
         default:
           // Not an ISO 2022 sequence: the ESC is left for the caller.
           reset(p);
@@ -157,7 +175,10 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
         revision = 0x100;
         continue;  // the designation that follows is revised
 
-      case '(': case ')': case '*': case '+': {
+      case '(':
+      case ')':
+      case '*':
+      case '+': {
         if (!read_final(p, &f, &fail)) return fail;
         int index = i1 - '(';
         if (index == 1) {
@@ -171,7 +192,9 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
         break;
       }
 
-      case '-': case '.': case '/': {
+      case '-':
+      case '.':
+      case '/': {
         if (!read_final(p, &f, &fail)) return fail;
         int index = i1 - ',';
         if (index == 1) p->so_dec_special = 0;
@@ -279,7 +302,8 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
     }
 
     unsigned char b = *bp->cur;
-    if ((b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) && p->non_iso2022_start != iso2022_plain_start) {
+    if ((b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) &&
+        p->non_iso2022_start != iso2022_plain_start) {
       // A control function breaks a character begun before it (by a
       // single shift or some of its bytes): that much is dropped and the
       // function read anew as the start of the next character. Control
@@ -292,9 +316,12 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
         r = escape(p, ch);
       } else {
         r = kConsumed;
-        if (b == kSI) p->gl = &p->g0;
-        else if (b == kSO) p->gl = p->so_dec_special ? &dec_special_slot : &p->g1;
-        else single_shift(p, ch, b == kSS2 ? p->g2 : p->g3, kShiftedByC1);
+        if (b == kSI)
+          p->gl = &p->g0;
+        else if (b == kSO)
+          p->gl = p->so_dec_special ? &dec_special_slot : &p->g1;
+        else
+          single_shift(p, ch, b == kSS2 ? p->g2 : p->g3, kShiftedByC1);
         parser_increment(bp);
       }
       if (r == kFailed) {
@@ -331,7 +358,8 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
         continue;
       }
       append(ch, b);
-      ch->cs = (is_94_type(*p->gl) && (b == 0x20 || b == 0x7F)) ? static_cast<int16_t>(US_ASCII) : unit_cs(*p->gl);
+      ch->cs = (is_94_type(*p->gl) && (b == 0x20 || b == 0x7F)) ? static_cast<int16_t>(US_ASCII)
+                                                                : unit_cs(*p->gl);
     }
     parser_increment(bp);
     return 1;

@@ -12,7 +12,8 @@ namespace tessel {
 namespace {
 
 template <typename Next>
-size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                       Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
@@ -90,7 +91,8 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
 }
 
 size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return cn_convert_with(conv, dst, dst_size, parser, next); });
+  return with_reader(parser,
+                     [&](auto next) { return cn_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ bool iso2022cn_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022cn_conv_new(void) {
-  return tessel::iso2022_conv_new_as<
-      tessel::iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
-      tessel::cn_convert>();
+  return tessel::iso2022_conv_new_as<tessel::iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
+                                                                  CS_UNKNOWN, 0, -1},
+                                     tessel::cn_convert>();
 }

@@ -5,6 +5,6 @@
 #include "iso2022/iso2022_parser_internal.h"
 
 EF_EXPORT ef_parser *ef_iso2022cn_parser_new(void) {
-  return tessel::iso2022_parser_new_as<
-      tessel::iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1}>();
+  return tessel::iso2022_parser_new_as<tessel::iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
+                                                               CS_UNKNOWN, 0, -1}>();
 }

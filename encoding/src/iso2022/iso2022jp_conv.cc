@@ -17,17 +17,38 @@ namespace {
 size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
   const char *seq = nullptr;
   switch (cs) {
-    case US_ASCII: seq = "\x1B(B"; break;
-    case JISX0201_KATA: if (form != 3) seq = "\x1B(I"; break;
-    case JISX0201_ROMAN: if (form != 3) seq = "\x1B(J"; break;
-    case JISC6226_1978: if (form != 3) seq = "\x1B$@"; break;
-    case JISX0208_1983: seq = "\x1B$B"; break;
-    case GB2312_80: if (form == 2) seq = "\x1B$A"; break;
-    case KSC5601_1987: if (form == 2) seq = "\x1B$(C"; break;
-    case JISX0212_1990: if (form != 3) seq = "\x1B$(D"; break;  // no JIS X 0213 reader takes it
-    case JISX0213_2000_1: if (form == 3) seq = "\x1B$(O"; break;
-    case JISX0213_2000_2: if (form == 3) seq = "\x1B$(P"; break;
-    default: break;
+    case US_ASCII:
+      seq = "\x1B(B";
+      break;
+    case JISX0201_KATA:
+      if (form != 3) seq = "\x1B(I";
+      break;
+    case JISX0201_ROMAN:
+      if (form != 3) seq = "\x1B(J";
+      break;
+    case JISC6226_1978:
+      if (form != 3) seq = "\x1B$@";
+      break;
+    case JISX0208_1983:
+      seq = "\x1B$B";
+      break;
+    case GB2312_80:
+      if (form == 2) seq = "\x1B$A";
+      break;
+    case KSC5601_1987:
+      if (form == 2) seq = "\x1B$(C";
+      break;
+    case JISX0212_1990:
+      if (form != 3) seq = "\x1B$(D";
+      break;  // no JIS X 0213 reader takes it
+    case JISX0213_2000_1:
+      if (form == 3) seq = "\x1B$(O";
+      break;
+    case JISX0213_2000_2:
+      if (form == 3) seq = "\x1B$(P";
+      break;
+    default:
+      break;
   }
   if (!seq) return 0;
   size_t n = 0;
@@ -40,14 +61,16 @@ template <int Form, bool EightBit>
 struct jp_runs {};
 
 template <int Form, bool EightBit, typename Next>
-size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                       Next next) {
   auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
   out_buffer out{dst, dst_size};
   ef_char ch;
   using memo = run_memo<jp_runs<Form, EightBit>>;
   constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
   for (;;) {
-    if constexpr (from_utf8) stateful_run<memo>({c->g0, c->g0 == US_ASCII, 0x80, 0x80}, out, parser);
+    if constexpr (from_utf8)
+      stateful_run<memo>({c->g0, c->g0 == US_ASCII, 0x80, 0x80}, out, parser);
     if (!next(parser, &ch)) break;
     const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
     ascii_from_ucs4(&ch);
@@ -85,7 +108,8 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       unsigned char esc[8];
       unsigned n = ef_charset_char_len(ch.cs);
       if (n > 2) n = 2;
-      bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) && jp_designation(ch.cs, Form, esc) != 0;
+      bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) &&
+                   jp_designation(ch.cs, Form, esc) != 0;
       memo::put(memo_code, plain ? ch.cs : run_none, n, ch.ch[0], ch.ch[1]);
     }
 
@@ -135,7 +159,9 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
 
 template <int Form, bool EightBit>
 size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return jp_convert_with<Form, EightBit>(conv, dst, dst_size, parser, next); });
+  return with_reader(parser, [&](auto next) {
+    return jp_convert_with<Form, EightBit>(conv, dst, dst_size, parser, next);
+  });
 }
 
 }  // namespace
@@ -147,7 +173,9 @@ bool iso2022jp_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
   }
   // G0 back to ASCII; a G2 designation needs no undoing (ESC N calls it
   // for one character only).
-  *len = reinterpret_cast<ef_iso2022_conv *>(conv)->g0 == US_ASCII ? 0 : jp_designation(US_ASCII, 1, seq);
+  *len = reinterpret_cast<ef_iso2022_conv *>(conv)->g0 == US_ASCII
+             ? 0
+             : jp_designation(US_ASCII, 1, seq);
   return true;
 }
 
@@ -156,25 +184,25 @@ bool iso2022jp_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
 using tessel::iso2022_conv_initial;
 
 EF_EXPORT ef_conv *ef_iso2022jp_8_conv_new(void) {
-  return tessel::iso2022_conv_new_as<
-      iso2022_conv_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-      tessel::jp_convert<1, true>>();
+  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN,
+                                                          CS_UNKNOWN, 0, 1},
+                                     tessel::jp_convert<1, true>>();
 }
 
 EF_EXPORT ef_conv *ef_iso2022jp_7_conv_new(void) {
-  return tessel::iso2022_conv_new_as<
-      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
-      tessel::jp_convert<1, false>>();
+  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
+                                                          CS_UNKNOWN, 0, -1},
+                                     tessel::jp_convert<1, false>>();
 }
 
 EF_EXPORT ef_conv *ef_iso2022jp2_conv_new(void) {
-  return tessel::iso2022_conv_new_as<
-      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
-      tessel::jp_convert<2, false>>();
+  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
+                                                          CS_UNKNOWN, 0, -1},
+                                     tessel::jp_convert<2, false>>();
 }
 
 EF_EXPORT ef_conv *ef_iso2022jp3_conv_new(void) {
-  return tessel::iso2022_conv_new_as<
-      iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1},
-      tessel::jp_convert<3, false>>();
+  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
+                                                          CS_UNKNOWN, 0, -1},
+                                     tessel::jp_convert<3, false>>();
 }

@@ -7,21 +7,21 @@
 using tessel::iso2022_initial;
 
 EF_EXPORT ef_parser *ef_iso2022jp_8_parser_new(void) {
-  return tessel::iso2022_parser_new_as<
-      iso2022_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN, CS_UNKNOWN, 0, 1}>();
+  return tessel::iso2022_parser_new_as<iso2022_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN,
+                                                       CS_UNKNOWN, 0, 1}>();
 }
 
 EF_EXPORT ef_parser *ef_iso2022jp_7_parser_new(void) {
-  return tessel::iso2022_parser_new_as<
-      iso2022_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN, CS_UNKNOWN, 0, -1}>();
+  return tessel::iso2022_parser_new_as<iso2022_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN,
+                                                       CS_UNKNOWN, 0, -1}>();
 }
 
 EF_EXPORT ef_parser *ef_iso2022jp2_parser_new(void) {
-  return tessel::iso2022_parser_new_as<
-      iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1}>();
+  return tessel::iso2022_parser_new_as<iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN,
+                                                       0, -1}>();
 }
 
 EF_EXPORT ef_parser *ef_iso2022jp3_parser_new(void) {
-  return tessel::iso2022_parser_new_as<
-      iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1}>();
+  return tessel::iso2022_parser_new_as<iso2022_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN,
+                                                       0, -1}>();
 }

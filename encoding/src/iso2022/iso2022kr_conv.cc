@@ -25,7 +25,8 @@ void kr_init(ef_conv *conv) {
 }
 
 template <typename Next>
-size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, Next next) {
+size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                       Next next) {
   auto *k = reinterpret_cast<iso2022kr_conv *>(conv);
   ef_iso2022_conv *c = &k->iso2022;
   out_buffer out{dst, dst_size};
@@ -71,7 +72,8 @@ size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
 }
 
 size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) { return kr_convert_with(conv, dst, dst_size, parser, next); });
+  return with_reader(parser,
+                     [&](auto next) { return kr_convert_with(conv, dst, dst_size, parser, next); });
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ bl_dl_handle_t module_handle(module_id id) {
       std::string tried = (use_beside ? beside + ", " : std::string()) + QUILLON_TESSEL_DIR +
                           " and the default library path";
       errno = 0;  // what the failed opens left is no cause worth showing
-      bl_error_printf("Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
-                      m.name, tried.c_str());
+      bl_error_printf(
+          "Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
+          m.name, tried.c_str());
       if (!unloaded_name) {
         unloaded_name = m.name;
         unloaded_tried = std::move(tried);
@@ -125,6 +126,7 @@ int fwd_char(ef_char *dst, const ef_char *src) {
 #define TO(mod, name) fwd_to<mod, s_ef_map_##name##_to_ucs4>
 #define PAIR(name) SYM(ef_map_ucs4_to_##name) SYM(ef_map_##name##_to_ucs4)
 
+// clang-format off
 PAIR(iso8859_1_r) PAIR(iso8859_2_r) PAIR(iso8859_3_r) PAIR(iso8859_4_r) PAIR(iso8859_5_r)
 PAIR(iso8859_6_r) PAIR(iso8859_7_r) PAIR(iso8859_8_r) PAIR(iso8859_9_r) PAIR(iso8859_10_r)
 PAIR(tis620_2533) PAIR(iso8859_13_r) PAIR(iso8859_14_r) PAIR(iso8859_15_r) PAIR(iso8859_16_r)
@@ -142,10 +144,11 @@ PAIR(gbk) PAIR(cns11643_1992_1) PAIR(cns11643_1992_2) PAIR(cns11643_1992_3) PAIR
 PAIR(cns11643_1992_4) PAIR(cns11643_1992_5) PAIR(cns11643_1992_6) PAIR(cns11643_1992_7)
 PAIR(uhc)
 SYM(ef_map_johab_to_uhc) SYM(ef_map_uhc_to_johab)
+    // clang-format on
 
-// ---- built-in mappings ----
+    // ---- built-in mappings ----
 
-inline void set_code(ef_char *dst, uint32_t code, unsigned size, int cs) {
+    inline void set_code(ef_char *dst, uint32_t code, unsigned size, int cs) {
   ef_int_to_bytes(dst->ch, size, code);
   dst->size = static_cast<unsigned char>(size);
   dst->property = 0;
@@ -202,12 +205,12 @@ int ksc5601_to_ucs4(ef_char *dst, uint16_t code) { return TO(MOD_KOKR, uhc)(dst,
 
 // Johab Hangul syllables: bit 15 set, then 5-bit initial, medial and final
 // codes as KS C 5601-1992 annex 3 numbers them.
-constexpr int8_t johab_medial_index[32] = {
-    0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 6, 7, 8, 9, 10, 11,
-    0, 0, 12, 13, 14, 15, 16, 17, 0, 0, 18, 19, 20, 21, 0, 0};
-constexpr int8_t johab_final_index[32] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-    16, 17, 0, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 0, 0};
+constexpr int8_t johab_medial_index[32] = {0,  0,  0, 1,  2,  3,  4,  5,  0,  0,  6,
+                                           7,  8,  9, 10, 11, 0,  0,  12, 13, 14, 15,
+                                           16, 17, 0, 0,  18, 19, 20, 21, 0,  0};
+constexpr int8_t johab_final_index[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                          11, 12, 13, 14, 15, 16, 17, 0,  18, 19, 20,
+                                          21, 22, 23, 24, 25, 26, 27, 28, 0,  0};
 constexpr uint8_t johab_medial_code[22] = {0,  3,  4,  5,  6,  7,  10, 11, 12, 13, 14,
                                            15, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29};
 constexpr uint8_t johab_final_code[29] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
@@ -235,15 +238,17 @@ constexpr uint16_t jamo_initial(unsigned i) { return 0x8000 | (i << 10) | (2 << 
 constexpr uint16_t jamo_final(unsigned f) { return 0x8000 | (1 << 10) | (2 << 5) | f; }
 constexpr uint16_t jamo_medial(unsigned m) { return 0x8000 | (1 << 10) | (m << 5) | 1; }
 constexpr uint16_t johab_jamo[0x33] = {
-    jamo_initial(2),  jamo_initial(3),  jamo_final(4),    jamo_initial(4),  jamo_final(6),    jamo_final(7),
-    jamo_initial(5),  jamo_initial(6),  jamo_initial(7),  jamo_final(10),   jamo_final(11),   jamo_final(12),
-    jamo_final(13),   jamo_final(14),   jamo_final(15),   jamo_final(16),   jamo_initial(8),  jamo_initial(9),
-    jamo_initial(10), jamo_final(20),   jamo_initial(11), jamo_initial(12), jamo_initial(13), jamo_initial(14),
-    jamo_initial(15), jamo_initial(16), jamo_initial(17), jamo_initial(18), jamo_initial(19), jamo_initial(20),
-    jamo_medial(3),   jamo_medial(4),   jamo_medial(5),   jamo_medial(6),   jamo_medial(7),   jamo_medial(10),
-    jamo_medial(11),  jamo_medial(12),  jamo_medial(13),  jamo_medial(14),  jamo_medial(15),  jamo_medial(18),
-    jamo_medial(19),  jamo_medial(20),  jamo_medial(21),  jamo_medial(22),  jamo_medial(23),  jamo_medial(26),
-    jamo_medial(27),  jamo_medial(28),  jamo_medial(29)};
+    jamo_initial(2),  jamo_initial(3),  jamo_final(4),    jamo_initial(4),  jamo_final(6),
+    jamo_final(7),    jamo_initial(5),  jamo_initial(6),  jamo_initial(7),  jamo_final(10),
+    jamo_final(11),   jamo_final(12),   jamo_final(13),   jamo_final(14),   jamo_final(15),
+    jamo_final(16),   jamo_initial(8),  jamo_initial(9),  jamo_initial(10), jamo_final(20),
+    jamo_initial(11), jamo_initial(12), jamo_initial(13), jamo_initial(14), jamo_initial(15),
+    jamo_initial(16), jamo_initial(17), jamo_initial(18), jamo_initial(19), jamo_initial(20),
+    jamo_medial(3),   jamo_medial(4),   jamo_medial(5),   jamo_medial(6),   jamo_medial(7),
+    jamo_medial(10),  jamo_medial(11),  jamo_medial(12),  jamo_medial(13),  jamo_medial(14),
+    jamo_medial(15),  jamo_medial(18),  jamo_medial(19),  jamo_medial(20),  jamo_medial(21),
+    jamo_medial(22),  jamo_medial(23),  jamo_medial(26),  jamo_medial(27),  jamo_medial(28),
+    jamo_medial(29)};
 
 int johab_to_ucs4(ef_char *dst, uint16_t code) {
   if (!(code & 0x8000)) return 0;
@@ -304,7 +309,8 @@ struct map_entry {
   ef_map_to_ucs4_func_t to_ucs4;
 };
 
-#define MOD_ENTRY(cs, mod, name) {cs, FROM(mod, name), TO(mod, name)}
+#define MOD_ENTRY(cs, mod, name) \
+  { cs, FROM(mod, name), TO(mod, name) }
 
 constexpr map_entry map_table[] = {
     MOD_ENTRY(ISO8859_1_R, MOD_8BITS, iso8859_1_r),
@@ -443,24 +449,33 @@ int search_table_cached(ucs4_answer_cache &cache, ef_char *dst, uint32_t ucs4) {
 // ---- preference lists ----
 
 constexpr ef_map_ucs4_to_func_t list_japanese[] = {
-    jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983),
-    FROM(MOD_JAJP, jisx0212_1990), FROM(MOD_JAJP, jisx0213_2000_1), FROM(MOD_JAJP, jisx0213_2000_2)};
+    jisx0201_roman_from_ucs4,        jisx0201_kata_from_ucs4,
+    FROM(MOD_JAJP, jisx0208_1983),   FROM(MOD_JAJP, jisx0212_1990),
+    FROM(MOD_JAJP, jisx0213_2000_1), FROM(MOD_JAJP, jisx0213_2000_2)};
 constexpr ef_map_ucs4_to_func_t list_japanese_jisx0208[] = {
-    jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983), FROM(MOD_JAJP, jisx0212_1990)};
+    jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983),
+    FROM(MOD_JAJP, jisx0212_1990)};
 constexpr ef_map_ucs4_to_func_t list_japanese_jisx0213[] = {
     jisx0201_roman_from_ucs4, jisx0201_kata_from_ucs4, FROM(MOD_JAJP, jisx0208_1983),
     FROM(MOD_JAJP, jisx0213_2000_1), FROM(MOD_JAJP, jisx0213_2000_2)};
 constexpr ef_map_ucs4_to_func_t list_korean[] = {johab_from_ucs4, ksc5601_from_ucs4,
                                                  FROM(MOD_KOKR, uhc)};
 constexpr ef_map_ucs4_to_func_t list_simplified_chinese[] = {gb2312_from_ucs4, FROM(MOD_ZH, gbk)};
-constexpr ef_map_ucs4_to_func_t list_traditional_chinese[] = {
-    FROM(MOD_ZH, big5), FROM(MOD_ZH, cns11643_1992_1), FROM(MOD_ZH, cns11643_1992_2),
-    FROM(MOD_ZH, cns11643_1992_3), FROM(MOD_ZH, cns11643_1992_4), FROM(MOD_ZH, cns11643_1992_5),
-    FROM(MOD_ZH, cns11643_1992_6), FROM(MOD_ZH, cns11643_1992_7)};
+constexpr ef_map_ucs4_to_func_t list_traditional_chinese[] = {FROM(MOD_ZH, big5),
+                                                              FROM(MOD_ZH, cns11643_1992_1),
+                                                              FROM(MOD_ZH, cns11643_1992_2),
+                                                              FROM(MOD_ZH, cns11643_1992_3),
+                                                              FROM(MOD_ZH, cns11643_1992_4),
+                                                              FROM(MOD_ZH, cns11643_1992_5),
+                                                              FROM(MOD_ZH, cns11643_1992_6),
+                                                              FROM(MOD_ZH, cns11643_1992_7)};
 constexpr ef_map_ucs4_to_func_t list_hong_kong[] = {FROM(MOD_ZH, hkscs), FROM(MOD_ZH, big5)};
-constexpr ef_map_ucs4_to_func_t list_russian[] = {FROM(MOD_8BITS, koi8_r), FROM(MOD_8BITS, iso8859_5_r)};
-constexpr ef_map_ucs4_to_func_t list_tajik[] = {FROM(MOD_8BITS, koi8_t), FROM(MOD_8BITS, iso8859_5_r)};
-constexpr ef_map_ucs4_to_func_t list_ukrainian[] = {FROM(MOD_8BITS, koi8_u), FROM(MOD_8BITS, iso8859_5_r)};
+constexpr ef_map_ucs4_to_func_t list_russian[] = {FROM(MOD_8BITS, koi8_r),
+                                                  FROM(MOD_8BITS, iso8859_5_r)};
+constexpr ef_map_ucs4_to_func_t list_tajik[] = {FROM(MOD_8BITS, koi8_t),
+                                                FROM(MOD_8BITS, iso8859_5_r)};
+constexpr ef_map_ucs4_to_func_t list_ukrainian[] = {FROM(MOD_8BITS, koi8_u),
+                                                    FROM(MOD_8BITS, iso8859_5_r)};
 constexpr ef_map_ucs4_to_func_t list_vietnamese[] = {FROM(MOD_8BITS, tcvn5712_3_1993),
                                                      FROM(MOD_8BITS, viscii)};
 
@@ -468,12 +483,18 @@ struct func_list {
   const ef_map_ucs4_to_func_t *funcs;
   size_t count;
 };
-#define LIST(a) {a, sizeof(a) / sizeof(a[0])}
-constexpr func_list lists[] = {LIST(list_japanese),          LIST(list_korean),
-                               LIST(list_simplified_chinese), LIST(list_traditional_chinese),
-                               LIST(list_hong_kong),          LIST(list_russian),
-                               LIST(list_tajik),              LIST(list_ukrainian),
-                               LIST(list_vietnamese),         LIST(list_japanese_jisx0208),
+#define LIST(a) \
+  { a, sizeof(a) / sizeof(a[0]) }
+constexpr func_list lists[] = {LIST(list_japanese),
+                               LIST(list_korean),
+                               LIST(list_simplified_chinese),
+                               LIST(list_traditional_chinese),
+                               LIST(list_hong_kong),
+                               LIST(list_russian),
+                               LIST(list_tajik),
+                               LIST(list_ukrainian),
+                               LIST(list_vietnamese),
+                               LIST(list_japanese_jisx0208),
                                LIST(list_japanese_jisx0213)};
 
 constexpr struct {
@@ -481,16 +502,11 @@ constexpr struct {
   const char *country;  // null: any
   pref_list list;
 } locale_table[] = {
-    {"ja", nullptr, pref_list::japanese},
-    {"ko", nullptr, pref_list::korean},
-    {"ru", nullptr, pref_list::russian},
-    {"tg", nullptr, pref_list::tajik},
-    {"uk", nullptr, pref_list::ukrainian},
-    {"vi", nullptr, pref_list::vietnamese},
-    {"zh", "CN", pref_list::simplified_chinese},
-    {"zh", "HK", pref_list::hong_kong},
-    {"zh", "TW", pref_list::traditional_chinese},
-    {"zh", nullptr, pref_list::traditional_chinese},
+    {"ja", nullptr, pref_list::japanese},         {"ko", nullptr, pref_list::korean},
+    {"ru", nullptr, pref_list::russian},          {"tg", nullptr, pref_list::tajik},
+    {"uk", nullptr, pref_list::ukrainian},        {"vi", nullptr, pref_list::vietnamese},
+    {"zh", "CN", pref_list::simplified_chinese},  {"zh", "HK", pref_list::hong_kong},
+    {"zh", "TW", pref_list::traditional_chinese}, {"zh", nullptr, pref_list::traditional_chinese},
 };
 
 bool locale_checked = false;
@@ -522,7 +538,8 @@ inline void relabel(ef_char *dst, const ef_char *src, unsigned char b0, unsigned
 }
 
 inline bool in_gr94(const ef_char *c) {
-  return c->size == 2 && c->ch[0] >= 0xA1 && c->ch[0] <= 0xFE && c->ch[1] >= 0xA1 && c->ch[1] <= 0xFE;
+  return c->size == 2 && c->ch[0] >= 0xA1 && c->ch[0] <= 0xFE && c->ch[1] >= 0xA1 &&
+         c->ch[1] <= 0xFE;
 }
 
 }  // namespace
@@ -601,7 +618,8 @@ int map_to_iso2022(ef_char *ch) {
       ch->cs = BIG5;
       [[fallthrough]];
     case BIG5:
-      if (!ef_map_via_ucs(&out, ch, CNS11643_1992_1) && !ef_map_via_ucs(&out, ch, CNS11643_1992_2)) {
+      if (!ef_map_via_ucs(&out, ch, CNS11643_1992_1) &&
+          !ef_map_via_ucs(&out, ch, CNS11643_1992_2)) {
         return 0;
       }
       break;
@@ -633,8 +651,8 @@ EF_EXPORT int ef_map_ucs4_to_cs(ef_char *dst, uint32_t ucs4, ef_charset cs) {
   return e ? e->from_ucs4(dst, ucs4) : 0;
 }
 
-EF_EXPORT int ef_map_ucs4_to_with_funcs(ef_char *dst, uint32_t ucs4, const ef_map_ucs4_to_func_t *funcs,
-                                        size_t count) {
+EF_EXPORT int ef_map_ucs4_to_with_funcs(ef_char *dst, uint32_t ucs4,
+                                        const ef_map_ucs4_to_func_t *funcs, size_t count) {
   for (size_t i = 0; i < count; i++) {
     if (funcs[i](dst, ucs4)) return 1;
   }

@@ -33,9 +33,9 @@ int map_ucs4_to_list(ef_char *dst, uint32_t ucs4, pref_list list);
 
 // Byte relabellings: size 2, the source's property kept; 0 when the bytes
 // are outside the target's area.
-int map_gbk_to_gb2312_80(ef_char *dst, const ef_char *src);      // both bytes 0xA1..0xFE
-int map_gb2312_80_to_gbk(ef_char *dst, const ef_char *src);      // bit 7 set
-int map_ksc5601_1987_to_uhc(ef_char *dst, const ef_char *src);   // bit 7 set
+int map_gbk_to_gb2312_80(ef_char *dst, const ef_char *src);     // both bytes 0xA1..0xFE
+int map_gb2312_80_to_gbk(ef_char *dst, const ef_char *src);     // bit 7 set
+int map_ksc5601_1987_to_uhc(ef_char *dst, const ef_char *src);  // bit 7 set
 int map_jisx0208_1983_to_jisx0213_2000_1(ef_char *dst, const ef_char *src);
 int map_jisx0213_2000_1_to_jisx0208_1983(ef_char *dst, const ef_char *src);
 

@@ -32,8 +32,8 @@ int big5_next_char(ef_parser *p, ef_char *ch) {
 
 size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
   out_buffer out{dst, dst_size};
-  const pref_list list =
-      strncmp(bl_get_locale(), "zh_HK", 5) == 0 ? pref_list::hong_kong : pref_list::traditional_chinese;
+  const pref_list list = strncmp(bl_get_locale(), "zh_HK", 5) == 0 ? pref_list::hong_kong
+                                                                   : pref_list::traditional_chinese;
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
@@ -63,9 +63,14 @@ const fused_next_fn fused_big5hkscs_next = big5_next_char<true>;
 
 using namespace tessel;
 
-EF_EXPORT ef_parser *ef_big5_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<false>>(); }
-EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) { return mbcs_parser_new<ef_parser, big5_next_char<true>>(); }
+EF_EXPORT ef_parser *ef_big5_parser_new(void) {
+  return mbcs_parser_new<ef_parser, big5_next_char<false>>();
+}
+EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) {
+  return mbcs_parser_new<ef_parser, big5_next_char<true>>();
+}
 EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) {
-  return mbcs_conv_new<ef_conv, encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
+  return mbcs_conv_new<ef_conv,
+                       encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_big5_conv_new(void) { return ef_big5hkscs_conv_new(); }

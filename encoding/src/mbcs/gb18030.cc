@@ -17,8 +17,8 @@ namespace tessel {
 namespace {
 
 constexpr uint32_t gb_linear(const unsigned char *s) {
-  return ((uint32_t(s[0]) - 0x81) * 10 + (uint32_t(s[1]) - 0x30)) * 1260 + (uint32_t(s[2]) - 0x81) * 10 +
-         (uint32_t(s[3]) - 0x30);
+  return ((uint32_t(s[0]) - 0x81) * 10 + (uint32_t(s[1]) - 0x30)) * 1260 +
+         (uint32_t(s[2]) - 0x81) * 10 + (uint32_t(s[3]) - 0x30);
 }
 
 constexpr size_t range_count = sizeof(gb18030_ranges) / sizeof(gb18030_ranges[0]);
@@ -186,9 +186,11 @@ EF_EXPORT ef_parser *ef_gb18030_2000_parser_new(void) {
   return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char>();
 }
 EF_EXPORT ef_conv *ef_gbk_conv_new(void) {
-  return iso2022_conv_new_as<gbk_conv_initial, encode_fused<gb_convert<false>, ef_gbk_conv_new, same_state_iso2022>>();
+  return iso2022_conv_new_as<
+      gbk_conv_initial, encode_fused<gb_convert<false>, ef_gbk_conv_new, same_state_iso2022>>();
 }
 EF_EXPORT ef_conv *ef_gb18030_2000_conv_new(void) {
-  return iso2022_conv_new_as<gbk_conv_initial,
-                             encode_fused<gb_convert<true>, ef_gb18030_2000_conv_new, same_state_iso2022>>();
+  return iso2022_conv_new_as<
+      gbk_conv_initial,
+      encode_fused<gb_convert<true>, ef_gb18030_2000_conv_new, same_state_iso2022>>();
 }

@@ -73,7 +73,8 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     if (from_utf8) {
       // '~' is written doubled: it takes the general step.
       bool gb = hc->hz_cs == GB2312_80;
-      stateful_run<memo>({gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80}, out, parser);
+      stateful_run<memo>({gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80},
+                         out, parser);
     }
     if (!ef_parser_next_char(parser, &ch)) break;
     if (ch.size == 0) continue;
@@ -86,7 +87,8 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
       if (map_gbk_to_gb2312_80(&narrow, &ch)) ch = narrow;
     }
     if (memo_code && memo::get(memo_code) == 0)
-      memo::put(memo_code, ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7F, ch.ch[1] & 0x7F);
+      memo::put(memo_code, ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7F,
+                ch.ch[1] & 0x7F);
     if (ch.cs == US_ASCII && ch.ch[0] == '~') {
       bool switch_back = hc->hz_cs == GB2312_80;
       if (!out.fits(switch_back ? 4 : 2)) return stop(out, parser);
@@ -131,5 +133,9 @@ bool hz_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
 
 using namespace tessel;
 
-EF_EXPORT ef_parser *ef_hz_parser_new(void) { return mbcs_parser_new<hz_parser, hz_next_char, hz_parser_init>(); }
-EF_EXPORT ef_conv *ef_hz_conv_new(void) { return mbcs_conv_new<hz_conv, hz_convert, hz_conv_init>(); }
+EF_EXPORT ef_parser *ef_hz_parser_new(void) {
+  return mbcs_parser_new<hz_parser, hz_next_char, hz_parser_init>();
+}
+EF_EXPORT ef_conv *ef_hz_conv_new(void) {
+  return mbcs_conv_new<hz_conv, hz_convert, hz_conv_init>();
+}

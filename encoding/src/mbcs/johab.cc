@@ -50,7 +50,8 @@ bool ksc5601_to_johab_bytes(unsigned row, unsigned cell, unsigned char *out) {
     return false;
   }
   unsigned trail;
-  if ((!(row & 1) && row >= 0x22 && row <= 0x2C) || ((row & 1) && row >= 0x4B && row <= 0x7D) || row == 0x7E) {
+  if ((!(row & 1) && row >= 0x22 && row <= 0x2C) || ((row & 1) && row >= 0x4B && row <= 0x7D) ||
+      row == 0x7E) {
     trail = cell + 0x80;
   } else {
     trail = cell <= 0x6E ? cell + 0x10 : cell + 0x22;
@@ -81,7 +82,8 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
       // Syllables outside KS C 5601 are not in the UHC/Johab table; they
       // are reached through UCS-4.
       if (map_uhc_to_johab(&mapped, &ch) ||
-          (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
+          (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 &&
+           map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
           ef_map_uhc_to_ksc5601_1987(&mapped, &ch) || ef_map_via_ucs(&mapped, &ch, JOHAB))
         ch = mapped;
     }
@@ -114,7 +116,9 @@ const fused_next_fn fused_johab_next = johab_next_char;
 
 using namespace tessel;
 
-EF_EXPORT ef_parser *ef_johab_parser_new(void) { return mbcs_parser_new<ef_parser, johab_next_char>(); }
+EF_EXPORT ef_parser *ef_johab_parser_new(void) {
+  return mbcs_parser_new<ef_parser, johab_next_char>();
+}
 EF_EXPORT ef_conv *ef_johab_conv_new(void) {
   return mbcs_conv_new<ef_conv, encode_fused<johab_convert, ef_johab_conv_new, same_state_none>>();
 }

@@ -55,7 +55,8 @@ inline void mbcs_parser_destroy(ef_parser *parser) { free_object(parser); }
 
 // A heap parser of type T (starting with ef_parser) with the given
 // operations; null when memory runs out.
-template <typename T, int (*Next)(ef_parser *, ef_char *), void (*Init)(ef_parser *) = ef_parser_init>
+template <typename T, int (*Next)(ef_parser *, ef_char *),
+          void (*Init)(ef_parser *) = ef_parser_init>
 ef_parser *mbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
   T *obj = alloc_object<T>(site);
   if (!obj) return nullptr;

@@ -130,7 +130,8 @@ size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     // What JIS X 0208 does not hold may be in the NEC and IBM rows.
     if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_1 || ch.cs == JISX0213_2000_2 ||
         ch.cs == ISO10646_UCS4) {
-      if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT)) map_via(&ch, SJIS_IBM_EXT);
+      if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT))
+        map_via(&ch, SJIS_IBM_EXT);
     }
 
     if (ch.cs == JISX0208_1983 || ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
@@ -214,11 +215,16 @@ const fused_next_fn fused_sjisx0213_next = sjis_next_char<true>;
 
 using namespace tessel;
 
-EF_EXPORT ef_parser *ef_sjis_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<false>>(); }
-EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) { return mbcs_parser_new<ef_parser, sjis_next_char<true>>(); }
+EF_EXPORT ef_parser *ef_sjis_parser_new(void) {
+  return mbcs_parser_new<ef_parser, sjis_next_char<false>>();
+}
+EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) {
+  return mbcs_parser_new<ef_parser, sjis_next_char<true>>();
+}
 EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
   return mbcs_conv_new<ef_conv, encode_fused<sjis_convert, ef_sjis_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
-  return mbcs_conv_new<ef_conv, encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none>>();
+  return mbcs_conv_new<ef_conv,
+                       encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none>>();
 }

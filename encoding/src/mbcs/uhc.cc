@@ -15,7 +15,9 @@ namespace {
 // Trail bytes of code page 949: A..Z, a..z, 0x81..0xFE. Any other byte
 // after a lead (a line feed, a digit) is no part of it: the lead alone is
 // malformed and the byte is read anew.
-inline bool uhc_trail(unsigned t) { return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || (t >= 0x81 && t <= 0xFE); }
+inline bool uhc_trail(unsigned t) {
+  return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || (t >= 0x81 && t <= 0xFE);
+}
 
 int uhc_next_char(ef_parser *p, ef_char *ch) {
   if (!mbcs_begin(p)) return 0;
@@ -74,7 +76,8 @@ const fused_next_fn fused_uhc_next = uhc_next_char;
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_uhc_parser_new(void) {
-  return iso2022_parser_new_as<iso2022_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1}, uhc_next_char>();
+  return iso2022_parser_new_as<iso2022_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+                               uhc_next_char>();
 }
 EF_EXPORT ef_conv *ef_uhc_conv_new(void) {
   return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},

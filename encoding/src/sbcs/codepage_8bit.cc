@@ -14,7 +14,6 @@
 namespace tessel {
 namespace {
 
-
 struct iscii_conv {
   ef_conv base;
   int32_t iscii_cs;
@@ -25,7 +24,9 @@ inline bool is_viscii_low(unsigned b) {
   return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
 }
 
-inline bool is_thai_mark(unsigned b) { return b == 0xD1 || (b >= 0xD4 && b <= 0xDA) || (b >= 0xE7 && b <= 0xEE); }
+inline bool is_thai_mark(unsigned b) {
+  return b == 0xD1 || (b >= 0xD4 && b <= 0xDA) || (b >= 0xE7 && b <= 0xEE);
+}
 
 inline int single_byte_next(ef_parser *p, ef_char *ch, int cs) {
   if (p->at_end || p->remaining == 0) {
@@ -41,7 +42,8 @@ inline int single_byte_next(ef_parser *p, ef_char *ch, int cs) {
     ch->cs = static_cast<int16_t>(cs);
     if (cs == CP874 && is_thai_mark(b)) ch->property = EF_PROP_COMBINING;
   } else {
-    ch->cs = (cs == VISCII && is_viscii_low(b)) ? static_cast<int16_t>(VISCII) : static_cast<int16_t>(US_ASCII);
+    ch->cs = (cs == VISCII && is_viscii_low(b)) ? static_cast<int16_t>(VISCII)
+                                                : static_cast<int16_t>(US_ASCII);
   }
   parser_increment(p);
   return 1;
@@ -61,10 +63,12 @@ int cp_next_char(ef_parser *p, ef_char *ch) {
 
 // The bytes where KOI8-R and KOI8-U differ.
 inline bool is_koi8_ru_difference(unsigned b) {
-  return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
+  return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 ||
+         b == 0xBD;
 }
 
-size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser, int target) {
+size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                           int target) {
   out_buffer out{dst, dst_size};
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
@@ -101,7 +105,8 @@ size_t cp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
 }
 
 size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return single_byte_convert(conv, dst, dst_size, parser, reinterpret_cast<iscii_conv *>(conv)->iscii_cs);
+  return single_byte_convert(conv, dst, dst_size, parser,
+                             reinterpret_cast<iscii_conv *>(conv)->iscii_cs);
 }
 
 template <int Cs, int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
@@ -113,7 +118,9 @@ ef_parser *sbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
 
 template <int Cs, ef_conv *(*Ctor)(void)>
 ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
-  ef_conv *c = mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(site);
+  ef_conv *c =
+      mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(
+          site);
   if (c) reinterpret_cast<iscii_conv *>(c)->iscii_cs = Cs;
   return c;
 }
@@ -138,10 +145,13 @@ bool fused_is_codepage_next(fused_next_fn next) {
 
 using namespace tessel;
 
-#define CODEPAGE(name, cs)                                                                                    \
-  EF_EXPORT ef_parser *ef_##name##_parser_new(void) { return sbcs_parser_new<cs, cp_next_char<cs>>(); } \
-  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                           \
-    return mbcs_conv_new<ef_conv, encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
+#define CODEPAGE(name, cs)                                                                       \
+  EF_EXPORT ef_parser *ef_##name##_parser_new(void) {                                            \
+    return sbcs_parser_new<cs, cp_next_char<cs>>();                                              \
+  }                                                                                              \
+  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                \
+    return mbcs_conv_new<ef_conv,                                                                \
+                         encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
   }
 
 CODEPAGE(koi8_r, KOI8_R)
@@ -160,10 +170,10 @@ CODEPAGE(cp1258, CP1258)
 CODEPAGE(cp874, CP874)
 CODEPAGE(viscii, VISCII)
 
-#define ISCII(name, cs)                                                                            \
-  EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return sbcs_parser_new<cs>(); }   \
-  EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) {                                 \
-    return iscii_conv_new<cs, ef_iscii_##name##_conv_new>();                              \
+#define ISCII(name, cs)                                                                     \
+  EF_EXPORT ef_parser *ef_iscii_##name##_parser_new(void) { return sbcs_parser_new<cs>(); } \
+  EF_EXPORT ef_conv *ef_iscii_##name##_conv_new(void) {                                     \
+    return iscii_conv_new<cs, ef_iscii_##name##_conv_new>();                                \
   }
 
 ISCII(assamese, ISCII_ASSAMESE)

@@ -28,9 +28,11 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
     if (ch.cs != US_ASCII && ch.cs != g1) {
       ef_char mapped;
-      if (ch.cs == ISO10646_UCS4 && ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
+      if (ch.cs == ISO10646_UCS4 &&
+          ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
         ch = mapped;
-      } else if (!is_iso2022_cs(ch.cs) && ch.cs != ISO10646_UCS4 && ef_map_via_ucs(&mapped, &ch, static_cast<ef_charset>(g1))) {
+      } else if (!is_iso2022_cs(ch.cs) && ch.cs != ISO10646_UCS4 &&
+                 ef_map_via_ucs(&mapped, &ch, static_cast<ef_charset>(g1))) {
         // A code-page character the part holds (CP1251 no-break space to
         // ISO 8859-5): the ISO 2022 remapping would pick the first set
         // holding it, often another part, and lose it.
@@ -61,9 +63,9 @@ ef_conv *iso8859_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
 
 using namespace tessel;
 
-#define ISO8859(n)                                                                                     \
-  EF_EXPORT ef_conv *ef_iso8859_##n##_conv_new(void) {                                              \
-    return iso8859_conv_new<ISO8859_##n##_R, ef_iso8859_##n##_conv_new>();                             \
+#define ISO8859(n)                                                         \
+  EF_EXPORT ef_conv *ef_iso8859_##n##_conv_new(void) {                     \
+    return iso8859_conv_new<ISO8859_##n##_R, ef_iso8859_##n##_conv_new>(); \
   }
 ISO8859(1)
 ISO8859(2)
@@ -80,7 +82,9 @@ ISO8859(14)
 ISO8859(15)
 ISO8859(16)
 
-EF_EXPORT ef_conv *ef_tis620_2533_conv_new(void) { return iso8859_conv_new<TIS620_2533, ef_tis620_2533_conv_new>(); }
+EF_EXPORT ef_conv *ef_tis620_2533_conv_new(void) {
+  return iso8859_conv_new<TIS620_2533, ef_tis620_2533_conv_new>();
+}
 EF_EXPORT ef_conv *ef_tcvn5712_3_1993_conv_new(void) {
   return iso8859_conv_new<TCVN5712_3_1993, ef_tcvn5712_3_1993_conv_new>();
 }

@@ -10,7 +10,8 @@ namespace {
 
 template <int32_t Right>
 ef_parser *new_8859(ombu::mem_site site = ombu::mem_site::here()) {
-  return tessel::iso2022_parser_new_as<tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN, CS_UNKNOWN, 0, 1}>(site);
+  return tessel::iso2022_parser_new_as<tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN,
+                                                               CS_UNKNOWN, 0, 1}>(site);
 }
 
 // The same sets read byte for byte: no escape sequence, shift or single
@@ -18,7 +19,8 @@ ef_parser *new_8859(ombu::mem_site site = ombu::mem_site::here()) {
 template <int32_t Right>
 void plain_init(ef_parser *parser) {
   auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
-  tessel::iso2022_parser_reset(p, tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN, CS_UNKNOWN, 0, 1});
+  tessel::iso2022_parser_reset(
+      p, tessel::iso2022_initial{US_ASCII, Right, CS_UNKNOWN, CS_UNKNOWN, 0, 1});
   p->non_iso2022_start = tessel::iso2022_plain_start;
 }
 

@@ -12,7 +12,8 @@ namespace tessel {
 inline __attribute__((always_inline)) uint8_t ucs_property(uint32_t code) {
   uint32_t page = code >> ucs_property_page_bits;
   if (page >= ucs_property_page_count) return 0;
-  return ucs_property_pages[ucs_property_page_index[page]][code & ((1u << ucs_property_page_bits) - 1)];
+  return ucs_property_pages[ucs_property_page_index[page]]
+                           [code & ((1u << ucs_property_page_bits) - 1)];
 }
 
 }  // namespace tessel

@@ -29,7 +29,9 @@ struct next_indirect {
 };
 struct next_utf8 {
   static constexpr unsigned unit = 1;
-  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf8_decode<false>(p, ch); }
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return utf8_decode<false>(p, ch);
+  }
   // Number of ASCII bytes at cur, at most max.
   static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
     const unsigned char *s = p->cur;
@@ -47,7 +49,9 @@ struct next_utf8 {
 };
 struct next_utf16 {
   static constexpr unsigned unit = 2;
-  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf16_decode<false>(p, ch); }
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return utf16_decode<false>(p, ch);
+  }
   static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
     const unsigned char *s = p->cur;
     size_t units = p->remaining / 2, lim = units < max ? units : max, n = 0;
@@ -61,14 +65,20 @@ struct next_utf16 {
 };
 struct next_utf32 {
   static constexpr unsigned unit = 4;
-  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return utf32_decode<false>(p, ch); }
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return utf32_decode<false>(p, ch);
+  }
   static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
     const unsigned char *s = p->cur;
     size_t units = p->remaining / 4, lim = units < max ? units : max, n = 0;
     if (reinterpret_cast<const utf_parser *>(p)->big_endian) {
-      while (n < lim && s[4 * n] == 0 && s[4 * n + 1] == 0 && s[4 * n + 2] == 0 && s[4 * n + 3] < 0x80) n++;
+      while (n < lim && s[4 * n] == 0 && s[4 * n + 1] == 0 && s[4 * n + 2] == 0 &&
+             s[4 * n + 3] < 0x80)
+        n++;
     } else {
-      while (n < lim && s[4 * n + 3] == 0 && s[4 * n + 2] == 0 && s[4 * n + 1] == 0 && s[4 * n] < 0x80) n++;
+      while (n < lim && s[4 * n + 3] == 0 && s[4 * n + 2] == 0 && s[4 * n + 1] == 0 &&
+             s[4 * n] < 0x80)
+        n++;
     }
     return n;
   }
@@ -80,14 +90,18 @@ struct next_utf32 {
 // The code-point parser holding UCS-4 characters (4 bytes each).
 struct next_codepoint_ucs4 {
   static constexpr unsigned unit = 4;
-  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const { return codepoint_next_char(p, ch); }
+  TESSEL_INLINE int operator()(ef_parser *p, ef_char *ch) const {
+    return codepoint_next_char(p, ch);
+  }
   static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
     const unsigned char *s = p->cur;
     size_t units = p->remaining / 4, lim = units < max ? units : max, n = 0;
     while (n < lim && (s[4 * n] | s[4 * n + 1] | s[4 * n + 2]) == 0 && s[4 * n + 3] < 0x80) n++;
     return n;
   }
-  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) { return p->cur[4 * i + 3]; }
+  static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) {
+    return p->cur[4 * i + 3];
+  }
 };
 
 // The legacy parsers of legacy_to_utf.h: characters come through next_char
@@ -189,7 +203,8 @@ TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, ui
     return 3;
   }
   if ((b0 & 0xF8) == 0xF0) {
-    if (rem < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
+    if (rem < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
+      return 0;
     uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
     if (c <= 0xFFFF || c > 0x10FFFF) return 0;
     *code = c;
@@ -213,9 +228,8 @@ TESSEL_INLINE unsigned simple_utf16(int be, const unsigned char *s, uint32_t rem
 }
 TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
-  uint32_t v = be
-                   ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
-                   : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+  uint32_t v = be ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
+                  : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
   if (v == 0xFEFF || v == 0xFFFE0000u || v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return 0;
   *code = v;
   return 4;
@@ -313,7 +327,8 @@ inline size_t dispatch(ef_parser *parser, Body body) {
   }
   next_char_fn n = parser->next_char;
   if (n == iso2022_parser_next_char || n == fused_euctw_next) {
-    if (reinterpret_cast<ef_iso2022_parser *>(parser)->gr) return body(next_legacy<fused::iso2022_src<false>>{});
+    if (reinterpret_cast<ef_iso2022_parser *>(parser)->gr)
+      return body(next_legacy<fused::iso2022_src<false>>{});
     return body(next_legacy<fused::iso2022_src<true>>{});
   }
   if (n == fused_sjis_next) return body(next_legacy<fused::sjis_src<false>>{});
@@ -324,7 +339,8 @@ inline size_t dispatch(ef_parser *parser, Body body) {
   if (n == fused_big5_next) return body(next_legacy<fused::big5_src<false>>{});
   if (n == fused_big5hkscs_next) return body(next_legacy<fused::big5_src<true>>{});
   if (n == fused_johab_next) return body(next_legacy<fused::johab_src>{});
-  if (n == fused_sbcs_next || fused_is_codepage_next(n)) return body(next_legacy<fused::sbcs_src>{});
+  if (n == fused_sbcs_next || fused_is_codepage_next(n))
+    return body(next_legacy<fused::sbcs_src>{});
   return body(next_indirect{});
 }
 
@@ -380,44 +396,45 @@ inline void utf8_write(unsigned char *d, uint32_t v, unsigned n) {
 }
 
 template <typename Next>
-size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser, Next next) {
+size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
+                         Next next) {
   size_t filled = 0;
   ef_char ch;
   for (;;) {
     filled += write_ascii_run<Next, 1, 0>(parser, dst + filled, size - filled);
     auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-                                if (v < 0x80) {
-                                  if (room < 1) return 0;
-                                  d[0] = static_cast<unsigned char>(v);
-                                  return 1;
-                                }
-                                if (v < 0x800) {
-                                  if (room < 2) return 0;
-                                  d[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
-                                  d[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-                                  return 2;
-                                }
-                                if (v < 0x10000) {
-                                  if (room < 3) return 0;
-                                  d[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
-                                  d[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
-                                  d[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-                                  return 3;
-                                }
-                                if (v < 0x200000) {
-                                  if (room < 4) return 0;
-                                  d[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
-                                  d[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
-                                  d[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
-                                  d[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-                                  return 4;
-                                }
-                                if (v > 0x7FFFFFFF) return 0;
-                                unsigned n = utf8_len(v);
-                                if (n > room) return 0;
-                                utf8_write(d, v, n);
-                                return n;
-                              };
+      if (v < 0x80) {
+        if (room < 1) return 0;
+        d[0] = static_cast<unsigned char>(v);
+        return 1;
+      }
+      if (v < 0x800) {
+        if (room < 2) return 0;
+        d[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
+        d[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 2;
+      }
+      if (v < 0x10000) {
+        if (room < 3) return 0;
+        d[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
+        d[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+        d[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 3;
+      }
+      if (v < 0x200000) {
+        if (room < 4) return 0;
+        d[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
+        d[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
+        d[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+        d[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 4;
+      }
+      if (v > 0x7FFFFFFF) return 0;
+      unsigned n = utf8_len(v);
+      if (n > room) return 0;
+      utf8_write(d, v, n);
+      return n;
+    };
     filled += fused_run<Next, true>(parser, dst + filled, size - filled, put);
     filled += legacy_run<Next, 1, 0>(parser, dst + filled, size - filled, put);
     if (!parser_next_char_skipping(parser, &ch, next)) return filled;
@@ -441,7 +458,8 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
 }
 
 size_t utf8_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
-  return dispatch(parser, [&](auto next) { return utf8_convert_with(conv, dst, size, parser, next); });
+  return dispatch(parser,
+                  [&](auto next) { return utf8_convert_with(conv, dst, size, parser, next); });
 }
 
 // ---- UTF-16 ----
@@ -456,24 +474,25 @@ inline void put16(unsigned char *d, unsigned u) {
 }
 
 template <bool BigEndian, typename Next>
-size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser, Next next) {
+size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
+                          Next next) {
   size_t filled = 0;
   ef_char ch;
   for (;;) {
-    filled += write_ascii_run<Next, 2, BigEndian ? 1 : 0>(parser, dst + filled, size - filled);
+    filled += write_ascii_run < Next, 2, BigEndian ? 1 : 0 > (parser, dst + filled, size - filled);
     auto put = [](uint32_t c, unsigned char *d, size_t room) -> size_t {
-                                if (c < 0x10000) {
-                                  if (room < 2) return 0;
-                                  put16<BigEndian>(d, c);
-                                  return 2;
-                                }
-                                if (c > 0x10FFFF || room < 4) return 0;
-                                put16<BigEndian>(d, 0xD800 + ((c - 0x10000) >> 10));
-                                put16<BigEndian>(d + 2, 0xDC00 + (c & 0x3FF));
-                                return 4;
-                              };
+      if (c < 0x10000) {
+        if (room < 2) return 0;
+        put16<BigEndian>(d, c);
+        return 2;
+      }
+      if (c > 0x10FFFF || room < 4) return 0;
+      put16<BigEndian>(d, 0xD800 + ((c - 0x10000) >> 10));
+      put16<BigEndian>(d + 2, 0xDC00 + (c & 0x3FF));
+      return 4;
+    };
     filled += fused_run<Next>(parser, dst + filled, size - filled, put);
-    filled += legacy_run<Next, 2, BigEndian ? 1 : 0>(parser, dst + filled, size - filled, put);
+    filled += legacy_run < Next, 2, BigEndian ? 1 : 0 > (parser, dst + filled, size - filled, put);
     if (!parser_next_char_skipping(parser, &ch, next)) break;
     uint32_t c;
     if (ch.cs == US_ASCII) {
@@ -516,10 +535,12 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
 }
 
 size_t utf16_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
-  return dispatch(parser, [&](auto next) { return utf16_convert_with<true>(conv, dst, size, parser, next); });
+  return dispatch(
+      parser, [&](auto next) { return utf16_convert_with<true>(conv, dst, size, parser, next); });
 }
 size_t utf16le_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
-  return dispatch(parser, [&](auto next) { return utf16_convert_with<false>(conv, dst, size, parser, next); });
+  return dispatch(
+      parser, [&](auto next) { return utf16_convert_with<false>(conv, dst, size, parser, next); });
 }
 
 // ---- UTF-32 ----
@@ -536,7 +557,8 @@ inline void put32(unsigned char *d, uint32_t v) {
 }
 
 template <typename Next>
-size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser, Next next) {
+size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
+                          Next next) {
   utf32_conv *c32 = reinterpret_cast<utf32_conv *>(conv);
   size_t filled = 0;
   if (c32->at_start) {
@@ -576,7 +598,8 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
 }
 
 size_t utf32_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
-  return dispatch(parser, [&](auto next) { return utf32_convert_with(conv, dst, size, parser, next); });
+  return dispatch(parser,
+                  [&](auto next) { return utf32_convert_with(conv, dst, size, parser, next); });
 }
 
 ef_conv *new_conv(size_t (*convert)(ef_conv *, unsigned char *, size_t, ef_parser *),

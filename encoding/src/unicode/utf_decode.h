@@ -89,7 +89,7 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     code = (code << 6) | (s[i] & 0x3F);
   }
   static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
-  if (code <= min_above[n]) return 0;                            // overlong
+  if (code <= min_above[n]) return 0;                              // overlong
   if (code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800) return 0;  // not a scalar value
   set_ucs4<Prop>(ch, code);
   parser_n_increment(p, n);
@@ -99,10 +99,15 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
 // The code of a decoded character (ef_bytes_to_int without the call).
 TESSEL_INLINE uint32_t char_code(const ef_char &c) {
   switch (c.size) {
-    case 1: return c.ch[0];
-    case 2: return (uint32_t(c.ch[0]) << 8) | c.ch[1];
-    case 4: return (uint32_t(c.ch[0]) << 24) | (uint32_t(c.ch[1]) << 16) | (uint32_t(c.ch[2]) << 8) | c.ch[3];
-    default: return 0;
+    case 1:
+      return c.ch[0];
+    case 2:
+      return (uint32_t(c.ch[0]) << 8) | c.ch[1];
+    case 4:
+      return (uint32_t(c.ch[0]) << 24) | (uint32_t(c.ch[1]) << 16) | (uint32_t(c.ch[2]) << 8) |
+             c.ch[3];
+    default:
+      return 0;
   }
 }
 
@@ -177,8 +182,9 @@ TESSEL_INLINE int utf32_decode(ef_parser *p, ef_char *ch) {
     } else if (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0) {
       u->big_endian = 0;
     } else {
-      v = u->big_endian ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
-                        : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+      v = u->big_endian
+              ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
+              : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
       if (v <= 0x10FFFF && (v & 0xFFFFF800) != 0xD800) break;
       if (!Drop) return 0;
       report_skip(p, s, 4);  // not a scalar value: the unit is dropped

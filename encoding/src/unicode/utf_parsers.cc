@@ -97,10 +97,18 @@ EF_EXPORT ef_parser *ef_utf8_parser_new(void) {
   return p;
 }
 
-EF_EXPORT ef_parser *ef_utf16_parser_new(void) { return new_utf_parser(utf16_init, utf16_next_char); }
-EF_EXPORT ef_parser *ef_utf16le_parser_new(void) { return new_utf_parser(utf16le_init, utf16_next_char); }
-EF_EXPORT ef_parser *ef_utf32_parser_new(void) { return new_utf_parser(utf16_init, utf32_next_char); }
-EF_EXPORT ef_parser *ef_utf32le_parser_new(void) { return new_utf_parser(utf16le_init, utf32_next_char); }
+EF_EXPORT ef_parser *ef_utf16_parser_new(void) {
+  return new_utf_parser(utf16_init, utf16_next_char);
+}
+EF_EXPORT ef_parser *ef_utf16le_parser_new(void) {
+  return new_utf_parser(utf16le_init, utf16_next_char);
+}
+EF_EXPORT ef_parser *ef_utf32_parser_new(void) {
+  return new_utf_parser(utf16_init, utf32_next_char);
+}
+EF_EXPORT ef_parser *ef_utf32le_parser_new(void) {
+  return new_utf_parser(utf16le_init, utf32_next_char);
+}
 
 EF_EXPORT ef_parser *ef_codepoint_parser_new(void) {
   codepoint_parser *p = alloc_object<codepoint_parser>();

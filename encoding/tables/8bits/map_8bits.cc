@@ -44,8 +44,8 @@ int iso_table_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, i
 
 // 8-bit sets: the ASCII rule, then the direct array.
 template <size_t N>
-int byte_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N], uint32_t first,
-            uint16_t same_lo, uint16_t same_hi) {
+int byte_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N], uint32_t first, uint16_t same_lo,
+            uint16_t same_hi) {
   if (code >= same_lo && code <= same_hi) return set_ucs4_value(dst, code);
   return set_ucs4(dst, direct_lookup(to, first, code));
 }
@@ -67,7 +67,17 @@ uint32_t tcvn1_byte(uint32_t ucs4) {
 }
 
 // ISCII columns in table order and the charset each block maps to.
-enum iscii_column { BENGALI, GUJARATI, DEVANAGARI, KANNADA, MALAYALAM, ORIYA, GURMUKHI, TAMIL, TELUGU };
+enum iscii_column {
+  BENGALI,
+  GUJARATI,
+  DEVANAGARI,
+  KANNADA,
+  MALAYALAM,
+  ORIYA,
+  GURMUKHI,
+  TAMIL,
+  TELUGU
+};
 
 int iscii_to(ef_char* dst, uint16_t code, iscii_column col) {
   if (code <= 0x9F) return set_ucs4_value(dst, code);
@@ -147,14 +157,15 @@ constexpr right_half iso8859_6_half() {
 // (A5) and the ypogegrammeni (AA) added.
 constexpr right_half iso8859_7_half() {
   right_half h{};
-  constexpr pair named[] = {{0x20, 0xA0},   {0x21, 0x2018}, {0x22, 0x2019}, {0x23, 0xA3}, {0x24, 0x20AC},
-                            {0x25, 0x20AF}, {0x26, 0xA6},   {0x27, 0xA7},   {0x28, 0xA8}, {0x29, 0xA9},
-                            {0x2A, 0x37A},  {0x2B, 0xAB},   {0x2C, 0xAC},   {0x2D, 0xAD}, {0x2F, 0x2015},
-                            {0x30, 0xB0},   {0x31, 0xB1},   {0x32, 0xB2},   {0x33, 0xB3}, {0x37, 0xB7},
-                            {0x3B, 0xBB},   {0x3D, 0xBD}};
+  constexpr pair named[] = {
+      {0x20, 0xA0}, {0x21, 0x2018}, {0x22, 0x2019}, {0x23, 0xA3}, {0x24, 0x20AC}, {0x25, 0x20AF},
+      {0x26, 0xA6}, {0x27, 0xA7},   {0x28, 0xA8},   {0x29, 0xA9}, {0x2A, 0x37A},  {0x2B, 0xAB},
+      {0x2C, 0xAC}, {0x2D, 0xAD},   {0x2F, 0x2015}, {0x30, 0xB0}, {0x31, 0xB1},   {0x32, 0xB2},
+      {0x33, 0xB3}, {0x37, 0xB7},   {0x3B, 0xBB},   {0x3D, 0xBD}};
   for (const pair& e : named) h.u[e.code - 0x20] = e.ucs4;
   for (unsigned c = 0x34; c <= 0x7E; c++) {
-    bool greek = (c >= 0x34 && c <= 0x36) || (c >= 0x38 && c <= 0x3A) || c == 0x3C || (c >= 0x3E && c != 0x52);
+    bool greek = (c >= 0x34 && c <= 0x36) || (c >= 0x38 && c <= 0x3A) || c == 0x3C ||
+                 (c >= 0x3E && c != 0x52);
     if (greek) h.u[c - 0x20] = static_cast<uint16_t>(0x350 + c);
   }
   return h;
@@ -187,11 +198,20 @@ constexpr right_half iso8859_5 = iso8859_5_half();
 constexpr right_half iso8859_6 = iso8859_6_half();
 constexpr right_half iso8859_7 = iso8859_7_half();
 constexpr right_half iso8859_8 = iso8859_8_half();
-constexpr right_half iso8859_9 = latin1_with({{0x50, 0x011E}, {0x5D, 0x0130}, {0x5E, 0x015E},
-                                              {0x70, 0x011F}, {0x7D, 0x0131}, {0x7E, 0x015F}});
-constexpr right_half iso8859_15 = latin1_with({{0x24, 0x20AC}, {0x26, 0x0160}, {0x28, 0x0161},
-                                               {0x34, 0x017D}, {0x38, 0x017E}, {0x3C, 0x0152},
-                                               {0x3D, 0x0153}, {0x3E, 0x0178}});
+constexpr right_half iso8859_9 = latin1_with({{0x50, 0x011E},
+                                              {0x5D, 0x0130},
+                                              {0x5E, 0x015E},
+                                              {0x70, 0x011F},
+                                              {0x7D, 0x0131},
+                                              {0x7E, 0x015F}});
+constexpr right_half iso8859_15 = latin1_with({{0x24, 0x20AC},
+                                               {0x26, 0x0160},
+                                               {0x28, 0x0161},
+                                               {0x34, 0x017D},
+                                               {0x38, 0x017E},
+                                               {0x3C, 0x0152},
+                                               {0x3D, 0x0153},
+                                               {0x3E, 0x0178}});
 constexpr right_half tis620 = tis620_half();
 
 int half_to(ef_char* dst, uint16_t code, const right_half& h) {
@@ -208,12 +228,12 @@ int half_from(ef_char* dst, uint32_t ucs4, const right_half& h, int cs) {
 
 }  // namespace
 
-#define ISO_HALF(name, half, cs)                                                       \
-  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {       \
-    return half_to(dst, code, half);                                                   \
-  }                                                                                    \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {         \
-    return half_from(dst, ucs4, half, cs);                                             \
+#define ISO_HALF(name, half, cs)                                                 \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) { \
+    return half_to(dst, code, half);                                             \
+  }                                                                              \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {   \
+    return half_from(dst, ucs4, half, cs);                                       \
   }
 ISO_HALF(iso8859_5_r, iso8859_5, ISO8859_5_R)
 ISO_HALF(iso8859_6_r, iso8859_6, ISO8859_6_R)
@@ -275,13 +295,12 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_georgian_ps(ef_char* dst, uint32_t ucs4) 
   return byte_from(dst, ucs4, georgian_ps::georgian_ps_from, GEORGIAN_PS);
 }
 
-#define CP125X(n)                                                                         \
-  TESSEL_TABLE_EXPORT int ef_map_cp125##n##_to_ucs4(ef_char* dst, uint16_t code) {        \
-    return byte_to(dst, code, cp125x::cp125##n##_to, cp125x::cp125##n##_to_first, 0x20,   \
-                   0x7E);                                                                 \
-  }                                                                                       \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_cp125##n(ef_char* dst, uint32_t ucs4) {          \
-    return byte_from(dst, ucs4, cp125x::cp125##n##_from, CP125##n);                       \
+#define CP125X(n)                                                                              \
+  TESSEL_TABLE_EXPORT int ef_map_cp125##n##_to_ucs4(ef_char* dst, uint16_t code) {             \
+    return byte_to(dst, code, cp125x::cp125##n##_to, cp125x::cp125##n##_to_first, 0x20, 0x7E); \
+  }                                                                                            \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_cp125##n(ef_char* dst, uint32_t ucs4) {               \
+    return byte_from(dst, ucs4, cp125x::cp125##n##_from, CP125##n);                            \
   }
 CP125X(0)
 CP125X(1)
@@ -296,9 +315,9 @@ CP125X(8)
 
 // ISCII: Assamese shares the Bengali column, Punjabi uses Gurmukhi and Hindi
 // Devanagari.
-#define ISCII(name, col)                                                                \
+#define ISCII(name, col)                                                               \
   TESSEL_TABLE_EXPORT int ef_map_iscii_##name##_to_ucs4(ef_char* dst, uint16_t code) { \
-    return iscii_to(dst, code, col);                                                    \
+    return iscii_to(dst, code, col);                                                   \
   }
 ISCII(assamese, BENGALI)
 ISCII(bengali, BENGALI)
@@ -319,10 +338,10 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iscii(ef_char* dst, uint32_t ucs4) {
     int cs;
   };
   static constexpr block blocks[] = {
-      {0x900, DEVANAGARI, ISCII_HINDI}, {0x980, BENGALI, ISCII_BENGALI},
-      {0xA00, GURMUKHI, ISCII_PUNJABI}, {0xA80, GUJARATI, ISCII_GUJARATI},
-      {0xB00, ORIYA, ISCII_ORIYA},      {0xB80, TAMIL, ISCII_TAMIL},
-      {0xC00, TELUGU, ISCII_TELUGU},    {0xC80, KANNADA, ISCII_KANNADA},
+      {0x900, DEVANAGARI, ISCII_HINDI},   {0x980, BENGALI, ISCII_BENGALI},
+      {0xA00, GURMUKHI, ISCII_PUNJABI},   {0xA80, GUJARATI, ISCII_GUJARATI},
+      {0xB00, ORIYA, ISCII_ORIYA},        {0xB80, TAMIL, ISCII_TAMIL},
+      {0xC00, TELUGU, ISCII_TELUGU},      {0xC80, KANNADA, ISCII_KANNADA},
       {0xD00, MALAYALAM, ISCII_MALAYALAM}};
   if (ucs4 < 0x900 || ucs4 > 0xD7F) return 0;
   const block& b = blocks[(ucs4 - 0x900) >> 7];

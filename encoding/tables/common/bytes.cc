@@ -18,5 +18,4 @@ uint32_t ef_bytes_to_int(const unsigned char* bytes, size_t len) {
   for (size_t i = 0; i < len; i++) v = (v << 8) | bytes[i];
   return v;
 }
-
 }

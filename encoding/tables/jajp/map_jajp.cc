@@ -18,12 +18,12 @@ int search_from(ef_char* dst, uint32_t ucs4, const uint16_t (&a)[N], uint32_t fi
 
 }  // namespace
 
-#define ROWS(name, ns, to, from, cs)                                                  \
-  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {      \
-    return set_ucs4(dst, row_lookup(ns::to, code));                                   \
-  }                                                                                   \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {        \
-    return set_code2(dst, row_lookup(ns::from, ucs4), cs);                            \
+#define ROWS(name, ns, to, from, cs)                                             \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) { \
+    return set_ucs4(dst, row_lookup(ns::to, code));                              \
+  }                                                                              \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {   \
+    return set_code2(dst, row_lookup(ns::from, ucs4), cs);                       \
   }
 ROWS(jisx0208_1983, jisx0208, jisx0208_to, jisx0208_from, JISX0208_1983)
 ROWS(jisx0212_1990, jisx0212, jisx0212_to, jisx0212_from, JISX0212_1990)
@@ -64,8 +64,10 @@ uint32_t code_of_supp(const uint32_t (&pairs)[N][2], uint32_t ucs4) {
     return set_ucs4(dst, u ? u : supp_of_code(jisx0213::supp, code));                          \
   }                                                                                            \
   TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {                 \
-    return set_code2(dst, ucs4 > 0xFFFF ? code_of_supp(jisx0213::supp, ucs4) : row_lookup(jisx0213::from, ucs4), \
-                     cs);                                                                      \
+    return set_code2(                                                                          \
+        dst,                                                                                   \
+        ucs4 > 0xFFFF ? code_of_supp(jisx0213::supp, ucs4) : row_lookup(jisx0213::from, ucs4), \
+        cs);                                                                                   \
   }
 X0213(jisx0213_2000_1, jisx0213_1_to, jisx0213_1_from, jisx0213_1_supp, JISX0213_2000_1)
 X0213(jisx0213_2000_2, jisx0213_2_to, jisx0213_2_from, jisx0213_2_supp, JISX0213_2000_2)

@@ -46,47 +46,100 @@ struct decode_case {
 
 TEST(CjkDecode, Examples) {
   const decode_case cases[] = {
-      {"sjis hiragana", ef_sjis_parser_new, "82 A0 81 40", {C(JISX0208_1983, "24 22"), C(JISX0208_1983, "21 21")}},
+      {"sjis hiragana",
+       ef_sjis_parser_new,
+       "82 A0 81 40",
+       {C(JISX0208_1983, "24 22"), C(JISX0208_1983, "21 21")}},
       {"sjis NEC row 13", ef_sjis_parser_new, "87 40", {C(JISX0208_NEC_EXT, "2D 21")}},
-      {"sjis NEC-selected IBM", ef_sjis_parser_new, "ED 40 EE FC",
+      {"sjis NEC-selected IBM",
+       ef_sjis_parser_new,
+       "ED 40 EE FC",
        {C(JISX0208_NECIBM_EXT, "79 21"), C(JISX0208_NECIBM_EXT, "7C 7E")}},
-      {"sjis IBM raw bytes", ef_sjis_parser_new, "FA 40 FC 4B", {C(SJIS_IBM_EXT, "FA 40"), C(SJIS_IBM_EXT, "FC 4B")}},
-      {"sjis kana and ascii", ef_sjis_parser_new, "B1 41 7E", {C(JISX0201_KATA, "31"), A("41"), A("7E")}},
-      {"sjis trail 7F is none, 80 is cell 60", ef_sjis_parser_new, "81 7F 81 80",
+      {"sjis IBM raw bytes",
+       ef_sjis_parser_new,
+       "FA 40 FC 4B",
+       {C(SJIS_IBM_EXT, "FA 40"), C(SJIS_IBM_EXT, "FC 4B")}},
+      {"sjis kana and ascii",
+       ef_sjis_parser_new,
+       "B1 41 7E",
+       {C(JISX0201_KATA, "31"), A("41"), A("7E")}},
+      {"sjis trail 7F is none, 80 is cell 60",
+       ef_sjis_parser_new,
+       "81 7F 81 80",
        {A("7F"), C(JISX0208_1983, "21 60")}},
-      {"sjis even row", ef_sjis_parser_new, "9F FC E0 40", {C(JISX0208_1983, "5E 7E"), C(JISX0208_1983, "5F 21")}},
+      {"sjis even row",
+       ef_sjis_parser_new,
+       "9F FC E0 40",
+       {C(JISX0208_1983, "5E 7E"), C(JISX0208_1983, "5F 21")}},
       {"sjis bad lead resyncs", ef_sjis_parser_new, "80 41 A0 42", {A("41"), A("42")}},
       {"sjis bad trail resyncs", ef_sjis_parser_new, "81 20", {A("20")}},
-      {"sjisx0213 plane 2 by the annex arithmetic", ef_sjisx0213_parser_new, "F0 40 F0 9F F4 9F F4 93 FC FC 41",
+      {"sjisx0213 plane 2 by the annex arithmetic",
+       ef_sjisx0213_parser_new,
+       "F0 40 F0 9F F4 9F F4 93 FC FC 41",
        {C(JISX0213_2000_2, "21 21"), C(JISX0213_2000_2, "28 21"), C(JISX0213_2000_2, "6E 21"),
         C(JISX0213_2000_2, "2F 73"), C(JISX0213_2000_2, "7E 7E"), A("41")}},
-      {"sjisx0213 leads FD..FF are dropped with their trail", ef_sjisx0213_parser_new, "FD 41 42", {A("42")}},
-      {"sjisx0213 plane 1 with combining mark", ef_sjisx0213_parser_new, "82 A0 86 71 86 70",
-       {C(JISX0213_2000_1, "24 22"), C(JISX0213_2000_1, "2B 52", EF_PROP_COMBINING), C(JISX0213_2000_1, "2B 51")}},
-      {"big5 plain labels Hong Kong area Big5", ef_big5_parser_new, "88 40 A4 40",
+      {"sjisx0213 leads FD..FF are dropped with their trail",
+       ef_sjisx0213_parser_new,
+       "FD 41 42",
+       {A("42")}},
+      {"sjisx0213 plane 1 with combining mark",
+       ef_sjisx0213_parser_new,
+       "82 A0 86 71 86 70",
+       {C(JISX0213_2000_1, "24 22"), C(JISX0213_2000_1, "2B 52", EF_PROP_COMBINING),
+        C(JISX0213_2000_1, "2B 51")}},
+      {"big5 plain labels Hong Kong area Big5",
+       ef_big5_parser_new,
+       "88 40 A4 40",
        {C(BIG5, "88 40"), C(BIG5, "A4 40")}},
-      {"big5hkscs areas", ef_big5hkscs_parser_new, "88 40 A4 40 C6 A1 F9 D6 F9 D5",
-       {C(HKSCS, "88 40"), C(BIG5, "A4 40"), C(HKSCS, "C6 A1"), C(HKSCS, "F9 D6"), C(BIG5, "F9 D5")}},
+      {"big5hkscs areas",
+       ef_big5hkscs_parser_new,
+       "88 40 A4 40 C6 A1 F9 D6 F9 D5",
+       {C(HKSCS, "88 40"), C(BIG5, "A4 40"), C(HKSCS, "C6 A1"), C(HKSCS, "F9 D6"),
+        C(BIG5, "F9 D5")}},
       {"big5 bad trail", ef_big5_parser_new, "A4 30 A4 80 FF 41", {A("30"), A("41")}},
-      {"gbk 80 is ascii", ef_gbk_parser_new, "80 81 40 FE FE", {A("80"), C(GBK, "81 40"), C(GBK, "FE FE")}},
+      {"gbk 80 is ascii",
+       ef_gbk_parser_new,
+       "80 81 40 FE FE",
+       {A("80"), C(GBK, "81 40"), C(GBK, "FE FE")}},
       {"gbk trail below 40", ef_gbk_parser_new, "81 39", {A("39")}},
-      {"gb18030 four-byte", ef_gb18030_2000_parser_new, "81 30 81 30 90 30 81 30 84 31 A4 39 E3 32 9A 35",
+      {"gb18030 four-byte",
+       ef_gb18030_2000_parser_new,
+       "81 30 81 30 90 30 81 30 84 31 A4 39 E3 32 9A 35",
        {U(0x80), U(0x10000), U(0xFFFF), U(0x10FFFF)}},
-      {"gb18030 two-byte and property", ef_gb18030_2000_parser_new, "B0 A1 81 30 BC 36",
+      {"gb18030 two-byte and property",
+       ef_gb18030_2000_parser_new,
+       "B0 A1 81 30 BC 36",
        {C(GBK, "B0 A1"), U(0x300, EF_PROP_COMBINING | EF_PROP_AMBIGUOUS_WIDTH)}},
       {"gb18030 bad fourth byte", ef_gb18030_2000_parser_new, "81 30 81 2F", {A("30"), A("2F")}},
-      {"gb18030 FF and bad third", ef_gb18030_2000_parser_new, "FF 81 30 20 30", {A("30"), A("20"), A("30")}},
-      {"gb18030 outside the ranges", ef_gb18030_2000_parser_new, "84 31 A5 30 41 41", {A("31"), A("30"), A("41"), A("41")}},
-      {"uhc", ef_uhc_parser_new, "80 81 41 B0 A1 FF 00", {A("80"), C(UHC, "81 41"), C(UHC, "B0 A1"), A("00")}},
+      {"gb18030 FF and bad third",
+       ef_gb18030_2000_parser_new,
+       "FF 81 30 20 30",
+       {A("30"), A("20"), A("30")}},
+      {"gb18030 outside the ranges",
+       ef_gb18030_2000_parser_new,
+       "84 31 A5 30 41 41",
+       {A("31"), A("30"), A("41"), A("41")}},
+      {"uhc",
+       ef_uhc_parser_new,
+       "80 81 41 B0 A1 FF 00",
+       {A("80"), C(UHC, "81 41"), C(UHC, "B0 A1"), A("00")}},
       {"johab hangul", ef_johab_parser_new, "88 61 41", {C(JOHAB, "88 61"), A("41")}},
-      {"johab symbol area", ef_johab_parser_new, "D9 31 D9 A1 D8 31 D8 A1 E0 31 E0 A1 F9 FE DE 7E",
-       {C(KSC5601_1987, "21 21"), C(KSC5601_1987, "22 21"), C(KSC5601_1987, "49 21"), C(KSC5601_1987, "7E 21"),
-        C(KSC5601_1987, "4A 21"), C(KSC5601_1987, "4B 21"), C(KSC5601_1987, "7D 7E"),
-        C(KSC5601_1987, "2B 6E")}},
+      {"johab symbol area",
+       ef_johab_parser_new,
+       "D9 31 D9 A1 D8 31 D8 A1 E0 31 E0 A1 F9 FE DE 7E",
+       {C(KSC5601_1987, "21 21"), C(KSC5601_1987, "22 21"), C(KSC5601_1987, "49 21"),
+        C(KSC5601_1987, "7E 21"), C(KSC5601_1987, "4A 21"), C(KSC5601_1987, "4B 21"),
+        C(KSC5601_1987, "7D 7E"), C(KSC5601_1987, "2B 6E")}},
       {"johab symbol trail outside the area", ef_johab_parser_new, "D9 20", {A("20")}},
       {"hz modes", ef_hz_parser_new, "7E 7B 30 21 7E 7D 41", {C(GB2312_80, "30 21"), A("41")}},
-      {"hz tilde forms", ef_hz_parser_new, "7E 78 7E 7E 7E 0A 41", {A("7E"), A("78"), A("7E"), A("41")}},
-      {"hz control byte in GB mode", ef_hz_parser_new, "7E 7B 0A 30 21", {A("0A"), C(GB2312_80, "30 21")}},
+      {"hz tilde forms",
+       ef_hz_parser_new,
+       "7E 78 7E 7E 7E 0A 41",
+       {A("7E"), A("78"), A("7E"), A("41")}},
+      {"hz control byte in GB mode",
+       ef_hz_parser_new,
+       "7E 7B 0A 30 21",
+       {A("0A"), C(GB2312_80, "30 21")}},
   };
   for (const auto &c : cases) EXPECT_EQ(decode(c.make, H(c.input)), c.expect) << c.name;
 }
@@ -97,10 +150,10 @@ TEST(CjkDecode, IncompleteTailWaits) {
     const char *input;
     size_t tail;
   } cases[] = {
-      {ef_sjis_parser_new, "41 82", 1},          {ef_big5_parser_new, "A4", 1},
-      {ef_gbk_parser_new, "81", 1},              {ef_gb18030_2000_parser_new, "81 30 81", 3},
-      {ef_uhc_parser_new, "B0", 1},              {ef_johab_parser_new, "D9", 1},
-      {ef_hz_parser_new, "7E 7B 30", 1},         {ef_hz_parser_new, "41 7E", 1},
+      {ef_sjis_parser_new, "41 82", 1},  {ef_big5_parser_new, "A4", 1},
+      {ef_gbk_parser_new, "81", 1},      {ef_gb18030_2000_parser_new, "81 30 81", 3},
+      {ef_uhc_parser_new, "B0", 1},      {ef_johab_parser_new, "D9", 1},
+      {ef_hz_parser_new, "7E 7B 30", 1}, {ef_hz_parser_new, "41 7E", 1},
   };
   for (const auto &c : cases) {
     ef_parser *p = c.make();
@@ -124,45 +177,77 @@ struct encode_case {
 
 TEST(CjkEncode, Examples) {
   const encode_case cases[] = {
-      {"sjis jis x 0208", ef_sjis_conv_new, {make_char(JISX0208_1983, "24 22"), make_char(JISX0208_1983, "21 60")},
+      {"sjis jis x 0208",
+       ef_sjis_conv_new,
+       {make_char(JISX0208_1983, "24 22"), make_char(JISX0208_1983, "21 60")},
        "82 A0 81 80"},
-      {"sjis extensions", ef_sjis_conv_new,
-       {make_char(JISX0208_NEC_EXT, "2D 21"), make_char(JISX0208_NECIBM_EXT, "79 21"), make_char(SJIS_IBM_EXT, "FA 40")},
+      {"sjis extensions",
+       ef_sjis_conv_new,
+       {make_char(JISX0208_NEC_EXT, "2D 21"), make_char(JISX0208_NECIBM_EXT, "79 21"),
+        make_char(SJIS_IBM_EXT, "FA 40")},
        "87 40 ED 40 FA 40"},
-      {"sjis other JIS sets", ef_sjis_conv_new,
-       {make_char(JISC6226_1978, "30 21"), make_char(JISX0213_2000_1, "24 22"), make_char(JISX0201_KATA, "31"),
-        make_char(JISX0201_ROMAN, "5C")},
+      {"sjis other JIS sets",
+       ef_sjis_conv_new,
+       {make_char(JISC6226_1978, "30 21"), make_char(JISX0213_2000_1, "24 22"),
+        make_char(JISX0201_KATA, "31"), make_char(JISX0201_ROMAN, "5C")},
        "88 9F 82 A0 B1 5C"},
-      {"sjis from UCS-4", ef_sjis_conv_new, {ucs4(0x3042), ucs4('\n'), ucs4(0xFF71), ucs4(0x2460)}, "82 A0 0A B1 87 40"},
-      {"sjisx0213 plane 2", ef_sjisx0213_conv_new,
-       {make_char(JISX0213_2000_2, "21 21"), make_char(JISX0213_2000_2, "28 21"), make_char(JISX0213_2000_2, "6E 21"),
-        make_char(JISX0213_2000_2, "7E 7E")},
+      {"sjis from UCS-4",
+       ef_sjis_conv_new,
+       {ucs4(0x3042), ucs4('\n'), ucs4(0xFF71), ucs4(0x2460)},
+       "82 A0 0A B1 87 40"},
+      {"sjisx0213 plane 2",
+       ef_sjisx0213_conv_new,
+       {make_char(JISX0213_2000_2, "21 21"), make_char(JISX0213_2000_2, "28 21"),
+        make_char(JISX0213_2000_2, "6E 21"), make_char(JISX0213_2000_2, "7E 7E")},
        "F0 40 F0 9F F4 9F FC FC"},
-      {"sjisx0213 plane 1", ef_sjisx0213_conv_new,
-       {make_char(JISX0208_1983, "24 22"), make_char(JISX0213_2000_1, "5F 21"), make_char(JISX0213_2000_1, "21 60")},
+      {"sjisx0213 plane 1",
+       ef_sjisx0213_conv_new,
+       {make_char(JISX0208_1983, "24 22"), make_char(JISX0213_2000_1, "5F 21"),
+        make_char(JISX0213_2000_1, "21 60")},
        "82 A0 E0 40 81 80"},
-      {"big5hkscs", ef_big5hkscs_conv_new,
-       {make_char(BIG5, "A4 40"), make_char(HKSCS, "88 40"), ucs4(0x4E00), make_char(CNS11643_1992_1, "44 21")},
+      {"big5hkscs",
+       ef_big5hkscs_conv_new,
+       {make_char(BIG5, "A4 40"), make_char(HKSCS, "88 40"), ucs4(0x4E00),
+        make_char(CNS11643_1992_1, "44 21")},
        "A4 40 88 40 A4 40 A4 40"},
-      {"big5 constructor builds the same converter", ef_big5_conv_new, {make_char(HKSCS, "88 40")}, "88 40"},
-      {"gbk", ef_gbk_conv_new, {make_char(GB2312_80, "30 21"), ucs4(0x554A), make_char(GBK, "81 40"), ucs4(0x0D)},
+      {"big5 constructor builds the same converter",
+       ef_big5_conv_new,
+       {make_char(HKSCS, "88 40")},
+       "88 40"},
+      {"gbk",
+       ef_gbk_conv_new,
+       {make_char(GB2312_80, "30 21"), ucs4(0x554A), make_char(GBK, "81 40"), ucs4(0x0D)},
        "B0 A1 B0 A1 81 40 0D"},
-      {"gb18030 four-byte", ef_gb18030_2000_conv_new, {ucs4(0xA5), ucs4(0x10000), ucs4(0xFFFF), ucs4(0x80)},
+      {"gb18030 four-byte",
+       ef_gb18030_2000_conv_new,
+       {ucs4(0xA5), ucs4(0x10000), ucs4(0xFFFF), ucs4(0x80)},
        "81 30 84 36 90 30 81 30 84 31 A4 39 81 30 81 30"},
-      {"gb18030 two-byte first", ef_gb18030_2000_conv_new, {ucs4(0x554A), make_char(GB2312_80, "30 21")},
+      {"gb18030 two-byte first",
+       ef_gb18030_2000_conv_new,
+       {ucs4(0x554A), make_char(GB2312_80, "30 21")},
        "B0 A1 B0 A1"},
-      {"uhc", ef_uhc_conv_new,
+      {"uhc",
+       ef_uhc_conv_new,
        {make_char(KSC5601_1987, "30 21"), ucs4(0xAC00), make_char(JOHAB, "88 61"), ucs4(0xAC02)},
        "B0 A1 B0 A1 B0 A1 81 41"},
-      {"johab", ef_johab_conv_new,
-       {make_char(KSC5601_1987, "21 21"), ucs4(0xAC00), make_char(UHC, "B0 A1"), make_char(JOHAB, "88 61"),
-        make_char(KSC5601_1987, "30 21"), make_char(UHC, "81 41")},
+      {"johab",
+       ef_johab_conv_new,
+       {make_char(KSC5601_1987, "21 21"), ucs4(0xAC00), make_char(UHC, "B0 A1"),
+        make_char(JOHAB, "88 61"), make_char(KSC5601_1987, "30 21"), make_char(UHC, "81 41")},
        "D9 31 88 61 88 61 88 61 88 61 88 63"},
-      {"hz", ef_hz_conv_new, {make_char(GB2312_80, "30 21"), make_char(US_ASCII, "41")}, "7E 7B 30 21 7E 7D 41"},
+      {"hz",
+       ef_hz_conv_new,
+       {make_char(GB2312_80, "30 21"), make_char(US_ASCII, "41")},
+       "7E 7B 30 21 7E 7D 41"},
       {"hz tilde", ef_hz_conv_new, {make_char(US_ASCII, "7E")}, "7E 7E"},
-      {"hz tilde in GB mode", ef_hz_conv_new, {ucs4(0x554A), make_char(US_ASCII, "7E"), ucs4('~')},
+      {"hz tilde in GB mode",
+       ef_hz_conv_new,
+       {ucs4(0x554A), make_char(US_ASCII, "7E"), ucs4('~')},
        "7E 7B 30 21 7E 7D 7E 7E 7E 7E"},
-      {"hz from GBK", ef_hz_conv_new, {make_char(GBK, "B0 A1"), make_char(GB2312_80, "30 22")}, "7E 7B 30 21 30 22"},
+      {"hz from GBK",
+       ef_hz_conv_new,
+       {make_char(GBK, "B0 A1"), make_char(GB2312_80, "30 22")},
+       "7E 7B 30 21 30 22"},
   };
   for (const auto &c : cases) {
     hook_log log;
@@ -179,22 +264,45 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
     const char *expect;
     strings hooked;
   } cases[] = {
-      {"sjis", ef_sjis_conv_new, {make_char(KSC5601_1987, "30 21"), make_char(US_ASCII, "41")}, "3F 41",
+      {"sjis",
+       ef_sjis_conv_new,
+       {make_char(KSC5601_1987, "30 21"), make_char(US_ASCII, "41")},
+       "3F 41",
        {C(KSC5601_1987, "30 21")}},
-      {"sjisx0213", ef_sjisx0213_conv_new, {make_char(KSC5601_1987, "30 21")}, "3F", {C(KSC5601_1987, "30 21")}},
-      {"sjisx0213 plane 2 rows without a Shift_JIS form", ef_sjisx0213_conv_new,
-       {make_char(JISX0213_2000_2, "22 21"), make_char(JISX0213_2000_2, "30 21"), make_char(US_ASCII, "41")},
-       "3F 3F 41", {C(JISX0213_2000_2, "22 21"), C(JISX0213_2000_2, "30 21")}},
-      {"big5", ef_big5hkscs_conv_new, {make_char(JISX0208_1983, "24 22")}, "3F", {C(JISX0208_1983, "24 22")}},
+      {"sjisx0213",
+       ef_sjisx0213_conv_new,
+       {make_char(KSC5601_1987, "30 21")},
+       "3F",
+       {C(KSC5601_1987, "30 21")}},
+      {"sjisx0213 plane 2 rows without a Shift_JIS form",
+       ef_sjisx0213_conv_new,
+       {make_char(JISX0213_2000_2, "22 21"), make_char(JISX0213_2000_2, "30 21"),
+        make_char(US_ASCII, "41")},
+       "3F 3F 41",
+       {C(JISX0213_2000_2, "22 21"), C(JISX0213_2000_2, "30 21")}},
+      {"big5",
+       ef_big5hkscs_conv_new,
+       {make_char(JISX0208_1983, "24 22")},
+       "3F",
+       {C(JISX0208_1983, "24 22")}},
       {"gbk leaves UCS-4 outside GBK to the hook", ef_gbk_conv_new, {ucs4(0xA5)}, "3F", {U(0xA5)}},
-      {"gb18030 code points outside the ranges", ef_gb18030_2000_conv_new, {ucs4(0xD800), ucs4(0x110000)},
-       "3F 3F", {U(0xD800), U(0x110000)}},
-      {"gb18030: a code of another set without a character", ef_gb18030_2000_conv_new,
-       {make_char(BIG5, "A3 C0")}, "3F", {C(BIG5, "A3 C0")}},
+      {"gb18030 code points outside the ranges",
+       ef_gb18030_2000_conv_new,
+       {ucs4(0xD800), ucs4(0x110000)},
+       "3F 3F",
+       {U(0xD800), U(0x110000)}},
+      {"gb18030: a code of another set without a character",
+       ef_gb18030_2000_conv_new,
+       {make_char(BIG5, "A3 C0")},
+       "3F",
+       {C(BIG5, "A3 C0")}},
       {"uhc", ef_uhc_conv_new, {make_char(GB2312_80, "30 21")}, "3F", {C(GB2312_80, "30 21")}},
       {"johab", ef_johab_conv_new, {make_char(GBK, "B0 A1")}, "3F", {C(GBK, "B0 A1")}},
-      {"hz keeps its mode", ef_hz_conv_new, {ucs4(0x554A), make_char(GBK, "81 40"), ucs4(0x554A)},
-       "7E 7B 30 21 3F 30 21", {C(GBK, "81 40")}},
+      {"hz keeps its mode",
+       ef_hz_conv_new,
+       {ucs4(0x554A), make_char(GBK, "81 40"), ucs4(0x554A)},
+       "7E 7B 30 21 3F 30 21",
+       {C(GBK, "81 40")}},
   };
   for (const auto &c : cases) {
     hook_log log;
@@ -205,7 +313,8 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
 
 TEST(CjkEncode, JohabRowOutsideTheSymbolAreaIsReportedAndDropped) {
   testing::internal::CaptureStderr();
-  bytes out = convert(ef_johab_conv_new, {make_char(KSC5601_1987, "2F 21"), make_char(US_ASCII, "41")});
+  bytes out =
+      convert(ef_johab_conv_new, {make_char(KSC5601_1987, "2F 21"), make_char(US_ASCII, "41")});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(hex(out), "41");
   EXPECT_NE(err.find("convertion failed.\n"), std::string::npos) << err;
@@ -213,7 +322,8 @@ TEST(CjkEncode, JohabRowOutsideTheSymbolAreaIsReportedAndDropped) {
 
 // Every row and cell through the converter and back through the parser;
 // expect_cs gives the set the parser labels the row with.
-void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), int cs, int (*expect_cs)(unsigned, unsigned)) {
+void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), int cs,
+                           int (*expect_cs)(unsigned, unsigned)) {
   for (unsigned row = 0x21; row <= 0x7E; row++) {
     for (unsigned cell = 0x21; cell <= 0x7E; cell++) {
       ef_char ch{};
@@ -235,10 +345,11 @@ void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), i
 }
 
 TEST(CjkRoundTrip, ShiftJisArithmetic) {
-  expect_jis_round_trip(ef_sjis_conv_new, ef_sjis_parser_new, JISX0208_1983, [](unsigned row, unsigned cell) -> int {
-    if (row == 0x2D && cell <= 0x7C) return JISX0208_NEC_EXT;
-    return row >= 0x79 && row <= 0x7C ? JISX0208_NECIBM_EXT : JISX0208_1983;
-  });
+  expect_jis_round_trip(ef_sjis_conv_new, ef_sjis_parser_new, JISX0208_1983,
+                        [](unsigned row, unsigned cell) -> int {
+                          if (row == 0x2D && cell <= 0x7C) return JISX0208_NEC_EXT;
+                          return row >= 0x79 && row <= 0x7C ? JISX0208_NECIBM_EXT : JISX0208_1983;
+                        });
   expect_jis_round_trip(ef_sjisx0213_conv_new, ef_sjisx0213_parser_new, JISX0213_2000_1,
                         [](unsigned, unsigned) -> int { return JISX0213_2000_1; });
 }
@@ -323,7 +434,7 @@ TEST(CjkRoundTrip, JohabSymbolArea) {
 
 TEST(CjkRoundTrip, Gb18030RangeEnds) {
   // Both ends of every range, decoded and encoded again.
-  const uint32_t probes[] = {0x80,   0xA3,   0xA5,   0x2010, 0x3000, 0x4DB5, 0x9FA6,
+  const uint32_t probes[] = {0x80,   0xA3,   0xA5,   0x2010, 0x3000,  0x4DB5,  0x9FA6,
                              0xE76C, 0xE865, 0xFE30, 0xFFFF, 0x10000, 0x10FFFF};
   for (uint32_t cp : probes) {
     bytes out = convert(ef_gb18030_2000_conv_new, {ucs4(cp)});
@@ -374,16 +485,20 @@ TEST(CjkStreaming, EverySplitAndCapacity) {
     const char *sample;
     size_t max_unit;
   } cases[] = {
-      {"sjis", ef_sjis_parser_new, ef_sjis_conv_new, "41 82 A0 B1 87 40 FA 40 80 ED 40 81 7F 82", 2},
-      {"sjisx0213", ef_sjisx0213_parser_new, ef_sjisx0213_conv_new, "41 82 A0 F0 40 FD 41 86 71 E0 40 82", 2},
+      {"sjis", ef_sjis_parser_new, ef_sjis_conv_new, "41 82 A0 B1 87 40 FA 40 80 ED 40 81 7F 82",
+       2},
+      {"sjisx0213", ef_sjisx0213_parser_new, ef_sjisx0213_conv_new,
+       "41 82 A0 F0 40 FD 41 86 71 E0 40 82", 2},
       {"big5", ef_big5_parser_new, ef_big5_conv_new, "41 A4 40 88 40 A4 30 FF A4", 2},
-      {"big5hkscs", ef_big5hkscs_parser_new, ef_big5hkscs_conv_new, "41 A4 40 88 40 C6 A1 80 A4", 2},
+      {"big5hkscs", ef_big5hkscs_parser_new, ef_big5hkscs_conv_new, "41 A4 40 88 40 C6 A1 80 A4",
+       2},
       {"gbk", ef_gbk_parser_new, ef_gbk_conv_new, "41 80 B0 A1 81 40 81 39 81", 2},
       {"gb18030", ef_gb18030_2000_parser_new, ef_gb18030_2000_conv_new,
        "41 81 30 81 30 B0 A1 90 30 81 30 81 30 81 2F FF 84 31 A4 39 81 30", 4},
       {"uhc", ef_uhc_parser_new, ef_uhc_conv_new, "41 B0 A1 81 41 80 B0", 2},
       {"johab", ef_johab_parser_new, ef_johab_conv_new, "41 88 61 D9 31 E0 A1 D9 20 88", 2},
-      {"hz", ef_hz_parser_new, ef_hz_conv_new, "41 7E 7B 30 21 30 22 7E 7D 7E 7E 7E 0A 42 7E 78 7E 7B 30", 4},
+      {"hz", ef_hz_parser_new, ef_hz_conv_new,
+       "41 7E 7B 30 21 30 22 7E 7D 7E 7E 7E 0A 42 7E 78 7E 7B 30", 4},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,10 +511,12 @@ TEST(CjkStreaming, EverySplitAndCapacity) {
 TEST(CjkStreaming, FromUtf8EveryCapacity) {
   // Mode switches of HZ and the four-byte forms of GB 18030 under every
   // output capacity.
-  const char *text = "a~\xE5\x95\x8A\xE5\x95\x8A~b\xC2\xA5\xF0\x90\x80\x80\xE3\x81\x82\xEA\xB0\x80\xE4\xB8\x80";
+  const char *text =
+      "a~\xE5\x95\x8A\xE5\x95\x8A~b\xC2\xA5\xF0\x90\x80\x80\xE3\x81\x82\xEA\xB0\x80\xE4\xB8\x80";
   bytes in = tessel_test::to_bytes(text);
-  ef_conv *(*convs[])(void) = {ef_sjis_conv_new, ef_sjisx0213_conv_new, ef_big5hkscs_conv_new, ef_gbk_conv_new,
-                               ef_gb18030_2000_conv_new, ef_uhc_conv_new, ef_johab_conv_new, ef_hz_conv_new};
+  ef_conv *(*convs[])(void) = {
+      ef_sjis_conv_new,         ef_sjisx0213_conv_new, ef_big5hkscs_conv_new, ef_gbk_conv_new,
+      ef_gb18030_2000_conv_new, ef_uhc_conv_new,       ef_johab_conv_new,     ef_hz_conv_new};
   for (auto conv : convs) tessel_test::expect_capacity_invariant(ef_utf8_parser_new, conv, in, 4);
 }
 

@@ -47,7 +47,9 @@ inline ef_char make_char(int cs, const char *code, unsigned prop = 0) {
 }
 
 // A character as describe() writes it.
-inline std::string C(int cs, const char *code, unsigned prop = 0) { return describe(make_char(cs, code, prop)); }
+inline std::string C(int cs, const char *code, unsigned prop = 0) {
+  return describe(make_char(cs, code, prop));
+}
 
 inline ef_char ucs4(uint32_t cp) {
   ef_char c{};
@@ -73,7 +75,8 @@ struct hook_log {
 };
 inline hook_log *current_log = nullptr;
 
-inline size_t recording_hook(ef_conv *, unsigned char *dst, size_t size, int *is_full, const ef_char *ch) {
+inline size_t recording_hook(ef_conv *, unsigned char *dst, size_t size, int *is_full,
+                             const ef_char *ch) {
   if (size < 1) {
     *is_full = 1;
     return 0;
@@ -86,7 +89,8 @@ inline size_t recording_hook(ef_conv *, unsigned char *dst, size_t size, int *is
 
 // Converts the characters with a fresh converter into one large buffer;
 // with `log`, the recording hook is installed.
-inline bytes convert(ef_conv *(*make)(void), const std::vector<ef_char> &chars, hook_log *log = nullptr) {
+inline bytes convert(ef_conv *(*make)(void), const std::vector<ef_char> &chars,
+                     hook_log *log = nullptr) {
   ef_conv *c = make();
   if (log) c->illegal_char = recording_hook;
   current_log = log;

@@ -55,18 +55,68 @@ struct kind {
 #define K_STATEFUL(n) \
   { #n, ef_##n##_conv_new, 8 }
 const kind kinds[] = {
-    K(koi8_r),       K(koi8_u),        K(koi8_t),          K(georgian_ps),    K(cp1250),          K(cp1251),
-    K(cp1252),       K(cp1253),        K(cp1254),          K(cp1255),         K(cp1256),          K(cp1257),
-    K(cp1258),       K(cp874),         K(viscii),          K(iscii_assamese), K(iscii_bengali),   K(iscii_gujarati),
-    K(iscii_hindi),  K(iscii_kannada), K(iscii_malayalam), K(iscii_oriya),    K(iscii_punjabi),   K(iscii_tamil),
-    K(iscii_telugu), K(iso8859_1),     K(iso8859_2),       K(iso8859_3),      K(iso8859_4),       K(iso8859_5),
-    K(iso8859_6),    K(iso8859_7),     K(iso8859_8),       K(iso8859_9),      K(iso8859_10),      K(iso8859_13),
-    K(iso8859_14),   K(iso8859_15),    K(iso8859_16),      K(tis620_2533),    K(tcvn5712_3_1993), K(euccn),
-    K(euctw),        K(sjis),          K(sjisx0213),       K(big5),           K(big5hkscs),       K(gbk),
-    K(gb18030_2000), K(uhc),           K(johab),           K(eucjp),          K(eucjisx0213),     K(euckr),
+    K(koi8_r),
+    K(koi8_u),
+    K(koi8_t),
+    K(georgian_ps),
+    K(cp1250),
+    K(cp1251),
+    K(cp1252),
+    K(cp1253),
+    K(cp1254),
+    K(cp1255),
+    K(cp1256),
+    K(cp1257),
+    K(cp1258),
+    K(cp874),
+    K(viscii),
+    K(iscii_assamese),
+    K(iscii_bengali),
+    K(iscii_gujarati),
+    K(iscii_hindi),
+    K(iscii_kannada),
+    K(iscii_malayalam),
+    K(iscii_oriya),
+    K(iscii_punjabi),
+    K(iscii_tamil),
+    K(iscii_telugu),
+    K(iso8859_1),
+    K(iso8859_2),
+    K(iso8859_3),
+    K(iso8859_4),
+    K(iso8859_5),
+    K(iso8859_6),
+    K(iso8859_7),
+    K(iso8859_8),
+    K(iso8859_9),
+    K(iso8859_10),
+    K(iso8859_13),
+    K(iso8859_14),
+    K(iso8859_15),
+    K(iso8859_16),
+    K(tis620_2533),
+    K(tcvn5712_3_1993),
+    K(euccn),
+    K(euctw),
+    K(sjis),
+    K(sjisx0213),
+    K(big5),
+    K(big5hkscs),
+    K(gbk),
+    K(gb18030_2000),
+    K(uhc),
+    K(johab),
+    K(eucjp),
+    K(eucjisx0213),
+    K(euckr),
     // Stateful: runs of the set in G0 are copied from a per-code-point memo.
-    K_STATEFUL(iso2022jp_7), K_STATEFUL(iso2022jp_8), K_STATEFUL(iso2022jp2), K_STATEFUL(iso2022jp3),
-    K_STATEFUL(iso2022kr),   K_STATEFUL(iso2022cn),   K_STATEFUL(hz),
+    K_STATEFUL(iso2022jp_7),
+    K_STATEFUL(iso2022jp_8),
+    K_STATEFUL(iso2022jp2),
+    K_STATEFUL(iso2022jp3),
+    K_STATEFUL(iso2022kr),
+    K_STATEFUL(iso2022cn),
+    K_STATEFUL(hz),
 };
 #undef K
 #undef K_STATEFUL
@@ -165,21 +215,25 @@ bytes whole_bmp() {
 // no legacy set holds, outside the BMP, and malformed sequences.
 bytes mixed_text() {
   bytes b = tessel_test::to_bytes("Plain ASCII, longer than a block: ");
-  const uint32_t chars[] = {0xE9,   0x148,  0x430,   0x44F,   0x401,  0x3B1,  0x5D0,  0x627,  0xE01,
-                            0x1EA0, 0x10D0, 0x905,   0x985,   0x3042, 0x30A2, 0xFF76, 0x4E00, 0x9F8D,
-                            0x2460, 0x2170, 0xAC00,  0xD7A3,  0x3131, 0x20AC, 0x2014, 0xAB,   0xA5,
-                            0x203E, 0xFFFD, 0x1F600, 0x20000, 0x7E,   0x5C,   'x'};
+  const uint32_t chars[] = {0xE9,   0x148,   0x430,   0x44F,  0x401,  0x3B1,  0x5D0,
+                            0x627,  0xE01,   0x1EA0,  0x10D0, 0x905,  0x985,  0x3042,
+                            0x30A2, 0xFF76,  0x4E00,  0x9F8D, 0x2460, 0x2170, 0xAC00,
+                            0xD7A3, 0x3131,  0x20AC,  0x2014, 0xAB,   0xA5,   0x203E,
+                            0xFFFD, 0x1F600, 0x20000, 0x7E,   0x5C,   'x'};
   for (uint32_t c : chars) {
     ombu::utf8_append(b, c);
     if (c == 0x4E00) b.push_back(' ');
   }
   // Runs of one set and switches between sets, as Japanese text has them.
-  for (uint32_t c : {0x65E5u, 0x672Cu, 0x8A9Eu, 0x306Eu, 0x30C6u, 0x30ADu, 0x30B9u, 0x30C8u, 0x3002u, 0x61u, 0x62u,
-                     0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u, 0xE9u, 0x3044u, 0x9DD7u,
-                     0x4E2Du, 0x6587u, 0x6F22u, 0x5B57u, 0x7Eu, 0x4E2Du, 0x0Au, 0x4E2Du, 0x570Bu, 0x9AD4u, 0x0Au, 0x63u,
-                     0xD55Cu, 0xAD6Du, 0xC5B4u, 0x20u, 0xD55Cu, 0xAE00u, 0x7Eu, 0x7Eu, 0x64u})
+  for (uint32_t c :
+       {0x65E5u, 0x672Cu, 0x8A9Eu, 0x306Eu, 0x30C6u, 0x30ADu, 0x30B9u, 0x30C8u, 0x3002u,
+        0x61u,   0x62u,   0x3042u, 0xFF71u, 0xFF72u, 0x2460u, 0x2461u, 0x4E02u, 0x4E04u,
+        0xE9u,   0x3044u, 0x9DD7u, 0x4E2Du, 0x6587u, 0x6F22u, 0x5B57u, 0x7Eu,   0x4E2Du,
+        0x0Au,   0x4E2Du, 0x570Bu, 0x9AD4u, 0x0Au,   0x63u,   0xD55Cu, 0xAD6Du, 0xC5B4u,
+        0x20u,   0xD55Cu, 0xAE00u, 0x7Eu,   0x7Eu,   0x64u})
     ombu::utf8_append(b, c);
-  const unsigned char odd[] = {0xFF, 'a', 0x80, 'b', 0xC0, 0xAF, 'c', 0xE4, 0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
+  const unsigned char odd[] = {0xFF, 'a', 0x80, 'b',  0xC0, 0xAF, 'c', 0xE4,
+                               0xB8, 'd', 0xF8, 0x88, 0x80, 0x80, 0x80};
   b.insert(b.end(), odd, odd + sizeof(odd));
   const char *tail = "end of line\n";
   b.insert(b.end(), tail, tail + strlen(tail));
@@ -195,8 +249,9 @@ bytes mixed_ucs4() {
   bytes b;
   const char *ascii = "ASCII as UCS-4: ";
   for (const char *s = ascii; *s; s++) put_ucs4(b, static_cast<unsigned char>(*s));
-  const uint32_t chars[] = {0x0,    0x7F,   0xE9,   0x148, 0x430, 0x3B1, 0xE01,   0x3042,  0xFF76,     0x4E00,
-                            0x9F8D, 0xAC00, 0x2014, 0xA5,  0x5C,  0x7E,  0x1F600, 0x20000, 0x7FFFFFFF, 'x'};
+  const uint32_t chars[] = {0x0,    0x7F,   0xE9,    0x148,   0x430,      0x3B1,  0xE01,
+                            0x3042, 0xFF76, 0x4E00,  0x9F8D,  0xAC00,     0x2014, 0xA5,
+                            0x5C,   0x7E,   0x1F600, 0x20000, 0x7FFFFFFF, 'x'};
   for (uint32_t c : chars) put_ucs4(b, c);
   b.push_back(0);
   b.push_back(0);
@@ -205,7 +260,8 @@ bytes mixed_ucs4() {
 
 // Converts `in` in two chunks cut at `cut`, carrying what the parser left
 // of the first into the second as a caller must.
-bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in, size_t cut) {
+bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in,
+                    size_t cut) {
   ef_parser *p = make_parser();
   ef_conv *c = with_hook(make());
   bytes out(in.size() * 8 + 64);
@@ -233,7 +289,8 @@ TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
     for (const kind &k : kinds) {
       for (bool hook : {true, false}) {
         hook_on = hook;
-        SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook") + (lines ? "" : ", one run"));
+        SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook") +
+                     (lines ? "" : ", one run"));
         auto make = [&] { return with_hook(k.make()); };
         bytes fused = tessel_test::convert_all(fused_parser, make, in, in.size() * 4);
         bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 4);
@@ -292,14 +349,16 @@ TEST(EncodeFast, MixedTextEveryCapacityAndSplit) {
     for (bool hook : {true, false}) {
       hook_on = hook;
       for (const kind &k : kinds) {
-        SCOPED_TRACE(std::string(s.name) + " to " + k.name + (hook ? " with hook" : " without hook"));
+        SCOPED_TRACE(std::string(s.name) + " to " + k.name +
+                     (hook ? " with hook" : " without hook"));
         auto make = [&] { return with_hook(k.make()); };
         bytes general = tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8);
         bytes fused = tessel_test::convert_all(s.fused, make, s.in, s.in.size() * 8);
         EXPECT_EQ(hex(fused), hex(general));
         tessel_test::expect_capacity_invariant(s.fused, make, s.in, k.max_out);
         for (size_t cut = 0; cut <= s.in.size(); cut++) {
-          EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general)) << "cut at " << cut;
+          EXPECT_EQ(hex(convert_split(s.fused, k.make, s.in, cut)), hex(general))
+              << "cut at " << cut;
         }
       }
     }
@@ -318,7 +377,8 @@ TEST(EncodeFast, OneCallStopsAtTheSamePlace) {
   };
   const source sources[] = {{mixed_text(), fused_parser, general_parser},
                             {mixed_ucs4(), fused_ucs4_parser, general_ucs4_parser}};
-  auto one_call = [](ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in, size_t cap) {
+  auto one_call = [](ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in,
+                     size_t cap) {
     ef_parser *p = make_parser();
     ef_conv *c = with_hook(make());
     p->set_input(p, in.data(), in.size());
@@ -334,11 +394,13 @@ TEST(EncodeFast, OneCallStopsAtTheSamePlace) {
       hook_on = hook;
       for (const kind &k : kinds) {
         SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
-        const size_t whole = tessel_test::convert_all(
-                                 s.general, [&] { return with_hook(k.make()); }, s.in, s.in.size() * 8)
-                                 .size();
+        const size_t whole =
+            tessel_test::convert_all(
+                s.general, [&] { return with_hook(k.make()); }, s.in, s.in.size() * 8)
+                .size();
         for (size_t cap = 0; cap <= whole + 1; cap++) {
-          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap)) << "capacity " << cap;
+          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap))
+              << "capacity " << cap;
         }
       }
     }
@@ -454,12 +516,14 @@ TEST(EncodeFast, Utf16AndUtf32AsTheGeneralPath) {
     for (bool hook : {true, false}) {
       hook_on = hook;
       for (const kind &k : kinds) {
-        SCOPED_TRACE(std::string(src.name) + " to " + k.name + (hook ? " with hook" : " without hook"));
+        SCOPED_TRACE(std::string(src.name) + " to " + k.name +
+                     (hook ? " with hook" : " without hook"));
         auto make = [&] { return with_hook(k.make()); };
         ASSERT_EQ(tessel_test::convert_all(fused_utf_parser, make, whole, whole.size() * 2),
                   tessel_test::convert_all(general_utf_parser, make, whole, whole.size() * 2));
         bytes general = tessel_test::convert_all(general_utf_parser, make, mixed, mixed.size() * 8);
-        EXPECT_EQ(hex(tessel_test::convert_all(fused_utf_parser, make, mixed, mixed.size() * 8)), hex(general));
+        EXPECT_EQ(hex(tessel_test::convert_all(fused_utf_parser, make, mixed, mixed.size() * 8)),
+                  hex(general));
         tessel_test::expect_capacity_invariant(fused_utf_parser, make, mixed, k.max_out);
         for (size_t cap = 0; cap <= general.size() + 1; cap++) {
           auto one_call = [&](ef_parser *(*make_parser)()) {
@@ -578,7 +642,9 @@ ef_char first_holding(uint32_t u, bool iso2022_only) {
   return r;
 }
 
-std::string answer(int ok, const ef_char &c) { return ok ? tessel_test::describe(c) : std::string("none"); }
+std::string answer(int ok, const ef_char &c) {
+  return ok ? tessel_test::describe(c) : std::string("none");
+}
 
 // The answers of ef_map_ucs4_to and ef_map_ucs4_to_iso2022cs are the first
 // set in table order, whatever was mapped before.
@@ -597,15 +663,18 @@ TEST(Ucs4Answers, IndependentOfHistory) {
   // scripts, each asked twice.
   std::vector<uint32_t> points;
   for (uint32_t u = 0x80; u < 0x10000; u += 37) points.push_back(u);
-  for (uint32_t u : {0x3000u, 0x4E00u, 0xAC00u, 0x2116u, 0xFF61u, 0x20000u, 0x110000u}) points.push_back(u);
-  for (size_t i = 0; i < points.size(); i++) std::swap(points[i], points[(i * 7919) % points.size()]);
+  for (uint32_t u : {0x3000u, 0x4E00u, 0xAC00u, 0x2116u, 0xFF61u, 0x20000u, 0x110000u})
+    points.push_back(u);
+  for (size_t i = 0; i < points.size(); i++)
+    std::swap(points[i], points[(i * 7919) % points.size()]);
   for (int round = 0; round < 2; round++) {
     for (uint32_t u : points) {
       for (bool iso : {false, true}) {
         ef_char want = first_holding(u, iso);
         ef_char got;
         int ok = iso ? ef_map_ucs4_to_iso2022cs(&got, u) : ef_map_ucs4_to(&got, u);
-        ASSERT_EQ(answer(ok, got), answer(want.cs >= 0, want)) << "U+" << std::hex << u << (iso ? " iso2022" : "");
+        ASSERT_EQ(answer(ok, got), answer(want.cs >= 0, want))
+            << "U+" << std::hex << u << (iso ? " iso2022" : "");
       }
     }
   }

@@ -80,20 +80,34 @@ struct source {
   ef_parser *(*make)(void);
 };
 const source sources[] = {
-    {"EUC-JP", ef_eucjp_parser_new},        {"EUC-JISX0213", ef_eucjisx0213_parser_new},
-    {"EUC-KR", ef_euckr_parser_new},        {"EUC-CN", ef_euccn_parser_new},
-    {"EUC-TW", ef_euctw_parser_new},        {"ISO-2022-JP", ef_iso2022jp_7_parser_new},
-    {"ISO-2022-JP-8", ef_iso2022jp_8_parser_new}, {"ISO-2022-JP-2", ef_iso2022jp2_parser_new},
-    {"ISO-2022-KR", ef_iso2022kr_parser_new}, {"ISO-2022", ef_iso2022_parser_new},
-    {"COMPOUND_TEXT", ef_xct_parser_new},   {"ISO-8859-1", ef_iso8859_1_parser_new},
-    {"ISO-8859-7", ef_iso8859_7_parser_new}, {"TIS-620", ef_tis620_2533_parser_new},
-    {"GBK", ef_gbk_parser_new},             {"GB18030", ef_gb18030_2000_parser_new},
-    {"UHC", ef_uhc_parser_new},             {"BIG5", ef_big5_parser_new},
-    {"BIG5-HKSCS", ef_big5hkscs_parser_new}, {"SHIFT_JIS", ef_sjis_parser_new},
-    {"SHIFT_JISX0213", ef_sjisx0213_parser_new}, {"JOHAB", ef_johab_parser_new},
-    {"KOI8-R", ef_koi8_r_parser_new},       {"CP1251", ef_cp1251_parser_new},
-    {"CP874", ef_cp874_parser_new},         {"VISCII", ef_viscii_parser_new},
-    {"ISCII-DEV", ef_iscii_hindi_parser_new}, {"ISO-8859-1 plain", ef_iso8859_1_plain_parser_new},
+    {"EUC-JP", ef_eucjp_parser_new},
+    {"EUC-JISX0213", ef_eucjisx0213_parser_new},
+    {"EUC-KR", ef_euckr_parser_new},
+    {"EUC-CN", ef_euccn_parser_new},
+    {"EUC-TW", ef_euctw_parser_new},
+    {"ISO-2022-JP", ef_iso2022jp_7_parser_new},
+    {"ISO-2022-JP-8", ef_iso2022jp_8_parser_new},
+    {"ISO-2022-JP-2", ef_iso2022jp2_parser_new},
+    {"ISO-2022-KR", ef_iso2022kr_parser_new},
+    {"ISO-2022", ef_iso2022_parser_new},
+    {"COMPOUND_TEXT", ef_xct_parser_new},
+    {"ISO-8859-1", ef_iso8859_1_parser_new},
+    {"ISO-8859-7", ef_iso8859_7_parser_new},
+    {"TIS-620", ef_tis620_2533_parser_new},
+    {"GBK", ef_gbk_parser_new},
+    {"GB18030", ef_gb18030_2000_parser_new},
+    {"UHC", ef_uhc_parser_new},
+    {"BIG5", ef_big5_parser_new},
+    {"BIG5-HKSCS", ef_big5hkscs_parser_new},
+    {"SHIFT_JIS", ef_sjis_parser_new},
+    {"SHIFT_JISX0213", ef_sjisx0213_parser_new},
+    {"JOHAB", ef_johab_parser_new},
+    {"KOI8-R", ef_koi8_r_parser_new},
+    {"CP1251", ef_cp1251_parser_new},
+    {"CP874", ef_cp874_parser_new},
+    {"VISCII", ef_viscii_parser_new},
+    {"ISCII-DEV", ef_iscii_hindi_parser_new},
+    {"ISO-8859-1 plain", ef_iso8859_1_plain_parser_new},
     {"ISO-8859-5 plain", ef_iso8859_5_plain_parser_new},
 };
 
@@ -105,7 +119,8 @@ struct result {
 
 // Converts `in` cut at `cut` (the tail of the first chunk carried into the
 // second) with `cap` bytes of output per call.
-result convert(ef_parser *(*make_parser)(), ef_conv *(*make_conv)(), const bytes &in, size_t cut, size_t cap) {
+result convert(ef_parser *(*make_parser)(), ef_conv *(*make_conv)(), const bytes &in, size_t cut,
+               size_t cap) {
   ef_parser *p = make_parser();
   ef_conv *c = make_conv();
   c->illegal_char = mark_illegal;
@@ -121,7 +136,8 @@ result convert(ef_parser *(*make_parser)(), ef_conv *(*make_conv)(), const bytes
     }
     p->set_input(p, chunk.data(), chunk.size());
     size_t n;
-    while ((n = c->convert(c, buf.data(), cap, p)) > 0) r.out.insert(r.out.end(), buf.begin(), buf.begin() + n);
+    while ((n = c->convert(c, buf.data(), cap, p)) > 0)
+      r.out.insert(r.out.end(), buf.begin(), buf.begin() + n);
     carry.assign(p->cur, p->cur + p->remaining);
   }
   r.tail = carry;
@@ -132,9 +148,9 @@ result convert(ef_parser *(*make_parser)(), ef_conv *(*make_conv)(), const bytes
 
 // A deterministic mixture of text, control functions and broken bytes.
 bytes mixture(unsigned seed, size_t pieces) {
-  static const char *const controls[] = {"\x1b$B", "\x1b(B", "\x1b(J", "\x1b(I", "\x1b$)C", "\x1b$A",
-                                         "\x1b-A",  "\x1b$(D", "\x0e",   "\x0f",   "\x1bN",   "\x8e",
-                                         "\x8f",   "\x1b",    "\r\n",   "\x1b$)A", "\x1b%G"};
+  static const char *const controls[] = {
+      "\x1b$B", "\x1b(B", "\x1b(J", "\x1b(I", "\x1b$)C", "\x1b$A", "\x1b-A",  "\x1b$(D", "\x0e",
+      "\x0f",   "\x1bN",  "\x8e",   "\x8f",   "\x1b",    "\r\n",   "\x1b$)A", "\x1b%G"};
   uint32_t x = seed * 2654435761u + 1;
   auto next = [&x]() {
     x ^= x << 13;
@@ -146,13 +162,15 @@ bytes mixture(unsigned seed, size_t pieces) {
   for (size_t i = 0; i < pieces; i++) {
     uint32_t r = next();
     switch (r % 8) {
-      case 0: case 1: {
+      case 0:
+      case 1: {
         const char *word = " text of ASCII, 0123456789";
         size_t len = 1 + (r >> 8) % 20;
         b.insert(b.end(), word, word + len);
         break;
       }
-      case 2: case 3:  // two GR bytes
+      case 2:
+      case 3:  // two GR bytes
         b.push_back(0xA1 + (r >> 8) % 94);
         b.push_back(0xA1 + (r >> 16) % 94);
         break;
@@ -190,7 +208,9 @@ std::string first_difference(const bytes &a, const bytes &b) {
   return "at byte " + std::to_string(i) + ": " + part(a) + " vs " + part(b);
 }
 
-std::string show(const result &r) { return tessel_test::hex(r.out) + " | tail " + tessel_test::hex(r.tail); }
+std::string show(const result &r) {
+  return tessel_test::hex(r.out) + " | tail " + tessel_test::hex(r.tail);
+}
 
 class Fused : public ::testing::TestWithParam<source> {};
 
@@ -225,11 +245,13 @@ TEST_P(Fused, EveryCapacityAndSplitMatchesTheGeneralPath) {
       for (size_t cap = 1; cap <= ref.out.size() + 1; cap++) {
         result f = convert(make_fused, t.make, in, in.size(), cap);
         result g = convert(make_general, t.make, in, in.size(), cap);
-        ASSERT_EQ(show(f), show(g)) << t.name << " capacity " << cap << " input " << tessel_test::hex(in);
+        ASSERT_EQ(show(f), show(g))
+            << t.name << " capacity " << cap << " input " << tessel_test::hex(in);
       }
       for (size_t cut = 0; cut <= in.size(); cut++) {
         result f = convert(make_fused, t.make, in, cut, 64);
-        ASSERT_EQ(show(f), show(ref)) << t.name << " split at " << cut << " input " << tessel_test::hex(in);
+        ASSERT_EQ(show(f), show(ref))
+            << t.name << " split at " << cut << " input " << tessel_test::hex(in);
       }
     }
   }

@@ -7,7 +7,8 @@ const struct {
   uint16_t uhc;
   uint16_t ucs;
   uint16_t johab;
-} rows[] = {{0xB0A1, 0xAC00, 0x8861}, {0xB0A2, 0xAC01, 0x8862}, {0xA1A1, 0x3000, 0}, {0x8141, 0xAC02, 0}};
+} rows[] = {
+    {0xB0A1, 0xAC00, 0x8861}, {0xB0A2, 0xAC01, 0x8862}, {0xA1A1, 0x3000, 0}, {0x8141, 0xAC02, 0}};
 
 int put(ef_char *dst, uint32_t code, unsigned size, int cs) {
   for (unsigned i = 0; i < size; i++) dst->ch[i] = (code >> (8 * (size - 1 - i))) & 0xFF;
@@ -16,7 +17,9 @@ int put(ef_char *dst, uint32_t code, unsigned size, int cs) {
   dst->cs = static_cast<int16_t>(cs);
   return 1;
 }
-uint32_t code_of(const ef_char *c) { return c->size == 2 ? (uint32_t(c->ch[0]) << 8) | c->ch[1] : 0; }
+uint32_t code_of(const ef_char *c) {
+  return c->size == 2 ? (uint32_t(c->ch[0]) << 8) | c->ch[1] : 0;
+}
 }  // namespace
 
 extern "C" {

@@ -49,14 +49,21 @@ TEST(SbcsDecode, LabelsAndProperties) {
     strings expect;
   } cases[] = {
       {"koi8-r", ef_koi8_r_parser_new, "C1 F0 41", {C(KOI8_R, "C1"), C(KOI8_R, "F0"), A("41")}},
-      {"viscii low capitals", ef_viscii_parser_new, "02 03 05 06 14 19 1E 1F 80",
-       {C(VISCII, "02"), A("03"), C(VISCII, "05"), C(VISCII, "06"), C(VISCII, "14"), C(VISCII, "19"),
-        C(VISCII, "1E"), A("1F"), C(VISCII, "80")}},
-      {"cp874 thai marks", ef_cp874_parser_new, "D1 E8 A1 D4 DA DB E7 EE EF",
+      {"viscii low capitals",
+       ef_viscii_parser_new,
+       "02 03 05 06 14 19 1E 1F 80",
+       {C(VISCII, "02"), A("03"), C(VISCII, "05"), C(VISCII, "06"), C(VISCII, "14"),
+        C(VISCII, "19"), C(VISCII, "1E"), A("1F"), C(VISCII, "80")}},
+      {"cp874 thai marks",
+       ef_cp874_parser_new,
+       "D1 E8 A1 D4 DA DB E7 EE EF",
        {C(CP874, "D1", EF_PROP_COMBINING), C(CP874, "E8", EF_PROP_COMBINING), C(CP874, "A1"),
         C(CP874, "D4", EF_PROP_COMBINING), C(CP874, "DA", EF_PROP_COMBINING), C(CP874, "DB"),
         C(CP874, "E7", EF_PROP_COMBINING), C(CP874, "EE", EF_PROP_COMBINING), C(CP874, "EF")}},
-      {"cp1252 undefined byte still delivered", ef_cp1252_parser_new, "81 02", {C(CP1252, "81"), A("02")}},
+      {"cp1252 undefined byte still delivered",
+       ef_cp1252_parser_new,
+       "81 02",
+       {C(CP1252, "81"), A("02")}},
       {"iscii", ef_iscii_tamil_parser_new, "B3 0A", {C(ISCII_TAMIL, "B3"), A("0A")}},
   };
   for (const auto &c : cases) EXPECT_EQ(decode(c.make, H(c.input)), c.expect) << c.name;
@@ -74,24 +81,55 @@ TEST(SbcsEncode, Paths) {
     const char *expect;
     strings hooked;
   } cases[] = {
-      {"koi8-r relabelled for koi8-u", ef_koi8_u_conv_new, {make_char(KOI8_R, "C1"), make_char(KOI8_R, "F0")},
-       "C1 F0", {}},
-      {"koi8-r byte where the two differ goes through UCS-4", ef_koi8_u_conv_new, {make_char(KOI8_R, "A4")}, "3F",
+      {"koi8-r relabelled for koi8-u",
+       ef_koi8_u_conv_new,
+       {make_char(KOI8_R, "C1"), make_char(KOI8_R, "F0")},
+       "C1 F0",
+       {}},
+      {"koi8-r byte where the two differ goes through UCS-4",
+       ef_koi8_u_conv_new,
+       {make_char(KOI8_R, "A4")},
+       "3F",
        {C(KOI8_R, "A4")}},
-      {"koi8-u to koi8-r", ef_koi8_r_conv_new, {make_char(KOI8_U, "E1"), make_char(KOI8_U, "A4")}, "E1 3F",
+      {"koi8-u to koi8-r",
+       ef_koi8_r_conv_new,
+       {make_char(KOI8_U, "E1"), make_char(KOI8_U, "A4")},
+       "E1 3F",
        {C(KOI8_U, "A4")}},
       {"koi8-r to cp1251 through UCS-4", ef_cp1251_conv_new, {make_char(KOI8_R, "E1")}, "C0", {}},
-      {"cp1252", ef_cp1252_conv_new, {ucs4(0xE9), ucs4(0x20AC), ucs4(0x416), ucs4('\n')}, "E9 80 3F 0A",
+      {"cp1252",
+       ef_cp1252_conv_new,
+       {ucs4(0xE9), ucs4(0x20AC), ucs4(0x416), ucs4('\n')},
+       "E9 80 3F 0A",
        {describe(ucs4(0x416))}},
-      {"viscii capitals on low bytes", ef_viscii_conv_new, {ucs4(0x1EB2), make_char(US_ASCII, "02")}, "02 02", {}},
+      {"viscii capitals on low bytes",
+       ef_viscii_conv_new,
+       {ucs4(0x1EB2), make_char(US_ASCII, "02")},
+       "02 02",
+       {}},
       {"iscii hindi", ef_iscii_hindi_conv_new, {ucs4(0x915)}, "B3", {}},
-      {"iscii tamil refuses devanagari", ef_iscii_tamil_conv_new, {ucs4(0x915)}, "3F", {C(ISCII_HINDI, "B3")}},
+      {"iscii tamil refuses devanagari",
+       ef_iscii_tamil_conv_new,
+       {ucs4(0x915)},
+       "3F",
+       {C(ISCII_HINDI, "B3")}},
       {"iscii assamese takes bengali", ef_iscii_assamese_conv_new, {ucs4(0x995)}, "B3", {}},
-      {"iso 8859-1 from UCS-4", ef_iso8859_1_conv_new, {ucs4(0xE9), ucs4('A'), ucs4('\n')}, "E9 41 0A", {}},
-      {"iso 8859-1 takes another part's letters it holds", ef_iso8859_1_conv_new,
-       {make_char(ISO8859_2_R, "69"), make_char(ISO8859_2_R, "33")}, "E9 3F", {C(ISO8859_2_R, "33")}},
+      {"iso 8859-1 from UCS-4",
+       ef_iso8859_1_conv_new,
+       {ucs4(0xE9), ucs4('A'), ucs4('\n')},
+       "E9 41 0A",
+       {}},
+      {"iso 8859-1 takes another part's letters it holds",
+       ef_iso8859_1_conv_new,
+       {make_char(ISO8859_2_R, "69"), make_char(ISO8859_2_R, "33")},
+       "E9 3F",
+       {C(ISO8859_2_R, "33")}},
       {"iso 8859-5 from koi8", ef_iso8859_5_conv_new, {make_char(KOI8_R, "E1")}, "B0", {}},
-      {"ascii control bytes of ISO 2022 parsers", ef_iso8859_1_conv_new, {make_char(US_ASCII, "85")}, "85", {}},
+      {"ascii control bytes of ISO 2022 parsers",
+       ef_iso8859_1_conv_new,
+       {make_char(US_ASCII, "85")},
+       "85",
+       {}},
   };
   for (const auto &c : cases) {
     hook_log log;
@@ -205,7 +243,8 @@ TEST(SbcsStreaming, EverySplitAndCapacity) {
   }
   // From UTF-8, with characters the targets cannot hold.
   bytes text = utf8("a\xC3\xA9\xD0\x96\xE0\xA4\x95\xE2\x82\xAC\xE0\xB8\x81z");
-  for (const codec &k : all_codecs()) tessel_test::expect_capacity_invariant(ef_utf8_parser_new, k.conv, text, 1);
+  for (const codec &k : all_codecs())
+    tessel_test::expect_capacity_invariant(ef_utf8_parser_new, k.conv, text, 1);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ class im_module {
 // A new im_info with copies of every string, each a separate block from
 // the C allocator; null (after freeing what it made) when memory runs out.
 // With num_args 0 both arrays are null.
-im_info *im_info_new(const char *id, const char *name, uint32_t num_args,
-                     const char *const *args, const char *const *readable_args);
+im_info *im_info_new(const char *id, const char *name, uint32_t num_args, const char *const *args,
+                     const char *const *readable_args);
 // Frees an im_info made as above (hosts do the same).
 void im_info_delete(im_info *info);
 

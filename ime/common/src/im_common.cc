@@ -47,8 +47,8 @@ bool is_fullwidth(const ef_char &ch) {
 
 }  // namespace
 
-im_info *im_info_new(const char *id, const char *name, uint32_t num_args,
-                     const char *const *args, const char *const *readable_args) {
+im_info *im_info_new(const char *id, const char *name, uint32_t num_args, const char *const *args,
+                     const char *const *readable_args) {
   im_info *info = static_cast<im_info *>(calloc(1, sizeof(im_info)));
   if (!info) return nullptr;
   info->id = strdup(id);
@@ -128,8 +128,8 @@ int im_paint_preedit(ui_im *im, const ui_im_export_syms *syms, int term_encoding
   if (cursor < 0) cursor = static_cast<int>(pe.used);
   if (segment < 0) segment = static_cast<int>(pe.used);
   for (size_t i = 0; i < annotation_len; i++) {
-    syms->vt_char_set(&pe.cells[pe.used], static_cast<unsigned char>(text.annotation[i]),
-                      US_ASCII, 0, 0, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 1, 0, 0);
+    syms->vt_char_set(&pe.cells[pe.used], static_cast<unsigned char>(text.annotation[i]), US_ASCII,
+                      0, 0, VT_FG_COLOR, VT_BG_COLOR, 0, 0, 1, 0, 0);
     pe.used++;
   }
   pe.cursor = cursor;
@@ -159,9 +159,9 @@ int im_status_set_text(ui_im *im, const ui_im_export_syms *syms, ef_parser *pars
     l->query_spot(l->self, im->preedit.cells, im->preedit.segment_start, &x, &y);
   }
   if (!im->status_window) {
-    im->status_window = syms->host_status_window_new(
-        im->display, im->font_cache, im->palette, l->status_arg_a(l->self),
-        l->status_arg_b(l->self), x, y);
+    im->status_window =
+        syms->host_status_window_new(im->display, im->font_cache, im->palette,
+                                     l->status_arg_a(l->self), l->status_arg_b(l->self), x, y);
     if (!im->status_window) return 0;
   } else if (spot == im_status_spot::preedit_segment) {
     im->status_window->show(im->status_window);

@@ -169,18 +169,21 @@ TEST(ImStatus, FollowsThePreeditSegmentOrStaysPut) {
   bare_im b(h);
   const auto *text = reinterpret_cast<const unsigned char *>("Skk\nmode");
   ASSERT_EQ(imcommon::im_status_set_text(&b.im, h.syms(), ascii, text,
-                                         imcommon::im_status_spot::preedit_segment), 1);
+                                         imcommon::im_status_spot::preedit_segment),
+            1);
   EXPECT_EQ(h.status().text, "Skk\nmode");
   EXPECT_EQ(h.status().x, 12);
   h.spot_x = 50;
   ASSERT_EQ(imcommon::im_status_set_text(&b.im, h.syms(), ascii,
                                          reinterpret_cast<const unsigned char *>("B"),
-                                         imcommon::im_status_spot::preedit_segment), 1);
+                                         imcommon::im_status_spot::preedit_segment),
+            1);
   ASSERT_EQ(imcommon::im_status_set_text(&b.im, h.syms(), ascii,
                                          reinterpret_cast<const unsigned char *>("C"),
-                                         imcommon::im_status_spot::fixed), 1);
-  std::vector<std::string> want = {"new 12,34", "text Skk\nmode", "show", "move 50,34",
-                                   "text B", "text C"};
+                                         imcommon::im_status_spot::fixed),
+            1);
+  std::vector<std::string> want = {"new 12,34",  "text Skk\nmode", "show",
+                                   "move 50,34", "text B",         "text C"};
   EXPECT_EQ(h.status_log(), want);
   EXPECT_EQ(h.spot_queries.back(), "cells=null index=0");
 
@@ -190,7 +193,8 @@ TEST(ImStatus, FollowsThePreeditSegmentOrStaysPut) {
   EXPECT_TRUE(h.status().visible);
   ASSERT_EQ(imcommon::im_status_set_text(&b.im, h.syms(), ascii,
                                          reinterpret_cast<const unsigned char *>(""),
-                                         imcommon::im_status_spot::fixed), 1);
+                                         imcommon::im_status_spot::fixed),
+            1);
   EXPECT_EQ(b.im.status_window, nullptr);
   EXPECT_EQ(h.open_status_windows(), 0);
   // Focus with no windows does nothing.
@@ -205,7 +209,8 @@ TEST(ImStatus, FollowsThePreeditSegmentOrStaysPut) {
   h.fail.status_window_new = 0;
   EXPECT_EQ(imcommon::im_status_set_text(&b.im, h.syms(), ascii,
                                          reinterpret_cast<const unsigned char *>("x"),
-                                         imcommon::im_status_spot::fixed), 0);
+                                         imcommon::im_status_spot::fixed),
+            0);
   EXPECT_EQ(b.im.status_window, nullptr);
   ascii->destroy(ascii);
   h.destroy(&b.im);
@@ -220,9 +225,8 @@ TEST(ImCommit, SendsTheTerminalEncodingInSmallPieces) {
     ef_conv *c = h.syms()->host_conv_new(h.term_encoding());
     ASSERT_NE(c, nullptr);
     // Eight Arabic letters and a Latin one the Arabic code pages lack.
-    static const unsigned char text[] = {0x06, 0x33, 0x06, 0x44, 0x06, 0x27, 0x06, 0x45,
-                                         0x06, 0x33, 0x06, 0x44, 0x06, 0x27, 0x06, 0x45,
-                                         0x00, 0x41};
+    static const unsigned char text[] = {0x06, 0x33, 0x06, 0x44, 0x06, 0x27, 0x06, 0x45, 0x06,
+                                         0x33, 0x06, 0x44, 0x06, 0x27, 0x06, 0x45, 0x00, 0x41};
     p->init(p);
     p->set_input(p, text, sizeof(text));
     c->init(c);

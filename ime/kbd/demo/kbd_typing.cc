@@ -64,10 +64,10 @@ void commit(void *, const unsigned char *bytes, size_t len) {
 }
 
 ui_im_export_syms g_syms = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, encoding_by_name, nullptr,
-    nullptr, nullptr, nullptr, parser_new, conv_new, nullptr, status_window_new,
+    nullptr, nullptr, nullptr, nullptr,    nullptr,  encoding_by_name, nullptr,
+    nullptr, nullptr, nullptr, parser_new, conv_new, nullptr,          status_window_new,
 };
-ui_im_event_listener g_listener = {nullptr, query_spot, zero,   zero,  paint,
+ui_im_event_listener g_listener = {nullptr, query_spot, zero,   zero, paint,
                                    nullptr, nullptr,    commit, zero};
 
 }  // namespace

@@ -34,36 +34,137 @@ struct scoped_locale {
 // Key -> committed UTF-8, for every key of the two tables.
 const std::vector<im_case> &hebrew_cases() {
   static const std::vector<im_case> cases = {
-      {"'", ";"}, {",", "ת"}, {".", "ץ"}, {"/", "."}, {";", "ף"}, {"`", ";"},
-      {"a", "ש"}, {"b", "נ"}, {"c", "ב"}, {"d", "ג"}, {"e", "ק"}, {"f", "כ"},
-      {"g", "ע"}, {"h", "י"}, {"i", "ן"}, {"j", "ח"}, {"k", "ל"}, {"l", "ך"},
-      {"m", "צ"}, {"n", "מ"}, {"o", "ם"}, {"p", "פ"}, {"q", "/"}, {"r", "ר"},
-      {"s", "ד"}, {"t", "א"}, {"u", "ו"}, {"v", "ה"}, {"w", "'"}, {"x", "ס"},
-      {"y", "ט"}, {"z", "ז"},
+      {"'", ";"},
+      {",", "ת"},
+      {".", "ץ"},
+      {"/", "."},
+      {";", "ף"},
+      {"`", ";"},
+      {"a", "ש"},
+      {"b", "נ"},
+      {"c", "ב"},
+      {"d", "ג"},
+      {"e", "ק"},
+      {"f", "כ"},
+      {"g", "ע"},
+      {"h", "י"},
+      {"i", "ן"},
+      {"j", "ח"},
+      {"k", "ל"},
+      {"l", "ך"},
+      {"m", "צ"},
+      {"n", "מ"},
+      {"o", "ם"},
+      {"p", "פ"},
+      {"q", "/"},
+      {"r", "ר"},
+      {"s", "ד"},
+      {"t", "א"},
+      {"u", "ו"},
+      {"v", "ה"},
+      {"w", "'"},
+      {"x", "ס"},
+      {"y", "ט"},
+      {"z", "ז"},
       // No entry: capitals, digits and the rest pass through.
-      {"A", ""}, {"1", ""}, {"[", ""}, {"~", ""},
+      {"A", ""},
+      {"1", ""},
+      {"[", ""},
+      {"~", ""},
   };
   return cases;
 }
 
 const std::vector<im_case> &arabic_cases() {
   static const std::vector<im_case> cases = {
-      {"'", "ط"}, {",", "و"}, {".", "ز"}, {"/", "ظ"}, {"0", "٠"}, {"1", "١"},
-      {"2", "٢"}, {"3", "٣"}, {"4", "٤"}, {"5", "٥"}, {"6", "٦"}, {"7", "٧"},
-      {"8", "٨"}, {"9", "٩"}, {";", "ك"}, {"<lt>", ","}, {">", "."}, {"?", "؟"},
-      {"A", "\u0650"}, {"B", "لآ"}, {"C", "{"}, {"D", "["}, {"E", "\u064F"}, {"F", "]"},
-      {"G", "لأ"}, {"H", "أ"}, {"I", "÷"}, {"J", "ـ"}, {"K", "،"}, {"L", "/"},
-      {"M", "'"}, {"N", "آ"}, {"O", "×"}, {"P", "؛"}, {"Q", "\u064E"}, {"R", "\u064C"},
-      {"S", "\u064D"}, {"T", "لإ"}, {"U", "`"}, {"V", "}"}, {"W", "\u064B"}, {"X", "\u0652"},
-      {"Y", "إ"}, {"Z", "~"}, {"[", "ج"}, {"]", "د"}, {"`", "ذ"}, {"a", "ش"},
-      {"b", "لا"}, {"c", "ؤ"}, {"d", "ي"}, {"e", "ث"}, {"f", "ب"}, {"g", "ل"},
-      {"h", "ا"}, {"i", "ه"}, {"j", "ت"}, {"k", "ن"}, {"l", "م"}, {"m", "ة"},
-      {"n", "ى"}, {"o", "خ"}, {"p", "ح"}, {"q", "ض"}, {"r", "ق"}, {"s", "س"},
-      {"t", "ف"}, {"u", "ع"}, {"v", "ر"}, {"w", "ص"}, {"x", "ء"}, {"y", "غ"},
-      {"z", "ئ"}, {"{", "<"}, {"}", ">"}, {"~", "\u0651"},
+      {"'", "ط"},
+      {",", "و"},
+      {".", "ز"},
+      {"/", "ظ"},
+      {"0", "٠"},
+      {"1", "١"},
+      {"2", "٢"},
+      {"3", "٣"},
+      {"4", "٤"},
+      {"5", "٥"},
+      {"6", "٦"},
+      {"7", "٧"},
+      {"8", "٨"},
+      {"9", "٩"},
+      {";", "ك"},
+      {"<lt>", ","},
+      {">", "."},
+      {"?", "؟"},
+      {"A", "\u0650"},
+      {"B", "لآ"},
+      {"C", "{"},
+      {"D", "["},
+      {"E", "\u064F"},
+      {"F", "]"},
+      {"G", "لأ"},
+      {"H", "أ"},
+      {"I", "÷"},
+      {"J", "ـ"},
+      {"K", "،"},
+      {"L", "/"},
+      {"M", "'"},
+      {"N", "آ"},
+      {"O", "×"},
+      {"P", "؛"},
+      {"Q", "\u064E"},
+      {"R", "\u064C"},
+      {"S", "\u064D"},
+      {"T", "لإ"},
+      {"U", "`"},
+      {"V", "}"},
+      {"W", "\u064B"},
+      {"X", "\u0652"},
+      {"Y", "إ"},
+      {"Z", "~"},
+      {"[", "ج"},
+      {"]", "د"},
+      {"`", "ذ"},
+      {"a", "ش"},
+      {"b", "لا"},
+      {"c", "ؤ"},
+      {"d", "ي"},
+      {"e", "ث"},
+      {"f", "ب"},
+      {"g", "ل"},
+      {"h", "ا"},
+      {"i", "ه"},
+      {"j", "ت"},
+      {"k", "ن"},
+      {"l", "م"},
+      {"m", "ة"},
+      {"n", "ى"},
+      {"o", "خ"},
+      {"p", "ح"},
+      {"q", "ض"},
+      {"r", "ق"},
+      {"s", "س"},
+      {"t", "ف"},
+      {"u", "ع"},
+      {"v", "ر"},
+      {"w", "ص"},
+      {"x", "ء"},
+      {"y", "غ"},
+      {"z", "ئ"},
+      {"{", "<"},
+      {"}", ">"},
+      {"~", "\u0651"},
       // No entry.
-      {"\\", ""}, {"|", ""}, {"\"", ""}, {"-", ""}, {"=", ""}, {"_", ""}, {"+", ""},
-      {"!", ""}, {"@", ""}, {":", ""}, {"<SPC>", ""},
+      {"\\", ""},
+      {"|", ""},
+      {"\"", ""},
+      {"-", ""},
+      {"=", ""},
+      {"_", ""},
+      {"+", ""},
+      {"!", ""},
+      {"@", ""},
+      {":", ""},
+      {"<SPC>", ""},
   };
   return cases;
 }
@@ -75,13 +176,24 @@ TEST(KbdInfo, ThirteenArgumentsAndTheAutomaticLabel) {
   EXPECT_STREQ(info->id, "kbd");
   EXPECT_STREQ(info->name, "keyboard");
   ASSERT_EQ(info->num_args, 13u);
-  const char *args[] = {"", "arabic", "hebrew", "isciiassamese", "isciibengali",
-                        "isciigujarati", "isciihindi", "isciikannada", "isciimalayalam",
-                        "isciioriya", "isciipunjabi", "isciitamil", "isciitelugu"};
-  const char *labels[] = {"unknown", "Arabic", "Hebrew", "Indic (ASSAMESE)", "Indic (BENGALI)",
-                          "Indic (GUJARATI)", "Indic (HINDI)", "Indic (KANNADA)",
-                          "Indic (MALAYALAM)", "Indic (ORIYA)", "Indic (PUNJABI)",
-                          "Indic (TAMIL)", "Indic (TELUGU)"};
+  const char *args[] = {"",
+                        "arabic",
+                        "hebrew",
+                        "isciiassamese",
+                        "isciibengali",
+                        "isciigujarati",
+                        "isciihindi",
+                        "isciikannada",
+                        "isciimalayalam",
+                        "isciioriya",
+                        "isciipunjabi",
+                        "isciitamil",
+                        "isciitelugu"};
+  const char *labels[] = {"unknown",          "Arabic",          "Hebrew",
+                          "Indic (ASSAMESE)", "Indic (BENGALI)", "Indic (GUJARATI)",
+                          "Indic (HINDI)",    "Indic (KANNADA)", "Indic (MALAYALAM)",
+                          "Indic (ORIYA)",    "Indic (PUNJABI)", "Indic (TAMIL)",
+                          "Indic (TELUGU)"};
   for (int i = 0; i < 13; i++) {
     EXPECT_STREQ(info->args[i], args[i]) << i;
     EXPECT_STREQ(info->readable_args[i], labels[i]) << i;
@@ -91,9 +203,12 @@ TEST(KbdInfo, ThirteenArgumentsAndTheAutomaticLabel) {
   struct label_case {
     const char *locale, *encoding, *label;
   } cases[] = {
-      {"ar_EG.UTF-8", "ISCII-DEV", "Arabic"}, {"he_IL", "UTF-8", "Hebrew"},
-      {"hi_IN", "ISCIIHINDI", "Indic (HINDI)"}, {"C", "ISCII-DEV", "Indic (-DEV)"},
-      {"en_US", "UTF-8", "unknown"},          {nullptr, nullptr, "unknown"},
+      {"ar_EG.UTF-8", "ISCII-DEV", "Arabic"},
+      {"he_IL", "UTF-8", "Hebrew"},
+      {"hi_IN", "ISCIIHINDI", "Indic (HINDI)"},
+      {"C", "ISCII-DEV", "Indic (-DEV)"},
+      {"en_US", "UTF-8", "unknown"},
+      {nullptr, nullptr, "unknown"},
       {"arabic", "", "Arabic"},
   };
   for (const auto &c : cases) {
@@ -163,11 +278,14 @@ TEST(KbdTables, KeyTheTerminalCannotHoldIsToldOnce) {
     const char *committed;
     const char *message;
   } cases[] = {
-      {"I", "", "WARN: ime-kbd: the terminal encoding cannot hold U+00F7 of key 'I'; it was not sent.\n"},
+      {"I", "",
+       "WARN: ime-kbd: the terminal encoding cannot hold U+00F7 of key 'I'; it was not sent.\n"},
       {"I", "", ""},
       {"h", "\xC7", ""},
-      {"O", "", "WARN: ime-kbd: the terminal encoding cannot hold U+00D7 of key 'O'; it was not sent.\n"},
-      {"1", "", "WARN: ime-kbd: the terminal encoding cannot hold U+0661 of key '1'; it was not sent.\n"},
+      {"O", "",
+       "WARN: ime-kbd: the terminal encoding cannot hold U+00D7 of key 'O'; it was not sent.\n"},
+      {"1", "",
+       "WARN: ime-kbd: the terminal encoding cannot hold U+0661 of key '1'; it was not sent.\n"},
       {"hIb", "\xC7\xE4\xC7", ""},
   };
   for (const auto &c : cases) {
@@ -231,10 +349,16 @@ TEST(KbdKeys, TwoCharacterKeysAndWhatPassesThrough) {
     unsigned char ch;
     uint32_t sym, mods;
   } passes[] = {
-      {'b', 'B', UI_IM_CONTROL_MASK}, {0x02, 'B', UI_IM_CONTROL_MASK},
-      {'b', 'B', UI_IM_CONTROL_MASK | UI_IM_SHIFT_MASK}, {'b', 'B', 0x8},
-      {'&', '7', UI_IM_SHIFT_MASK}, {' ', ' ', 0}, {0x7F, UI_IM_KEY_DELETE, 0},
-      {0xE4, 0, 0}, {0x00, UI_IM_KEY_SHIFT, UI_IM_SHIFT_MASK}, {0x08, UI_IM_KEY_BACKSPACE, 0},
+      {'b', 'B', UI_IM_CONTROL_MASK},
+      {0x02, 'B', UI_IM_CONTROL_MASK},
+      {'b', 'B', UI_IM_CONTROL_MASK | UI_IM_SHIFT_MASK},
+      {'b', 'B', 0x8},
+      {'&', '7', UI_IM_SHIFT_MASK},
+      {' ', ' ', 0},
+      {0x7F, UI_IM_KEY_DELETE, 0},
+      {0xE4, 0, 0},
+      {0x00, UI_IM_KEY_SHIFT, UI_IM_SHIFT_MASK},
+      {0x08, UI_IM_KEY_BACKSPACE, 0},
       {0x0D, 0x0D, 0},
   };
   for (const auto &p : passes) {
@@ -306,10 +430,8 @@ TEST(KbdLayout, EngineArgumentLocaleAndTerminal) {
   struct locale_case {
     const char *locale, *engine, *status;
   } cases[] = {
-      {"ar_EG.UTF-8", "arabicx", "Arabic"},
-      {"ar_EG.UTF-8", nullptr, "Arabic"},
-      {"he_IL.UTF-8", nullptr, "Hebrew"},
-      {"he_IL.UTF-8", "klingon", "Hebrew"},
+      {"ar_EG.UTF-8", "arabicx", "Arabic"}, {"ar_EG.UTF-8", nullptr, "Arabic"},
+      {"he_IL.UTF-8", nullptr, "Hebrew"},   {"he_IL.UTF-8", "klingon", "Hebrew"},
       {"he_IL.UTF-8", "arabic", "Arabic"},
   };
   for (const auto &c : cases) {
@@ -330,10 +452,10 @@ TEST(KbdLayout, IsciiKeyParserEncoding) {
   struct parser_case {
     const char *terminal, *engine, *parser_encoding;
   } cases[] = {
-      {"UTF-8", "isciifoo", "ISCII-DEV"},      {"UTF-8", "isciibengali", "ISCII-BNG"},
-      {"UTF-8", "isciihindi", "ISCII-DEV"},    {"ISCII-KND", "isciibengali", "ISCII-KND"},
-      {"ISCII-KND", nullptr, "ISCII-KND"},     {"UTF-8", nullptr, "ISCII-DEV"},
-      {"UTF-8", "klingon", "ISCII-DEV"},       {"UTF-8", "isciitelugu", "ISCII-TLG"},
+      {"UTF-8", "isciifoo", "ISCII-DEV"},   {"UTF-8", "isciibengali", "ISCII-BNG"},
+      {"UTF-8", "isciihindi", "ISCII-DEV"}, {"ISCII-KND", "isciibengali", "ISCII-KND"},
+      {"ISCII-KND", nullptr, "ISCII-KND"},  {"UTF-8", nullptr, "ISCII-DEV"},
+      {"UTF-8", "klingon", "ISCII-DEV"},    {"UTF-8", "isciitelugu", "ISCII-TLG"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.terminal) + " " + (c.engine ? c.engine : "(null)"));
@@ -354,7 +476,7 @@ TEST(KbdModule, FirstTableKeptAndSharedStateReleased) {
   ui_im *b = h.create("hebrew", IM_API_MAGIC, h.second_syms(), h.term_encoding());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(h.toggle(b), 1);
-  EXPECT_EQ(h.second_syms_calls(), 0);  // b uses the first table
+  EXPECT_EQ(h.second_syms_calls(), 0);        // b uses the first table
   EXPECT_EQ(h.parser_requests().size(), 1u);  // one status-text parser for both
   EXPECT_EQ(h.destroy(a), 1);
   EXPECT_EQ(h.destroy(b), 0);
@@ -381,11 +503,10 @@ TEST(KbdBadInput, ApiVersionTableAndHostFailures) {
     const char *engine;
     int parser_new, conv_new;
   } fails[] = {
-      {"arabic", 0, -1},  // status-text parser
-      {"arabic", -1, 0},  // terminal converter
-      {"iscii", 1, -1},   // key parser from the host
-      {"iscii", -1, 0},
-      {nullptr, 1, -1},   // no layout still needs both
+      {"arabic", 0, -1},                    // status-text parser
+      {"arabic", -1, 0},                    // terminal converter
+      {"iscii", 1, -1},                     // key parser from the host
+      {"iscii", -1, 0},  {nullptr, 1, -1},  // no layout still needs both
   };
   for (const auto &f : fails) {
     SCOPED_TRACE(f.engine ? f.engine : "(null)");

@@ -34,7 +34,8 @@ std::string to_utf8(const std::vector<unsigned> &codes) {
   parser->set_input(parser, reinterpret_cast<const unsigned char *>(euc.data()), euc.size());
   std::string out;
   unsigned char buf[64];
-  while (size_t n = conv->convert(conv, buf, sizeof buf, parser)) out.append(reinterpret_cast<char *>(buf), n);
+  while (size_t n = conv->convert(conv, buf, sizeof buf, parser))
+    out.append(reinterpret_cast<char *>(buf), n);
   conv->destroy(conv);
   parser->destroy(parser);
   return out;
@@ -145,7 +146,8 @@ TEST(Romaji, PendingState) {
 TEST(Romaji, EverySymbolKey) {
   // Each key of the symbol range maps to its full-width form; nothing else does.
   const char *keys = "!\"#$%&'()*+,-./0123456789:;<=>?@[\\]^_{|}~";
-  const char *wide = "！”＃＄％＆’（）＊＋，ー。／０１２３４５６７８９：；＜＝＞？＠［￥］＾＿｛｜｝〜";
+  const char *wide =
+      "！”＃＄％＆’（）＊＋，ー。／０１２３４５６７８９：；＜＝＞？＠［￥］＾＿｛｜｝〜";
   EXPECT_EQ(type(keys).text, wide);
   EXPECT_EQ(im_romaji_symbol('a'), 0u);
   EXPECT_EQ(im_romaji_symbol('`'), 0u);

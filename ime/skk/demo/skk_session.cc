@@ -1,7 +1,7 @@
 // The demo: SKK sessions typed through the test host, printing what a user
-// sees after each key sequence, each typed into a new instance (preedit, status window, committed text).
-// Arguments: the global dictionary (a file or host:port), then key
-// sequences in the test host's notation.
+// sees after each key sequence, each typed into a new instance (preedit, status window, committed
+// text). Arguments: the global dictionary (a file or host:port), then key sequences in the test
+// host's notation.
 #include <cstdio>
 
 #include "im_test_host.h"

@@ -161,9 +161,9 @@ TEST_F(Dict, FixtureLinesGiveTheirCandidatesInOrder) {
       {"てすと", {"甲", "丙"}},  // annotation dropped, okurigana block skipped, repeat dropped
       {"こんかつ", {"a/b", "A", "\\xff", "c;d"}},  // "(concat" forms
       {"おくr", {"送", "贈"}},
-      {"からの", {"空"}},       // an empty candidate is no candidate
-      {"こわれ", {}},           // a line cut before its "/"
-      {"すぺーすなし", {}},     // no key
+      {"からの", {"空"}},    // an empty candidate is no candidate
+      {"こわれ", {}},        // a line cut before its "/"
+      {"すぺーすなし", {}},  // no key
       {"ない", {}},
   };
   for (const Case &c : cases) EXPECT_EQ(candidates(c.reading), c.want) << c.reading;
@@ -284,7 +284,8 @@ TEST_F(Dict, LearningReordersSavesAtomicallyAndComesBack) {
   dict_candidate_finish(&set);
 
   std::vector<ef_char> reading = jis("しんご"), word = jis("新/語;x");
-  dict_add_new_word_to_local(reading.data(), 3, word.data(), static_cast<unsigned int>(word.size()));
+  dict_add_new_word_to_local(reading.data(), 3, word.data(),
+                             static_cast<unsigned int>(word.size()));
   dict_final();
 
   Strings saved = lines_of(read_text(local_path()));
@@ -497,7 +498,8 @@ TEST_F(Dict, LateProbeAnswerIsNotTakenForTheNextReply) {
 TEST_F(Dict, KillDuringSaveLeavesOldOrNewFile) {
   // A large local dictionary so that the save takes a while.
   std::string old_text;
-  for (int i = 0; i < 60000; i++) old_text += "よみ" + std::to_string(i) + " /語" + std::to_string(i) + "/\n";
+  for (int i = 0; i < 60000; i++)
+    old_text += "よみ" + std::to_string(i) + " /語" + std::to_string(i) + "/\n";
   write_local(old_text);
   dict_set_global((fixtures() + "/fixture.jisyo").c_str());
   std::string new_text;
@@ -543,7 +545,8 @@ TEST_F(Dict, KillDuringSaveLeavesOldOrNewFile) {
 // save without the limit then succeeds.
 TEST_F(Dict, SaveFailingMidwayKeepsTheOldFile) {
   std::string old_text;
-  for (int i = 0; i < 3000; i++) old_text += "よみ" + std::to_string(i) + " /語" + std::to_string(i) + "/\n";
+  for (int i = 0; i < 3000; i++)
+    old_text += "よみ" + std::to_string(i) + " /語" + std::to_string(i) + "/\n";
   const size_t new_size = old_text.size() + strlen("新/");
   write_local(old_text);
   ASSERT_EQ(chmod(local_path().c_str(), 0644), 0);
@@ -569,10 +572,12 @@ TEST_F(Dict, SaveFailingMidwayKeepsTheOldFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     std::string message;
     char buf[512];
-    for (ssize_t n; (n = read(err[0], buf, sizeof(buf))) > 0;) message.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(err[0], buf, sizeof(buf))) > 0;)
+      message.append(buf, static_cast<size_t>(n));
     close(err[0]);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(message.find("Couldn't write " + local_path() + "; the old file is kept."), std::string::npos)
+    EXPECT_NE(message.find("Couldn't write " + local_path() + "; the old file is kept."),
+              std::string::npos)
         << message;
     std::string now = read_text(local_path());
     EXPECT_TRUE(now == old_text) << now.size() << " bytes, not the old " << old_text.size();

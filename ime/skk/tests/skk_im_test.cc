@@ -71,38 +71,40 @@ TEST_F(Skk, TypingWithTheFixtureDictionary) {
   std::string long_preedit = repeat("永", 100) + "く";
   std::string full_keys = "K" + repeat("a", 64) + "ki";
   std::string full_reading = "か" + repeat("あ", 63);  // 64 characters: "ki" finds no room
-  imtest::expect_cases(h, engine.c_str(), "<TOGGLE>", {
-      // keys, committed, preedit, status
-      {"kanji", "かんじ", "", "かな"},
-      {"kka", "っか", "", nullptr},
-      {"nn", "ん", "", nullptr},
-      {"yi", "", "", nullptr},
-      {",-1", "，ー１", "", nullptr},
-      {"k!", "k！", "", nullptr},
-      {"qtya", "チャ", "", "カナ"},
-      {"Tesuto", "", "てすと", nullptr},
-      {"Tesuto ", "", "甲 [1/2]", nullptr},
-      {"Tesuto  ", "", "丙 [2/2]", nullptr},
-      {"Tesuto   ", "", "てすと:", "かな"},          // past the last: registration
-      {"Tesuto <C-g>", "", "てすと", "かな"},         // back to the reading
-      {"Tesuto <RET>", "甲", "", nullptr},
-      {"Tesuto a", "甲あ", "", nullptr},             // typing commits the candidate
-      {"OkuRu", "", "送る", nullptr},                // okurigana: the dictionary form おくr
-      {"OkuRu <RET>", "贈る", "", nullptr},
-      {"NagaKu", "", long_preedit.c_str(), nullptr},     // a result of 100 characters and more
-      {full_keys.c_str(), "", full_reading.c_str(), nullptr},
-      {"KaKu", "", "かk:", nullptr},                 // no candidate: registration of かk
-      {"KaKKu", "", "かk:", nullptr},                // っく is okurigana too
-      {"Pe-ji      ", "", "六 [6/7]", "6 六 7 七"},
-      {"Ka<S- >", "か", "", ""},                     // Shift+Space commits and turns off
-      {"Ka<TOGGLE>", "", "", ""},                    // toggling off drops the reading
-      {"Ka<BS>", "", "", nullptr},
-      {"Kan<BS>", "", "か", nullptr},
-      {"lab", "ab", "", "SKK"},
-      {"Lab1", "ａｂ１", "", "全英"},
-      {"lab<C-j>ka", "abか", "", "かな"},
-      {"/abc", "", "abc", "SKK"},
-  });
+  imtest::expect_cases(
+      h, engine.c_str(), "<TOGGLE>",
+      {
+          // keys, committed, preedit, status
+          {"kanji", "かんじ", "", "かな"},
+          {"kka", "っか", "", nullptr},
+          {"nn", "ん", "", nullptr},
+          {"yi", "", "", nullptr},
+          {",-1", "，ー１", "", nullptr},
+          {"k!", "k！", "", nullptr},
+          {"qtya", "チャ", "", "カナ"},
+          {"Tesuto", "", "てすと", nullptr},
+          {"Tesuto ", "", "甲 [1/2]", nullptr},
+          {"Tesuto  ", "", "丙 [2/2]", nullptr},
+          {"Tesuto   ", "", "てすと:", "かな"},    // past the last: registration
+          {"Tesuto <C-g>", "", "てすと", "かな"},  // back to the reading
+          {"Tesuto <RET>", "甲", "", nullptr},
+          {"Tesuto a", "甲あ", "", nullptr},  // typing commits the candidate
+          {"OkuRu", "", "送る", nullptr},     // okurigana: the dictionary form おくr
+          {"OkuRu <RET>", "贈る", "", nullptr},
+          {"NagaKu", "", long_preedit.c_str(), nullptr},  // a result of 100 characters and more
+          {full_keys.c_str(), "", full_reading.c_str(), nullptr},
+          {"KaKu", "", "かk:", nullptr},   // no candidate: registration of かk
+          {"KaKKu", "", "かk:", nullptr},  // っく is okurigana too
+          {"Pe-ji      ", "", "六 [6/7]", "6 六 7 七"},
+          {"Ka<S- >", "か", "", ""},   // Shift+Space commits and turns off
+          {"Ka<TOGGLE>", "", "", ""},  // toggling off drops the reading
+          {"Ka<BS>", "", "", nullptr},
+          {"Kan<BS>", "", "か", nullptr},
+          {"lab", "ab", "", "SKK"},
+          {"Lab1", "ａｂ１", "", "全英"},
+          {"lab<C-j>ka", "abか", "", "かな"},
+          {"/abc", "", "abc", "SKK"},
+      });
 }
 
 TEST_F(Skk, CandidatePagesAndCommittedBytes) {
@@ -111,15 +113,17 @@ TEST_F(Skk, CandidatePagesAndCommittedBytes) {
     SCOPED_TRACE(enc);
     host h(enc);
     ASSERT_TRUE(h.load("skk"));
-    imtest::expect_cases(h, skktest::kJisyoL, "<TOGGLE>", {
-        {"Kanji ", "", "漢字 [1/12]", "かな"},
-        {"Kanji     ", "", "寛治 [5/12]", nullptr},
-        {"Kanji      ", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
-        {"Kanji      <LEFT>", "", "寛治 [5/12]", "1 漢字 2 幹事 3 監事 4 感じ 5 寛治"},
-        {"Kanji <DOWN>", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
-        {"Kanji <RET>", "漢字", "", nullptr,
-         strcmp(enc, "UTF-8") == 0 ? "\xE6\xBC\xA2\xE5\xAD\x97" : "\xB4\xC1\xBB\xFA"},
-    });
+    imtest::expect_cases(
+        h, skktest::kJisyoL, "<TOGGLE>",
+        {
+            {"Kanji ", "", "漢字 [1/12]", "かな"},
+            {"Kanji     ", "", "寛治 [5/12]", nullptr},
+            {"Kanji      ", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
+            {"Kanji      <LEFT>", "", "寛治 [5/12]", "1 漢字 2 幹事 3 監事 4 感じ 5 寛治"},
+            {"Kanji <DOWN>", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
+            {"Kanji <RET>", "漢字", "", nullptr,
+             strcmp(enc, "UTF-8") == 0 ? "\xE6\xBC\xA2\xE5\xAD\x97" : "\xB4\xC1\xBB\xFA"},
+        });
   }
 }
 
@@ -130,17 +134,19 @@ TEST_F(Skk, SameSessionsThroughYaskkserv) {
   std::string engine = "127.0.0.1:" + std::to_string(server_.port);
   host h("EUC-JP");
   ASSERT_TRUE(h.load("skk"));
-  imtest::expect_cases(h, engine.c_str(), "<TOGGLE>", {
-      {"Kanji ", "", "漢字 [1/12]", "かな"},
-      {"Kanji      ", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
-      {"Kanji <RET>", "漢字", "", nullptr, "\xB4\xC1\xBB\xFA"},
-      {"OkuRu", "", "送る", nullptr},
-      // Completion from the server: the readings it offers for かんじ.
-      {"Kanji<TAB>", "", "かんじ", nullptr},
-      {"Kanji<TAB><TAB>", "", "かんじいがい", nullptr},
-      {"Kanji<TAB><TAB><C-g>", "", "かんじ", nullptr},
-      {"Kanjo<TAB><TAB> ", "", "感情 [1/10]", nullptr},  // かんじょ, かんじょう
-  });
+  imtest::expect_cases(
+      h, engine.c_str(), "<TOGGLE>",
+      {
+          {"Kanji ", "", "漢字 [1/12]", "かな"},
+          {"Kanji      ", "", "莞爾 [6/12]", "6 莞爾 7 完爾 8 完治 9 官寺 10 換字"},
+          {"Kanji <RET>", "漢字", "", nullptr, "\xB4\xC1\xBB\xFA"},
+          {"OkuRu", "", "送る", nullptr},
+          // Completion from the server: the readings it offers for かんじ.
+          {"Kanji<TAB>", "", "かんじ", nullptr},
+          {"Kanji<TAB><TAB>", "", "かんじいがい", nullptr},
+          {"Kanji<TAB><TAB><C-g>", "", "かんじ", nullptr},
+          {"Kanjo<TAB><TAB> ", "", "感情 [1/10]", nullptr},  // かんじょ, かんじょう
+      });
 }
 
 TEST_F(Skk, InstancesShareTheFirstTableAndTheCandidateWindow) {
@@ -191,7 +197,9 @@ TEST_F(Skk, CharactersTheTerminalCannotHoldAreReported) {
   h.type(im, "<RET>");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(h.committed(), "\xBE\xD0");  // 笑; EUC-JP has no form for U+1F600
-  EXPECT_NE(err.find("Not sent: 1 character(s) with no form in the terminal encoding."), std::string::npos) << err;
+  EXPECT_NE(err.find("Not sent: 1 character(s) with no form in the terminal encoding."),
+            std::string::npos)
+      << err;
   h.destroy(im);
 }
 
@@ -226,10 +234,11 @@ TEST_F(Skk, RegistrationLearningAndANewInstance) {
   std::string saved = read_text(local_path());
   EXPECT_NE(saved.find("ない /む丙/\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("てすと /丙/\n"), std::string::npos) << saved;
-  imtest::expect_cases(h, engine.c_str(), "<TOGGLE>", {
-      {"Tesuto ", "", "丙 [1/2]", nullptr},
-      {"Nai ", "", "む丙 [1/1]", nullptr},
-  });
+  imtest::expect_cases(h, engine.c_str(), "<TOGGLE>",
+                       {
+                           {"Tesuto ", "", "丙 [1/2]", nullptr},
+                           {"Nai ", "", "む丙 [1/1]", nullptr},
+                       });
 }
 
 TEST_F(Skk, LongRegistrationAndOkuriganaKeepInsideTheirStores) {

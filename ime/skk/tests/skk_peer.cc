@@ -40,7 +40,8 @@ std::string make_temp_dir() {
 
 static int run(const char *const argv[]) {
   pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0) {
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ) !=
+      0) {
     return -1;
   }
   int status = 0;
@@ -108,7 +109,8 @@ bool start_yaskkserv(server &s, const std::vector<std::string> &dicts) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  int rc = posix_spawn(&s.pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv.data()), environ);
+  int rc =
+      posix_spawn(&s.pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
     s.pid = -1;

@@ -133,7 +133,8 @@ void paint(im_wnn *w, unsigned cursor, unsigned highlight, const char *annotatio
 // EUC-JP); a plain text when it has none.
 void wnn_error_text(wtext &t) {
   append_ascii(t, "Wnn: ");
-  const unsigned char *m = wnn_errorno ? reinterpret_cast<const unsigned char *>(wnn_perror()) : nullptr;
+  const unsigned char *m =
+      wnn_errorno ? reinterpret_cast<const unsigned char *>(wnn_perror()) : nullptr;
   if (!m) {
     append_ascii(t, "the conversion server failed");
     return;
@@ -160,7 +161,9 @@ bool has_text(const im_wnn *w) { return w->buf->display_end > 0; }
 bool is_converted(const im_wnn *w) { return jcIsConverted(w->buf, w->buf->cur) == 1; }
 
 // Romaji target: codes go in at the dot, the shown letter comes out before it.
-void romaji_append(void *ctx, unsigned code) { jcInsertChar(static_cast<im_wnn *>(ctx)->buf, static_cast<int>(code)); }
+void romaji_append(void *ctx, unsigned code) {
+  jcInsertChar(static_cast<im_wnn *>(ctx)->buf, static_cast<int>(code));
+}
 void romaji_remove(void *ctx) { jcDeleteChar(static_cast<im_wnn *>(ctx)->buf, 1); }
 
 int romaji(im_wnn *w, unsigned char k) {
@@ -180,7 +183,8 @@ void commit(im_wnn *w) {
   imcommon::im_clear_preedit(&w->im);
   imcommon::im_status_close(&w->im);
   g_wchar_parser->init(g_wchar_parser);
-  g_wchar_parser->set_input(g_wchar_parser, reinterpret_cast<const unsigned char *>(w->buf->display),
+  g_wchar_parser->set_input(g_wchar_parser,
+                            reinterpret_cast<const unsigned char *>(w->buf->display),
                             w->buf->display_end * sizeof(jc_wchar));
   w->term_conv->init(w->term_conv);
   imcommon::im_commit(&w->im, w->term_conv, g_wchar_parser);
@@ -206,7 +210,8 @@ void candidate_page(im_wnn *w, int count, int current, wtext &page) {
   }
 }
 
-void candidate_move(im_wnn *w, int previous, status_choice &st, char *counter, size_t counter_size) {
+void candidate_move(im_wnn *w, int previous, status_choice &st, char *counter,
+                    size_t counter_size) {
   if (jcNext(w->buf, 0, previous) < 0 && jcErrno == JC_ERR_WNN) {
     st.kind = status_choice::error;
     wnn_error_text(st.text);
@@ -214,7 +219,8 @@ void candidate_move(im_wnn *w, int previous, status_choice &st, char *counter, s
   }
   int count = 0, current = 0;
   if (jcCandidateInfo(w->buf, 0, &count, &current) < 0) return;
-  bool show = !w->list_shown || (previous && (current % kPageSize == kPageSize - 1 || current == count - 1)) ||
+  bool show = !w->list_shown ||
+              (previous && (current % kPageSize == kPageSize - 1 || current == count - 1)) ||
               (!previous && current % kPageSize == 0);
   if (show) {
     w->list_shown = 1;
@@ -254,12 +260,18 @@ void update(im_wnn *w, status_choice &st, const char *counter) {
   if (is_converted(w)) {
     int start = b->clauses[b->lc_start].display;
     int end = b->clauses[b->lc_end <= b->n ? b->lc_end : b->n].display;
-    paint(w, static_cast<unsigned>(start), static_cast<unsigned>(end - start), counter[0] ? counter : nullptr);
+    paint(w, static_cast<unsigned>(start), static_cast<unsigned>(end - start),
+          counter[0] ? counter : nullptr);
     switch (st.kind) {
-      case status_choice::unchanged: break;
-      case status_choice::kanji: show_status(w, kKanji, 2); break;
+      case status_choice::unchanged:
+        break;
+      case status_choice::kanji:
+        show_status(w, kKanji, 2);
+        break;
       case status_choice::page:
-      case status_choice::error: show_status(w, st.text.data, st.text.len); break;
+      case status_choice::error:
+        show_status(w, st.text.data, st.text.len);
+        break;
     }
   } else {
     // The dot as a display position: the large clause's display start plus
@@ -420,11 +432,12 @@ extern "C" UI_IM_EXPORT im_info *ime_wnn_get_info(const char *locale, const char
   return imcommon::im_info_new("wnn", "Wnn", 0, nullptr, nullptr);
 }
 
-extern "C" UI_IM_EXPORT ui_im *ime_wnn_new(uint64_t magic, int term_encoding, ui_im_export_syms *syms,
-                                           const char *engine) {
+extern "C" UI_IM_EXPORT ui_im *ime_wnn_new(uint64_t magic, int term_encoding,
+                                           ui_im_export_syms *syms, const char *engine) {
   if (!imcommon::im_api_is_compatible(magic)) return nullptr;
   syms = g_module.begin(syms);
-  if (g_module.is_first() && !g_wchar_parser && !(g_wchar_parser = wchar_parser_new())) return nullptr;
+  if (g_module.is_first() && !g_wchar_parser && !(g_wchar_parser = wchar_parser_new()))
+    return nullptr;
 
   auto *w = static_cast<im_wnn *>(calloc(1, sizeof(im_wnn)));
   bool ok = w != nullptr;
@@ -437,7 +450,8 @@ extern "C" UI_IM_EXPORT ui_im *ime_wnn_new(uint64_t magic, int term_encoding, ui
     w->wnn = jcOpen(nullptr, "", 0, "", wnn_message, wnn_confirm, 0);
     if (!w->wnn) {
       const char *server = getenv("JSERVER");
-      bl_error_printf("Wnn: cannot reach the conversion server %s.\n", server && *server ? server : "(local)");
+      bl_error_printf("Wnn: cannot reach the conversion server %s.\n",
+                      server && *server ? server : "(local)");
       ok = false;
     }
   }

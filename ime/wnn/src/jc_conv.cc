@@ -35,10 +35,16 @@ int fail(int code) {
 }
 
 using Handler = int (*)();
-Handler as_handler(jc_handler h) { return reinterpret_cast<Handler>(reinterpret_cast<void (*)()>(h)); }
+Handler as_handler(jc_handler h) {
+  return reinterpret_cast<Handler>(reinterpret_cast<void (*)()>(h));
+}
 
-int reading_len(const jc_conv_buf *b, int i) { return b->clauses[i + 1].reading - b->clauses[i].reading; }
-bool converted(const jc_conv_buf *b, int i) { return i >= 0 && i < b->n && b->clauses[i].state != 0; }
+int reading_len(const jc_conv_buf *b, int i) {
+  return b->clauses[i + 1].reading - b->clauses[i].reading;
+}
+bool converted(const jc_conv_buf *b, int i) {
+  return i >= 0 && i < b->n && b->clauses[i].state != 0;
+}
 
 // Context flags for a range [s, e): whether the neighbours are converted.
 int use_flags(const jc_conv_buf *b, int s, int e) {
@@ -49,7 +55,9 @@ int use_flags(const jc_conv_buf *b, int s, int e) {
 }
 
 // For conversions that run to the end: only the clause before counts.
-int use_before(const jc_conv_buf *b, int s) { return converted(b, s - 1) ? WNN_USE_MAE : WNN_NO_USE; }
+int use_before(const jc_conv_buf *b, int s) {
+  return converted(b, s - 1) ? WNN_USE_MAE : WNN_NO_USE;
+}
 
 // An unconverted clause is a large clause of its own, and so the converted
 // clause after it starts one, whatever the server says.
@@ -109,7 +117,8 @@ bool reserve_units(jc_conv_buf *b, int need) {
 
 // Makes room for `extra` more units in both text buffers.
 bool reserve_text(jc_conv_buf *b, int extra) {
-  return reserve_units(b, (b->reading_end > b->display_end ? b->reading_end : b->display_end) + extra);
+  return reserve_units(b,
+                       (b->reading_end > b->display_end ? b->reading_end : b->display_end) + extra);
 }
 
 bool reserve_clauses(jc_conv_buf *b, int count) {
@@ -128,9 +137,8 @@ int sync_before(jc_conv_buf *b, int end) {
   for (int i = 0; i < end && i < b->n; i++) {
     if (b->clauses[i].state != 0) continue;
     int use = use_flags(b, i, i + 1);
-    int r = with_reading(b, b->clauses[i].reading, b->clauses[i + 1].reading, [&](w_char *y) {
-      return jl_tan_conv(b->wnn, y, i, i + 1, use, WNN_SHO);
-    });
+    int r = with_reading(b, b->clauses[i].reading, b->clauses[i + 1].reading,
+                         [&](w_char *y) { return jl_tan_conv(b->wnn, y, i, i + 1, use, WNN_SHO); });
     if (r < 0) return fail(JC_ERR_WNN);
   }
   return 0;
@@ -269,7 +277,8 @@ int fetch_candidates(jc_conv_buf *b, int small) {
   drop_candidates(b);
   if (sync_before(b, s) < 0) return -1;
   int use = use_flags(b, s, e);
-  int r = small ? jl_zenkouho(b->wnn, s, use, WNN_UNIQ) : jl_zenkouho_dai(b->wnn, s, e, use, WNN_UNIQ);
+  int r =
+      small ? jl_zenkouho(b->wnn, s, use, WNN_UNIQ) : jl_zenkouho_dai(b->wnn, s, e, use, WNN_UNIQ);
   if (r < 0) return fail(JC_ERR_WNN);
   b->cand_kind = kind;
   b->cand_start = s;
@@ -307,8 +316,9 @@ struct wnn_buf *jcOpen(const char *server, const char *environment, int override
   return jcOpen2(server, environment, override, envrc, envrc, message, confirm, timeout);
 }
 
-struct wnn_buf *jcOpen2(const char *server, const char *environment, int override, const char *envrc4,
-                        const char *envrc6, jc_handler message, jc_handler confirm, int timeout) {
+struct wnn_buf *jcOpen2(const char *server, const char *environment, int override,
+                        const char *envrc4, const char *envrc6, jc_handler message,
+                        jc_handler confirm, int timeout) {
   if (!server || !*server) server = getenv("JSERVER");
   char login[64] = "";
   if (!environment || !*environment) {
@@ -361,7 +371,8 @@ struct wnn_buf *jcOpen2(const char *server, const char *environment, int overrid
   // sprintf. With no notice handler it skips that message; the questions
   // still reach the user through the confirm handler.
   jc_handler notices = sizeof(void *) > sizeof(int) ? nullptr : message;
-  jl_set_env_wnnrc(jl_env_get(w), const_cast<char *>(file), as_handler(confirm), as_handler(notices));
+  jl_set_env_wnnrc(jl_env_get(w), const_cast<char *>(file), as_handler(confirm),
+                   as_handler(notices));
   return w;
 }
 
@@ -401,7 +412,8 @@ jc_conv_buf *jcCreateBuffer(struct wnn_buf *wnn, int clause_capacity, int capaci
 
 int jcDestroyBuffer(jc_conv_buf *buf, int save) {
   if (!buf) return 0;
-  if (save && (!jl_env_get(buf->wnn) || jl_dic_save_all_e(jl_env_get(buf->wnn)) < 0)) return fail(JC_ERR_WNN);
+  if (save && (!jl_env_get(buf->wnn) || jl_dic_save_all_e(jl_env_get(buf->wnn)) < 0))
+    return fail(JC_ERR_WNN);
   free(buf->reading);
   free(buf->display);
   free(buf->clauses);
@@ -599,8 +611,7 @@ static int resize(jc_conv_buf *buf, int small, int convert, int step) {
     int rs = buf->clauses[s].reading;
     int ds = buf->clauses[s].display;
     int tail = buf->reading_end - rs;
-    if (!reserve_units(buf, ds + tail) || !reserve_clauses(buf, s + 2))
-      return fail(JC_ERR_NOMEM);
+    if (!reserve_units(buf, ds + tail) || !reserve_clauses(buf, s + 2)) return fail(JC_ERR_NOMEM);
     memcpy(buf->display + ds, buf->reading + rs, tail * sizeof(jc_wchar));
     buf->display_end = ds + tail;
     buf->clauses[s] = {rs, ds, 0, 1};

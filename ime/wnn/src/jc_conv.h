@@ -19,41 +19,41 @@ typedef unsigned short jc_wchar;
 /* jcErrno values. */
 enum {
   JC_ERR_NONE = 0,
-  JC_ERR_WNN = 1,                /* the Wnn client library reported an error */
+  JC_ERR_WNN = 1, /* the Wnn client library reported an error */
   JC_ERR_NOMEM = 2,
-  JC_ERR_NOT_CONVERTED = 3,      /* the current clause is not converted */
+  JC_ERR_NOT_CONVERTED = 3, /* the current clause is not converted */
   JC_ERR_NOTHING_TO_DELETE = 4,
-  JC_ERR_CANNOT_SHRINK = 6,      /* the clause has one character */
-  JC_ERR_CANNOT_EXPAND = 7,      /* no clause follows */
-  JC_ERR_NO_CANDIDATES = 8,      /* fewer than two, or none fetched */
+  JC_ERR_CANNOT_SHRINK = 6, /* the clause has one character */
+  JC_ERR_CANNOT_EXPAND = 7, /* no clause follows */
+  JC_ERR_NO_CANDIDATES = 8, /* fewer than two, or none fetched */
   JC_ERR_NO_SUCH_CANDIDATE = 9,
   JC_ERR_CANNOT_MOVE = 10,
   JC_ERR_NOTHING_TO_CONVERT = 11,
-  JC_ERR_FIXED = 12              /* fixed by jcFix; jcClear starts afresh */
+  JC_ERR_FIXED = 12 /* fixed by jcFix; jcClear starts afresh */
 };
 
 extern int jcErrno;
 
 typedef struct jc_clause {
-  int reading;  /* start in the reading buffer */
-  int display;  /* start in the display buffer */
-  int state;    /* 0 unconverted, 1 converted */
-  int top;      /* 1 when a large clause begins here */
+  int reading; /* start in the reading buffer */
+  int display; /* start in the display buffer */
+  int state;   /* 0 unconverted, 1 converted */
+  int top;     /* 1 when a large clause begins here */
 } jc_clause;
 
 typedef struct jc_conv_buf {
-  int n;                 /* clause count; clauses[n] is the end record */
-  int cur;               /* current (small) clause, 0 to n */
-  int lc_start, lc_end;  /* current large clause [lc_start, lc_end) */
-  jc_wchar *reading;     /* capacity + 1 units */
+  int n;                /* clause count; clauses[n] is the end record */
+  int cur;              /* current (small) clause, 0 to n */
+  int lc_start, lc_end; /* current large clause [lc_start, lc_end) */
+  jc_wchar *reading;    /* capacity + 1 units */
   int reading_end;
-  jc_wchar *display;     /* capacity + 1 units */
+  jc_wchar *display; /* capacity + 1 units */
   int display_end;
-  jc_clause *clauses;    /* clause_capacity + 1 records */
+  jc_clause *clauses; /* clause_capacity + 1 records */
   struct wnn_buf *wnn;
-  int dot;               /* insertion point in the reading */
+  int dot; /* insertion point in the reading */
   int fixed;
-  int cand_kind;         /* 0 small-clause, 1 large-clause candidates */
+  int cand_kind;            /* 0 small-clause, 1 large-clause candidates */
   int cand_start, cand_end; /* clauses whose candidates are fetched, -1 none */
   int capacity;
   int clause_capacity;
@@ -68,8 +68,8 @@ typedef int (*jc_handler)(const char *message);
  * WNNENVRC, then the library's default), null skips it. confirm is asked
  * whether missing server files may be created (non-zero: yes), message
  * receives notices. Null when no connection could be made. */
-struct wnn_buf *jcOpen(const char *server, const char *environment, int override,
-                       const char *envrc, jc_handler message, jc_handler confirm, int timeout);
+struct wnn_buf *jcOpen(const char *server, const char *environment, int override, const char *envrc,
+                       jc_handler message, jc_handler confirm, int timeout);
 struct wnn_buf *jcOpen2(const char *server, const char *environment, int override,
                         const char *envrc4, const char *envrc6, jc_handler message,
                         jc_handler confirm, int timeout);

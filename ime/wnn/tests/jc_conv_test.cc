@@ -289,7 +289,8 @@ TEST_F(JcConv, CyclingCandidates) {
   for (int i = 0; i < count; i++) {
     jc_wchar text[256];
     ASSERT_EQ(jcGetCandidate(buf_, i, text, sizeof text), 0);
-    all.push_back(utf8(text, std::char_traits<char16_t>::length(reinterpret_cast<char16_t *>(text))));
+    all.push_back(
+        utf8(text, std::char_traits<char16_t>::length(reinterpret_cast<char16_t *>(text))));
   }
   EXPECT_EQ(all[0], "漢字");
   EXPECT_EQ(jcGetCandidate(buf_, count, nullptr, 0), -1);
@@ -323,8 +324,8 @@ TEST(JcCandidateCopy, CutAt511UnitsAndTerminated) {
   std::vector<jc_wchar> text(600, 0xA4A2);
   text.push_back(0);
   struct Case {
-    int size;       // destination bytes
-    int expect;     // units copied
+    int size;    // destination bytes
+    int expect;  // units copied
   };
   const Case cases[] = {{4, 1}, {2, 0}, {1024, 511}, {2048, 511}, {5, 1}};
   for (const Case &c : cases) {
@@ -372,8 +373,8 @@ TEST_F(JcConv, ReadingLongerThanTheServerTakes) {
 TEST(JcConvFaults, ServerKilledMidSession) {
   wnntest::jserver server;
   if (!server.start()) GTEST_SKIP() << server.why();
-  struct wnn_buf *wnn = jcOpen(server.address().c_str(), "", 0, server.readonly_envrc().c_str(),
-                               message, confirm, 0);
+  struct wnn_buf *wnn =
+      jcOpen(server.address().c_str(), "", 0, server.readonly_envrc().c_str(), message, confirm, 0);
   ASSERT_NE(wnn, nullptr);
   jc_conv_buf *buf = jcCreateBuffer(wnn, 0, 0);
   ASSERT_NE(buf, nullptr);

@@ -19,7 +19,8 @@ std::vector<unsigned short> reading(const std::string &s) {
       continue;
     }
     uint32_t cp = 0;
-    if (ombu::utf8_decode(reinterpret_cast<const unsigned char *>(s.data()) + i, s.size() - i, &cp) == 3) {
+    if (ombu::utf8_decode(reinterpret_cast<const unsigned char *>(s.data()) + i, s.size() - i,
+                          &cp) == 3) {
       i += 3;
     } else {
       ADD_FAILURE() << "not a three-byte character in " << s;
@@ -47,7 +48,8 @@ std::string utf8(const unsigned short *units, size_t count) {
   parser->set_input(parser, reinterpret_cast<const unsigned char *>(euc.data()), euc.size());
   std::string out;
   unsigned char buf[256];
-  while (size_t n = conv->convert(conv, buf, sizeof buf, parser)) out.append(reinterpret_cast<char *>(buf), n);
+  while (size_t n = conv->convert(conv, buf, sizeof buf, parser))
+    out.append(reinterpret_cast<char *>(buf), n);
   conv->destroy(conv);
   parser->destroy(parser);
   return out;

@@ -218,8 +218,9 @@ TEST(VisualOrder, RandomRowsGiveAPermutationAndComeBack) {
   // Rows mixing every kind of cell the layout treats differently: letters of
   // both directions, spaces (trailing ones move), separators, box drawing,
   // brackets, digits, explicit embeddings and wide spaces.
-  const uint32_t alphabet[] = {'a', 'b', ' ', ' ', '(', ')', '1', '|', 0x05D0, 0x05D1, 0x0627,
-                               0x0661, 0x2502, 0x2003, 0x202E, 0x202C, 0x200F};
+  const uint32_t alphabet[] = {'a',    'b',    ' ',    ' ',    '(',    ')',
+                               '1',    '|',    0x05D0, 0x05D1, 0x0627, 0x0661,
+                               0x2502, 0x2003, 0x202E, 0x202C, 0x200F};
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;

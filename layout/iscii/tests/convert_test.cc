@@ -176,8 +176,8 @@ TEST_P(Module, SizeOrderAndTellingRows) {
     ASSERT_EQ(v, e[i].value) << i;
   }
   for (const auto& [key, value] : c.rows) {
-    const char* v = layout_iscii::table_find(&t, reinterpret_cast<const uint8_t*>(key.data()),
-                                             key.size());
+    const char* v =
+        layout_iscii::table_find(&t, reinterpret_cast<const uint8_t*>(key.data()), key.size());
     ASSERT_NE(v, nullptr) << key;
     EXPECT_EQ(std::string(v), value) << key;
   }

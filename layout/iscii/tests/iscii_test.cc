@@ -110,8 +110,8 @@ class test_row {
 struct cycle_case {
   const char* name;
   std::vector<cell> cells;
-  std::vector<int> positions;          // glyph positions after render
-  std::vector<uint32_t> glyphs;        // glyph codes of the visual row
+  std::vector<int> positions;                  // glyph positions after render
+  std::vector<uint32_t> glyphs;                // glyph codes of the visual row
   std::vector<std::pair<int, int>> to_visual;  // logical cell -> glyph position
 };
 
@@ -159,8 +159,8 @@ const cycle_case kCycleCases[] = {
     // Twenty cells that convert to nothing: a glyph position takes at most
     // as many cells as one cell can hold, so visual order loses none.
     {"cells_without_glyphs_are_not_lost",
-     hindi({0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9,
-            0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9}),
+     hindi({0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9,
+            0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9, 0xD9}),
      {8, 8, 4},
      {0xD9, 0xD9, 0xD9},
      {}},
@@ -200,7 +200,7 @@ TEST(IsciiLayout, MixedRowsReturnToLogicalOrderThroughManyCycles) {
   std::vector<cell> cells = latin("x ") + hindi({0xC8, 0xE8, 0xC8, 0xDB, 0xA2, 0xE9, 0xE8, 0xE8});
   for (int cs : {240, 241, 245, 247, 248, 249, 250}) {
     cells = cells + latin(" ") + std::vector<cell>{{cs, 0xB3}, {cs, 0xE8}, {cs, 0xCD}, {cs, 0xE5},
-                                                  {cs, 0xA3}, {cs, 0xF5}, {cs, 0x4D}};
+                                                   {cs, 0xA3}, {cs, 0xF5}, {cs, 0x4D}};
   }
   test_row row(cells);
   for (int round = 0; round < 3; round++) {
@@ -302,7 +302,7 @@ struct keymap {
     std::vector<unsigned char> dst(dst_len + 1, 0xEE);
     std::vector<unsigned char> src(key.begin(), key.end());
     size_t n = slot<vt_iscii_keymap_map_func_t>(VT_ISCII_KEYMAP_MAP)(k, dst.data(), dst_len,
-                                                                    src.data(), src.size());
+                                                                     src.data(), src.size());
     EXPECT_LE(n, dst_len);
     EXPECT_EQ(dst[dst_len], 0xEE) << "written past dst_len";
     return std::string(dst.begin(), dst.begin() + n);

@@ -24,11 +24,11 @@ struct host_term {
   int font_requests = 0;
 };
 
-uint32_t shape(void *font, uint32_t *shaped, uint32_t shaped_len, int8_t *offsets,
-               uint8_t *widths, uint32_t *cmapped, const uint32_t *src, uint32_t src_len,
-               const char *script, const char *features) {
-  return load_plugin().convert(font, shaped, shaped_len, offsets, widths, cmapped, src,
-                               src_len, script, features, kPixelSize);
+uint32_t shape(void *font, uint32_t *shaped, uint32_t shaped_len, int8_t *offsets, uint8_t *widths,
+               uint32_t *cmapped, const uint32_t *src, uint32_t src_len, const char *script,
+               const char *features) {
+  return load_plugin().convert(font, shaped, shaped_len, offsets, widths, cmapped, src, src_len,
+                               script, features, kPixelSize);
 }
 
 void *get_font(void *term, vt_font_t) {
@@ -40,8 +40,8 @@ void *get_font(void *term, vt_font_t) {
 vt_char cell(uint32_t code) {
   vt_char ch;
   vt_char_init(&ch);
-  vt_char_set(&ch, code, code < 0x80 ? US_ASCII : ISO10646_UCS4, 0, 0, VT_FG_COLOR,
-              VT_BG_COLOR, 0, 0, 0, 0, 0);
+  vt_char_set(&ch, code, code < 0x80 ? US_ASCII : ISO10646_UCS4, 0, 0, VT_FG_COLOR, VT_BG_COLOR, 0,
+              0, 0, 0, 0);
   return ch;
 }
 
@@ -53,14 +53,14 @@ void fill_row(vt_line *line, const row_text &text) {
   for (const auto &codes : text) {
     vt_char ch = cell(codes[0]);
     for (size_t i = 1; i < codes.size(); i++) {
-      ASSERT_NE(vt_char_combine(&ch, codes[i], ISO10646_UCS4, 0, 1, VT_FG_COLOR,
-                                VT_BG_COLOR, 0, 0, 0, 0, 0),
+      ASSERT_NE(vt_char_combine(&ch, codes[i], ISO10646_UCS4, 0, 1, VT_FG_COLOR, VT_BG_COLOR, 0, 0,
+                                0, 0, 0),
                 nullptr);
     }
     cells.push_back(ch);
   }
-  ASSERT_TRUE(vt_line_overwrite(line, 0, cells.data(), unsigned(cells.size()),
-                                unsigned(cells.size())));
+  ASSERT_TRUE(
+      vt_line_overwrite(line, 0, cells.data(), unsigned(cells.size()), unsigned(cells.size())));
   vt_str_final(cells.data(), unsigned(cells.size()));
 }
 
@@ -104,15 +104,23 @@ TEST_F(OtlayoutCore, RowsAreShapedIntoGlyphPositionsAndComeBack) {
     const char *features;  // null: the core's default list
     row_text text;
     std::vector<int> positions;
-    bool substituted;    // only checked when shaping must have changed the row
-    row_text visual;     // cells while drawn
+    bool substituted;  // only checked when shaping must have changed the row
+    row_text visual;   // cells while drawn
   };
   const row_case cases[] = {
       {"fi ligature", nullptr, {{'f'}, {'i'}}, {2}, true, {{'f', 'i'}}},
-      {"fi, space, fi", nullptr, {{'f'}, {'i'}, {' '}, {'f'}, {'i'}}, {2, 1, 2}, true,
+      {"fi, space, fi",
+       nullptr,
+       {{'f'}, {'i'}, {' '}, {'f'}, {'i'}},
+       {2, 1, 2},
+       true,
        {{'f', 'i'}, {' '}, {'f', 'i'}}},
       {"fi without liga", "-liga", {{'f'}, {'i'}}, {1, 1}, false, {{'f'}, {'i'}}},
-      {"mark attached to its base", nullptr, {{'q', 0x301}, {'a'}}, {1, 1}, false,
+      {"mark attached to its base",
+       nullptr,
+       {{'q', 0x301}, {'a'}},
+       {1, 1},
+       false,
        {{'q', 0x301}, {'a'}}},
   };
   for (const row_case &c : cases) {

@@ -46,8 +46,8 @@ extern "C" FT_Error FT_Done_FreeType(FT_Library library) {
 }
 
 extern "C" hb_bool_t hb_feature_from_string(const char *str, int len, hb_feature_t *feature) {
-  static auto real = next_symbol<hb_bool_t (*)(const char *, int, hb_feature_t *)>(
-      "hb_feature_from_string");
+  static auto real =
+      next_symbol<hb_bool_t (*)(const char *, int, hb_feature_t *)>("hb_feature_from_string");
   features_parsed++;
   return real(str, len, feature);
 }
@@ -71,8 +71,8 @@ glyphs full(void *f, const codes &text, const char *script = "latn",
   g.ids.assign(64, 0xDEADBEEF);
   g.offsets.assign(64, 0x55);
   g.widths.assign(64, 0x55);
-  g.n = ot().convert(f, g.ids.data(), 64, g.offsets.data(), g.widths.data(), nullptr,
-                     text.data(), uint32_t(text.size()), script, features, size);
+  g.n = ot().convert(f, g.ids.data(), 64, g.offsets.data(), g.widths.data(), nullptr, text.data(),
+                     uint32_t(text.size()), script, features, size);
   g.ids.resize(g.n);
   g.offsets.resize(g.n);
   g.widths.resize(g.n);
@@ -136,13 +136,13 @@ TEST(OtlayoutConvert, ConversionModeCopiesCodesWithoutShaping) {
   // No font is needed: nothing is shaped.
   codes text = {'f', 'i', 0x301, 0x915};
   codes same = text;
-  EXPECT_EQ(ot().convert(nullptr, nullptr, 0, nullptr, nullptr, same.data(), same.data(),
-                         4, "latn", kDefaultFeatures, 16),
+  EXPECT_EQ(ot().convert(nullptr, nullptr, 0, nullptr, nullptr, same.data(), same.data(), 4, "latn",
+                         kDefaultFeatures, 16),
             4u);
   EXPECT_EQ(same, text);
   codes out(4, 0);
-  EXPECT_EQ(ot().convert(nullptr, nullptr, 0, nullptr, nullptr, out.data(), text.data(), 4,
-                         "latn", kDefaultFeatures, 16),
+  EXPECT_EQ(ot().convert(nullptr, nullptr, 0, nullptr, nullptr, out.data(), text.data(), 4, "latn",
+                         kDefaultFeatures, 16),
             4u);
   EXPECT_EQ(out, text);
 }
@@ -215,10 +215,9 @@ TEST(OtlayoutConvert, FeatureStringsDecideTheFiLigature) {
   };
   // HarfBuzz applies liga by default, so only turning it off splits "fi".
   const feature_case cases[] = {
-      {"liga", 1},           {"-liga", 2},           {"liga=0", 2},
-      {nullptr, 1},          {"", 1},                {"kern,-liga,clig", 2},
-      {"-liga,@@bogus", 2},  {"@@bogus,-liga", 2},   {"@@bogus", 1},
-      {",,-liga,", 2},       {kDefaultFeatures, 1},
+      {"liga", 1},    {"-liga", 2},           {"liga=0", 2},         {nullptr, 1},
+      {"", 1},        {"kern,-liga,clig", 2}, {"-liga,@@bogus", 2},  {"@@bogus,-liga", 2},
+      {"@@bogus", 1}, {",,-liga,", 2},        {kDefaultFeatures, 1},
   };
   for (const feature_case &c : cases) {
     SCOPED_TRACE(c.features ? c.features : "(null)");
@@ -289,8 +288,7 @@ TEST(OtlayoutConvert, DevanagariIsShapedAsDevaWhateverTheScript) {
     EXPECT_EQ(full(f.handle, {0x915, 0x94D, 0x937}, script).n, 1u);
     EXPECT_EQ(count(f.handle, {0x915, 0x94D, 0x937}, script), 1u);
     // The vowel sign I is drawn before its consonant.
-    EXPECT_EQ(full(f.handle, {0x915, 0x93F}, script).ids,
-              (std::vector<uint32_t>{i_sign, ka}));
+    EXPECT_EQ(full(f.handle, {0x915, 0x93F}, script).ids, (std::vector<uint32_t>{i_sign, ka}));
     // Latin letters before the cluster do not stop the override.
     glyphs mixed = full(f.handle, {'a', 0x915, 0x93F}, script);
     ASSERT_EQ(mixed.n, 3u);
@@ -308,8 +306,8 @@ TEST(OtlayoutConvert, FullModeWritesNoMoreThanTheCallerHasRoomFor) {
     std::vector<uint32_t> ids(8, 0xDEADBEEF);
     std::vector<int8_t> offsets(8, 0x55);
     std::vector<uint8_t> widths(8, 0x55);
-    uint32_t n = ot().convert(f.handle, ids.data(), room, offsets.data(), widths.data(),
-                              nullptr, text.data(), 6, "latn", "-liga", 16);
+    uint32_t n = ot().convert(f.handle, ids.data(), room, offsets.data(), widths.data(), nullptr,
+                              text.data(), 6, "latn", "-liga", 16);
     EXPECT_EQ(n, room);
     for (size_t i = room; i < 8; i++) {
       EXPECT_EQ(ids[i], 0xDEADBEEFu) << i;

@@ -326,13 +326,26 @@ HGDIOBJ WINAPI GetStockObject(int which) {
   count(WG_CALL_GET_STOCK_OBJECT);
   object *o = nullptr;
   switch (which) {
-    case WHITE_BRUSH: o = &white_brush; break;
-    case BLACK_BRUSH: o = &black_brush; break;
-    case NULL_BRUSH: o = &null_brush; break;
-    case WHITE_PEN: o = &white_pen; break;
-    case BLACK_PEN: o = &black_pen; break;
-    case NULL_PEN: o = &null_pen; break;
-    default: break;
+    case WHITE_BRUSH:
+      o = &white_brush;
+      break;
+    case BLACK_BRUSH:
+      o = &black_brush;
+      break;
+    case NULL_BRUSH:
+      o = &null_brush;
+      break;
+    case WHITE_PEN:
+      o = &white_pen;
+      break;
+    case BLACK_PEN:
+      o = &black_pen;
+      break;
+    case NULL_PEN:
+      o = &null_pen;
+      break;
+    default:
+      break;
   }
   return o;
 }
@@ -444,8 +457,8 @@ BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
-BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source,
-                   int source_x, int source_y, DWORD rop) {
+BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int source_x,
+                   int source_y, DWORD rop) {
   count(WG_CALL_BIT_BLT);
   dc_object *dd = find_dc(destination);
   dc_object *sd = find_dc(source);

@@ -14,15 +14,24 @@ namespace {
 
 uint32_t letter_color(char c) {
   switch (toupper(static_cast<unsigned char>(c))) {
-    case 'D': return 0xFF000000;
-    case 'R': return 0xFFFF0000;
-    case 'G': return 0xFF00FF00;
-    case 'B': return 0xFF0000FF;
-    case 'C': return 0xFF00FFFF;
-    case 'Y': return 0xFFFFFF00;
-    case 'M': return 0xFFFF00FF;
-    case 'W': return 0xFFFFFFFF;
-    default: return 0;
+    case 'D':
+      return 0xFF000000;
+    case 'R':
+      return 0xFFFF0000;
+    case 'G':
+      return 0xFF00FF00;
+    case 'B':
+      return 0xFF0000FF;
+    case 'C':
+      return 0xFF00FFFF;
+    case 'Y':
+      return 0xFFFFFF00;
+    case 'M':
+      return 0xFFFF00FF;
+    case 'W':
+      return 0xFFFFFFFF;
+    default:
+      return 0;
   }
 }
 
@@ -65,8 +74,8 @@ bool Plotter::color_spec(const char *b, const char *e, uint32_t *argb, bool *exa
   if (b >= e) return false;
   char c = static_cast<char>(toupper(static_cast<unsigned char>(*b)));
   const char *after = skip_blanks(b + 1, e);
-  if (c == 'R' && after < e && (isdigit(static_cast<unsigned char>(*after)) || *after == '-' ||
-                                *after == '+')) {
+  if (c == 'R' && after < e &&
+      (isdigit(static_cast<unsigned char>(*after)) || *after == '-' || *after == '+')) {
     std::string s(b, e);
     int r, g, bl;
     if (sscanf(s.c_str(), "%*1[Rr]%dG%dB%d", &r, &g, &bl) != 3) return false;
@@ -87,10 +96,17 @@ bool Plotter::color_spec(const char *b, const char *e, uint32_t *argb, bool *exa
     if (q >= e) break;
     int k;
     switch (toupper(static_cast<unsigned char>(*q))) {
-      case 'H': k = 0; break;
-      case 'L': k = 1; break;
-      case 'S': k = 2; break;
-      default: return false;
+      case 'H':
+        k = 0;
+        break;
+      case 'L':
+        k = 1;
+        break;
+      case 'S':
+        k = 2;
+        break;
+      default:
+        return false;
     }
     bool digits;
     const char *end;

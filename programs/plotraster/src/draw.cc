@@ -36,7 +36,6 @@ int64_t half_root(unsigned __int128 m) {
   return y;
 }
 
-
 }  // namespace
 
 inline __attribute__((always_inline)) void Plotter::put(int64_t x, int64_t y, uint32_t c) {
@@ -94,11 +93,15 @@ void Plotter::plot(int64_t x, int64_t y, bool patterned) {
     case WriteMode::overlay:
       if (on) px = ink_over(px);
       break;
-    case WriteMode::replace: px = on ? ink_over(px) : background_; break;
+    case WriteMode::replace:
+      px = on ? ink_over(px) : background_;
+      break;
     case WriteMode::complement:
       if (on) px = complement(px);
       break;
-    case WriteMode::erase: px = background_; break;
+    case WriteMode::erase:
+      px = background_;
+      break;
   }
 }
 
@@ -115,7 +118,6 @@ int Plotter::from_sy(double sy) const {
   double v = identity_ ? sy : sy / ky_ + ay_;
   return static_cast<int>(std::llround(std::clamp(v, double(INT_MIN), double(INT_MAX))));
 }
-
 
 // A straight piece of a figure in canvas units. Inside a fill it becomes an
 // edge of the outline: it starts at the last vertex (moves between vertices
@@ -537,8 +539,8 @@ void Plotter::fill_polygon() {
       double a = std::clamp(xs[i].first, -1.0, double(kWidth));
       double b = std::clamp(xs[i + 1].first, -1.0, double(kWidth));
       int il = static_cast<int>(a), ir = static_cast<int>(b);  // toward zero
-      if (il < a) il++;                                       // ceil
-      if (ir > b) ir--;                                       // floor
+      if (il < a) il++;                                        // ceil
+      if (ir > b) ir--;                                        // floor
       il = std::max(il, 0), ir = std::min(ir, kWidth - 1);
       if (il > ir) continue;
       std::fill(row + il, row + ir + 1, 0u);
@@ -592,9 +594,15 @@ void Plotter::fill_marked_region() {
       for (size_t i = 0; i < w; i++) {
         if (row[i]) continue;
         switch (mode_) {
-          case WriteMode::complement: row[i] = complement(old[i]); break;
-          case WriteMode::erase: row[i] = background_; break;
-          default: row[i] = ink_over(old[i]); break;
+          case WriteMode::complement:
+            row[i] = complement(old[i]);
+            break;
+          case WriteMode::erase:
+            row[i] = background_;
+            break;
+          default:
+            row[i] = ink_over(old[i]);
+            break;
         }
       }
     }

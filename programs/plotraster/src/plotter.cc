@@ -18,17 +18,16 @@ namespace plotraster {
 namespace {
 
 constexpr uint32_t kColorMap[16] = {
-    0xFF000000, 0xFF3333CC, 0xFFCC2121, 0xFF33CC33, 0xFFCC33CC, 0xFF33CCCC,
-    0xFFCCCC33, 0xFF878787, 0xFF424242, 0xFF545499, 0xFF994242, 0xFF549954,
-    0xFF995499, 0xFF549999, 0xFF999954, 0xFFCCCCCC};
+    0xFF000000, 0xFF3333CC, 0xFFCC2121, 0xFF33CC33, 0xFFCC33CC, 0xFF33CCCC, 0xFFCCCC33, 0xFF878787,
+    0xFF424242, 0xFF545499, 0xFF994242, 0xFF549954, 0xFF995499, 0xFF549999, 0xFF999954, 0xFFCCCCCC};
 
 struct CellSize {
   int height, width;
 };
-constexpr CellSize kCells[17] = {
-    {10, 9},    {20, 9},    {30, 18},   {45, 27},   {60, 36},   {75, 45},
-    {90, 54},   {105, 63},  {120, 72},  {135, 81},  {150, 90},  {165, 99},
-    {180, 108}, {195, 117}, {210, 126}, {225, 135}, {240, 144}};
+constexpr CellSize kCells[17] = {{10, 9},    {20, 9},   {30, 18},   {45, 27},   {60, 36},
+                                 {75, 45},   {90, 54},  {105, 63},  {120, 72},  {135, 81},
+                                 {150, 90},  {165, 99}, {180, 108}, {195, 117}, {210, 126},
+                                 {225, 135}, {240, 144}};
 
 // Font sizes outside this range make no sense on the canvas and can make
 // the font library fail or allocate huge glyphs.
@@ -114,8 +113,8 @@ struct Plotter::Cursor {
 
 Plotter::Plotter() {
   std::copy(std::begin(kColorMap), std::end(kColorMap), map_);
-  canvas_ = SDL_CreateRGBSurface(0, kWidth, kHeight, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
-                                 0xFF000000);
+  canvas_ =
+      SDL_CreateRGBSurface(0, kWidth, kHeight, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
   if (!canvas_) return;
   if (canvas_->pitch != kWidth * 4) {
     SDL_FreeSurface(canvas_);
@@ -161,16 +160,34 @@ size_t Plotter::dispatch(const char *b, const char *e, bool more) {
     char ch = *p;
     Command c = Command::none;
     switch (ch) {
-      case 'C': c = Command::circle; break;
-      case 'F': c = Command::fill; break;
-      case 'P': c = Command::position; break;
-      case 'S': c = Command::screen; break;
-      case 'T': c = Command::text; break;
+      case 'C':
+        c = Command::circle;
+        break;
+      case 'F':
+        c = Command::fill;
+        break;
+      case 'P':
+        c = Command::position;
+        break;
+      case 'S':
+        c = Command::screen;
+        break;
+      case 'T':
+        c = Command::text;
+        break;
       case 'V':
-      case 'v': c = Command::vector; break;
-      case 'W': c = Command::writing; break;
-      case 'L': c = Command::load; break;
-      case 'R': c = Command::report; break;
+      case 'v':
+        c = Command::vector;
+        break;
+      case 'W':
+        c = Command::writing;
+        break;
+      case 'L':
+        c = Command::load;
+        break;
+      case 'R':
+        c = Command::report;
+        break;
       case 0x1B:
         p += skip_escape(p, e);
         if (outside_regis_) {
@@ -198,7 +215,8 @@ size_t Plotter::dispatch(const char *b, const char *e, bool more) {
         centre_ = arc_ = false;
         p++;
         continue;
-      default: break;
+      default:
+        break;
     }
     if (c != Command::none) {
       finish_curve();
@@ -237,7 +255,9 @@ size_t Plotter::skip_escape(const char *p, const char *e) {
   if (e - p < 2) return 1;
   const char *q = p + 2;
   switch (p[1]) {
-    case '\\': outside_regis_ = true; return 2;
+    case '\\':
+      outside_regis_ = true;
+      return 2;
     case 'P': {
       const char *m = static_cast<const char *>(memchr(q, 'p', static_cast<size_t>(e - q)));
       outside_regis_ = false;
@@ -248,29 +268,39 @@ size_t Plotter::skip_escape(const char *p, const char *e) {
              static_cast<unsigned char>(*q) < 0x40)
         q++;
       return static_cast<size_t>((q < e ? q + 1 : e) - p);
-    default: return outside_regis_ ? 1 : 2;
+    default:
+      return outside_regis_ ? 1 : 2;
   }
 }
 
 size_t Plotter::apply(Cursor &cur, const char *p) {
   switch (command_) {
-    case Command::position: return do_position(cur, p);
-    case Command::vector: return do_vector(cur, p);
-    case Command::circle: return do_circle(cur, p);
-    case Command::fill: return do_fill(cur, p);
-    case Command::screen: return do_screen(cur, p);
-    case Command::writing: return do_writing(cur, p);
-    case Command::text: return do_text(cur, p);
-    case Command::load: return do_load(cur, p);
-    case Command::report: return do_report(cur, p);
-    case Command::none: break;
+    case Command::position:
+      return do_position(cur, p);
+    case Command::vector:
+      return do_vector(cur, p);
+    case Command::circle:
+      return do_circle(cur, p);
+    case Command::fill:
+      return do_fill(cur, p);
+    case Command::screen:
+      return do_screen(cur, p);
+    case Command::writing:
+      return do_writing(cur, p);
+    case Command::text:
+      return do_text(cur, p);
+    case Command::load:
+      return do_load(cur, p);
+    case Command::report:
+      return do_report(cur, p);
+    case Command::none:
+      break;
   }
   return 0;
 }
 
 // "[x,y]" up to the next "]" on the line; 0 when there is none.
-size_t Plotter::parse_coord(Cursor &cur, const char *p, int base_x, int base_y, int *ox,
-                            int *oy) {
+size_t Plotter::parse_coord(Cursor &cur, const char *p, int base_x, int base_y, int *ox, int *oy) {
   if (*p != '[') return 0;
   if (cur.no_rbracket && p >= cur.no_rbracket && p < cur.no_rbracket_end) return 0;
   const char *b = p + 1, *q = b, *comma = nullptr;
@@ -374,7 +404,8 @@ size_t Plotter::do_position(Cursor &cur, const char *p) {
             x_ = stack_[depth_].x, y_ = stack_[depth_].y;
         }
         return 3;
-      default: break;
+      default:
+        break;
     }
   }
   if (*p == '(') return write_option_list(cur, p);
@@ -407,7 +438,8 @@ size_t Plotter::do_vector(Cursor &cur, const char *p) {
             segment_to(stack_[depth_].x, stack_[depth_].y);
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return 3;
   }
@@ -425,8 +457,7 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
     // character, as before.
     for (int i = 0; i < count; i++) {
       const char *b = skip_blanks(items[i].b, items[i].e);
-      if (b < items[i].e && !memchr("CAaSBE", *b, 6) && !is_write_option(b, items[i].e))
-        return 0;
+      if (b < items[i].e && !memchr("CAaSBE", *b, 6) && !is_write_option(b, items[i].e)) return 0;
     }
     for (int i = 0; i < count; i++) {
       const char *b = skip_blanks(items[i].b, items[i].e), *e = items[i].e;
@@ -458,10 +489,15 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
           curve_ = *b == 'S' ? Curve::open : Curve::closed;
           curve_pts_.assign(1, {x_, y_});
           break;
-        case 'E': finish_curve(); break;
+        case 'E':
+          finish_curve();
+          break;
         case 'W':
-        case 'w': temporary_write(b, e); break;
-        default: break;
+        case 'w':
+          temporary_write(b, e);
+          break;
+        default:
+          break;
       }
     }
     return n;
@@ -495,8 +531,7 @@ size_t Plotter::do_circle(Cursor &cur, const char *p) {
     r = dy < 0 ? -dy : dy;
   else if (dy == 0)
     r = dx < 0 ? -dx : dx;
-  else
-  {
+  else {
     // |dx|, |dy| < 2^33: their squares need more than 64 bits.
     unsigned __int128 ux = static_cast<uint64_t>(dx < 0 ? -dx : dx);
     unsigned __int128 uy = static_cast<uint64_t>(dy < 0 ? -dy : dy);
@@ -531,8 +566,7 @@ size_t Plotter::do_fill(Cursor &cur, const char *p) {
   // Writing modes other than overlay paint from the pixels as they were
   // before the fill; a W or a macrograph among its commands may set one.
   if (fill_nesting_ == 0 && saved != 0 &&
-      (mode_ != WriteMode::overlay || plane_mask_ != 15 ||
-       memchr(p, 'W', n) || memchr(p, '@', n)))
+      (mode_ != WriteMode::overlay || plane_mask_ != 15 || memchr(p, 'W', n) || memchr(p, '@', n)))
     fill_snapshot_.assign(pix_, pix_ + kWidth * kHeight);
   writing_ = 0;
   fill_has_vertex_ = false;
@@ -752,11 +786,20 @@ void Plotter::write_options(const char *q, const char *e) {
       case 'N':
         if (read_index(a, e, &v)) negate_ = v != 0;
         break;
-      case 'V': mode_ = WriteMode::overlay; break;
-      case 'R': mode_ = WriteMode::replace; break;
-      case 'C': mode_ = WriteMode::complement; break;
-      case 'E': mode_ = WriteMode::erase; break;
-      default: break;
+      case 'V':
+        mode_ = WriteMode::overlay;
+        break;
+      case 'R':
+        mode_ = WriteMode::replace;
+        break;
+      case 'C':
+        mode_ = WriteMode::complement;
+        break;
+      case 'E':
+        mode_ = WriteMode::erase;
+        break;
+      default:
+        break;
     }
     q = next > q + 1 ? next : q + 1;
   }
@@ -792,8 +835,8 @@ bool Plotter::temporary_write(const char *b, const char *e) {
   const char *open = skip_blanks(b + 1, e);
   const char *close = match_paren(open, e);
   end_temporary_write();
-  saved_controls_ = Controls{writing_, multiplier_, mode_, plane_mask_,
-                             pattern_, pattern_mul_, negate_};
+  saved_controls_ =
+      Controls{writing_, multiplier_, mode_, plane_mask_, pattern_, pattern_mul_, negate_};
   temporary_ = true;
   write_options(open + 1, close);
   return true;

@@ -223,7 +223,7 @@ class Plotter {
   bool fill_has_vertex_ = false;
   int64_t fill_vx_ = 0, fill_vy_ = 0;
   int64_t fill_sx_ = 0, fill_sy_ = 0;  // where the first piece started
-  uint32_t fill_paint_ = 0;  // the colour the outermost fill is painted in
+  uint32_t fill_paint_ = 0;            // the colour the outermost fill is painted in
   // The vertices of all open fills; the innermost one's start at fill_base_.
   std::vector<std::pair<int64_t, int64_t>> fill_pts_;
   size_t fill_base_ = 0;

@@ -109,8 +109,8 @@ bool Plotter::save_bmp(const char *path, std::string *error) const {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 &&
-            write_all(fd, bmp.data(), static_cast<size_t>(size)) && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, bmp.data(), static_cast<size_t>(size)) &&
+            fsync(fd) == 0;
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

@@ -113,14 +113,21 @@ void Plotter::draw_text(const std::string &s) {
     if (j > i) draw_text_run(s.data() + i, j - i);
     if (j == s.size()) break;
     switch (s[j]) {
-      case '\r': x_ = start_x; break;
+      case '\r':
+        x_ = start_x;
+        break;
       case '\n':
         x_ = start_x;
         y_ = static_cast<int>(clamp_int_add(y_, cell_h_));
         break;
-      case '\b': x_ = static_cast<int>(clamp_int_add(x_, -int64_t(cell_w_))); break;
-      case '\t': x_ = static_cast<int>(clamp_int_add(x_, cell_w_)); break;
-      default: break;
+      case '\b':
+        x_ = static_cast<int>(clamp_int_add(x_, -int64_t(cell_w_)));
+        break;
+      case '\t':
+        x_ = static_cast<int>(clamp_int_add(x_, cell_w_));
+        break;
+      default:
+        break;
     }
     i = j + 1;
   }

@@ -27,8 +27,8 @@ Image load_bmp(const std::string &path) {
 std::string scratch_path(const std::string &name) {
   static std::atomic<int> seq{0};
   const char *tmp = getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/plotraster_test_" +
-         std::to_string(getpid()) + "_" + std::to_string(seq++) + "_" + name;
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/plotraster_test_" + std::to_string(getpid()) +
+         "_" + std::to_string(seq++) + "_" + name;
 }
 
 Image render_with(plotraster::Plotter &p, const std::string &regis) {

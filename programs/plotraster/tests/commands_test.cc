@@ -22,8 +22,7 @@ using Pt = std::pair<int, int>;
 
 namespace {
 
-constexpr uint32_t kBlue = 0xFF3333CC, kRed = 0xFFCC2121, kGreen = 0xFF33CC33,
-                   kGrey15 = 0xFFCCCCCC;
+constexpr uint32_t kBlue = 0xFF3333CC, kRed = 0xFFCC2121, kGreen = 0xFF33CC33, kGrey15 = 0xFFCCCCCC;
 
 std::set<Pt> inked(const Plotter &p) {
   std::set<Pt> s;
@@ -65,17 +64,41 @@ void check(const std::vector<Case> &cases) {
 
 TEST(PixelVector, DigitsStepByTheMultiplier) {
   check({
-      {"V digits draw one segment each", "P[100,100]W(M10)V0066",
-       {{100, 100}, {110, 100}, {120, 100}, {120, 110}, {120, 120}}, {{121, 100}, {110, 110}},
-       kBlack, 120, 120},
-      {"diagonals move M in x and in y: 0 3 6 closes a triangle", "P[50,50]W(M5)V036",
-       {{55, 50}, {52, 47}, {50, 45}, {50, 48}}, {{56, 50}, {51, 44}, {50, 51}}, kBlack, 50, 50},
-      {"P digits move without drawing", "P[10,10]W(M20)P77V[+1,+0]", {{50, 50}, {51, 50}},
-       {{30, 30}, {10, 10}}, kBlack, 51, 50},
-      {"every direction", "P[100,100]V01234567", {{101, 100}, {102, 99}, {102, 98}, {101, 97}},
-       {}, kBlack, 100, 100},
-      {"digits may be split by blanks and lines", "P[10,10]W(M2)V 00\n 6 6", {{14, 14}}, {},
-       kBlack, 14, 14},
+      {"V digits draw one segment each",
+       "P[100,100]W(M10)V0066",
+       {{100, 100}, {110, 100}, {120, 100}, {120, 110}, {120, 120}},
+       {{121, 100}, {110, 110}},
+       kBlack,
+       120,
+       120},
+      {"diagonals move M in x and in y: 0 3 6 closes a triangle",
+       "P[50,50]W(M5)V036",
+       {{55, 50}, {52, 47}, {50, 45}, {50, 48}},
+       {{56, 50}, {51, 44}, {50, 51}},
+       kBlack,
+       50,
+       50},
+      {"P digits move without drawing",
+       "P[10,10]W(M20)P77V[+1,+0]",
+       {{50, 50}, {51, 50}},
+       {{30, 30}, {10, 10}},
+       kBlack,
+       51,
+       50},
+      {"every direction",
+       "P[100,100]V01234567",
+       {{101, 100}, {102, 99}, {102, 98}, {101, 97}},
+       {},
+       kBlack,
+       100,
+       100},
+      {"digits may be split by blanks and lines",
+       "P[10,10]W(M2)V 00\n 6 6",
+       {{14, 14}},
+       {},
+       kBlack,
+       14,
+       14},
       {"W(M(24)) is the same as W(M24)", "P[0,0]W(M(24))P0", {}, {}, kBlack, 24, 0},
       {"a move below 0 stops at 0", "P[5,5]W(M10)P3", {}, {}, kBlack, 0, 0},
       {"8 and 9 are not directions", "P[5,5]V89", {}, {{5, 5}}, kBlack, 5, 5},
@@ -95,7 +118,7 @@ TEST(Colour, LettersAndHlsPickTheNearestEntry) {
       {"W(I(W))", kGrey15, kWhite},
       {"W(I(D))S(I(Y))", kBlack, 0xFFCCCC33},
       {"W(I(G))", kGreen, kWhite},
-      {"W(I(H120L50S100))", kRed, kWhite},    // hue 120 is red
+      {"W(I(H120L50S100))", kRed, kWhite},     // hue 120 is red
       {"W(I(H 0 L 50 S 60))", kBlue, kWhite},  // hue 0 is blue
       {"W(I(AH240L50S60))", kGreen, kWhite},
       {"S(I(H0L80S0))", kBlack, kGrey15},
@@ -124,20 +147,25 @@ TEST(Colour, MapEntriesChange) {
 
 TEST(Macrograph, DefineCallClear) {
   check({
-      {"two squares", "@:Q V(B)[+20][,+20][-20](E) @;  P[10,10]@Q P[50,10]@Q",
-       {{20, 10}, {30, 20}, {10, 20}, {60, 10}, {70, 20}}, {{40, 20}}},
+      {"two squares",
+       "@:Q V(B)[+20][,+20][-20](E) @;  P[10,10]@Q P[50,10]@Q",
+       {{20, 10}, {30, 20}, {10, 20}, {60, 10}, {70, 20}},
+       {{40, 20}}},
       {"a definition draws nothing", "@:Q V[100,100]@;", {}, {{50, 50}, {0, 0}}},
       {"the name is not case-sensitive", "@:q V[100,0]@;@Q", {{50, 0}}, {}},
-      {"over several lines, with comments", "@:A\n  V[+10,+0] ;\"right\"\n  V[+0,+10]\n@;\n@a",
-       {{5, 0}, {10, 5}}, {}},
+      {"over several lines, with comments",
+       "@:A\n  V[+10,+0] ;\"right\"\n  V[+0,+10]\n@;\n@a",
+       {{5, 0}, {10, 5}},
+       {}},
       {"@. clears them all", "@:A V[100,0]@;@.@A", {}, {{50, 0}}},
       {"an empty definition clears one", "@:A V[100,0]@;@:A@;@A", {}, {{50, 0}}},
       {"calls nest", "@:A V[+10,+0]@;@:B @A V[+0,+10] @A @;@B", {{5, 0}, {10, 5}, {15, 10}}, {}},
       {"a macrograph cannot call itself", "@:A V[+10,+0] @A @;@A", {{10, 0}}, {{15, 0}}},
-      {"inside a fill", "@:S V[+20,+0][+0,+20][-20,+0][+0,-20]@;P[100,100]F(@S)",
-       {{110, 110}}, {{125, 110}}},
-      {"a ; inside a definition is kept",
-       "@:A V[+10,+0]; V[+0,+10]@;@A", {{10, 5}}, {}},
+      {"inside a fill",
+       "@:S V[+20,+0][+0,+20][-20,+0][+0,-20]@;P[100,100]F(@S)",
+       {{110, 110}},
+       {{125, 110}}},
+      {"a ; inside a definition is kept", "@:A V[+10,+0]; V[+0,+10]@;@A", {{10, 5}}, {}},
   });
 }
 
@@ -194,16 +222,36 @@ TEST(Curve, Arcs) {
     std::vector<Pt> on, off;
     int x, y;
   } cases[] = {
-      {"counter-clockwise from the start point; the position stays", "P[200,200]C(A90)[+50]",
-       {right, top, upper_right}, {lower_right, upper_left, lower_left}, 200, 200},
-      {"a negative span runs clockwise", "P[200,200]C(A-90)[+50]", {right, bottom, lower_right},
-       {upper_right, upper_left, lower_left}, 200, 200},
-      {"round a given centre, the position moves to the end", "P[250,200]C(A90C)[200,200]",
-       {right, top, upper_right}, {lower_right, upper_left}, 200, 150},
-      {"C,A is the same", "P[250,200]C(C,A180)[200,200]", {right, top, left, upper_left},
-       {lower_right, lower_left}, 150, 200},
-      {"without a span, the whole circle", "P[200,200]C(A)[+50]",
-       {right, top, left, bottom, lower_right, lower_left}, {}, 200, 200},
+      {"counter-clockwise from the start point; the position stays",
+       "P[200,200]C(A90)[+50]",
+       {right, top, upper_right},
+       {lower_right, upper_left, lower_left},
+       200,
+       200},
+      {"a negative span runs clockwise",
+       "P[200,200]C(A-90)[+50]",
+       {right, bottom, lower_right},
+       {upper_right, upper_left, lower_left},
+       200,
+       200},
+      {"round a given centre, the position moves to the end",
+       "P[250,200]C(A90C)[200,200]",
+       {right, top, upper_right},
+       {lower_right, upper_left},
+       200,
+       150},
+      {"C,A is the same",
+       "P[250,200]C(C,A180)[200,200]",
+       {right, top, left, upper_left},
+       {lower_right, lower_left},
+       150,
+       200},
+      {"without a span, the whole circle",
+       "P[200,200]C(A)[+50]",
+       {right, top, left, bottom, lower_right, lower_left},
+       {},
+       200,
+       200},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,11 +263,14 @@ TEST(Curve, Arcs) {
     EXPECT_EQ(p.y(), c.y);
   }
   check({
-      {"a filled arc closes with a chord", "P[200,200]F(C(A180)[+50])", {{200, 180}, {200, 152}},
+      {"a filled arc closes with a chord",
+       "P[200,200]F(C(A180)[+50])",
+       {{200, 180}, {200, 152}},
        {{200, 220}}},
       {"two arcs joined across a move fill two discs",
        "P[200,200]F(C(A+270)[+50,-50]P[+100]C(A+270)[-50,+50])",
-       {{200, 200}, {300, 200}, {250, 200}, {150, 200}, {350, 200}}, {{200, 300}, {400, 400}}},
+       {{200, 200}, {300, 200}, {250, 200}, {150, 200}, {350, 200}},
+       {{200, 300}, {400, 400}}},
   });
 }
 
@@ -264,17 +315,30 @@ TEST(Curve, Sequences) {
 
 TEST(Screen, AddressingMapsOntoTheCanvas) {
   check({
-      {"80 x 48 units, 10 pixels each", "S(A[0,0][79,47])P[10,10]V[20,10]",
-       {{100, 100}, {150, 100}, {200, 100}}, {{99, 100}, {201, 100}, {15, 10}}, kBlack, 20, 10},
-      {"pixel vectors are in user units too", "S(A[0,0][79,47])P[10,10]V0", {{110, 100}}, {},
-       kBlack, 11, 10},
-      {"circles scale", "S(A[0,0][79,47])P[40,24]C[+5]", {{450, 240}, {400, 190}},
-       {{405, 240}}},
+      {"80 x 48 units, 10 pixels each",
+       "S(A[0,0][79,47])P[10,10]V[20,10]",
+       {{100, 100}, {150, 100}, {200, 100}},
+       {{99, 100}, {201, 100}, {15, 10}},
+       kBlack,
+       20,
+       10},
+      {"pixel vectors are in user units too",
+       "S(A[0,0][79,47])P[10,10]V0",
+       {{110, 100}},
+       {},
+       kBlack,
+       11,
+       10},
+      {"circles scale", "S(A[0,0][79,47])P[40,24]C[+5]", {{450, 240}, {400, 190}}, {{405, 240}}},
       {"y up when y2 < y1", "S(A[0,479][799,0])P[10,10]V[20,10]", {{15, 469}}, {{15, 10}}},
-      {"one scale for both axes: the smaller one", "S(A[0,0][399,23])P[0,10]V[10,10]",
-       {{0, 20}, {20, 20}}, {{0, 200}, {21, 20}}},
+      {"one scale for both axes: the smaller one",
+       "S(A[0,0][399,23])P[0,10]V[10,10]",
+       {{0, 20}, {20, 20}},
+       {{0, 200}, {21, 20}}},
       {"both corners are needed", "S(A[0,0])P[10,10]V[20,10]", {{15, 10}}, {}},
-      {"back to the default", "S(A[0,0][79,47])S(A[0,0][799,479])P[10,10]V[20,10]", {{15, 10}},
+      {"back to the default",
+       "S(A[0,0][79,47])S(A[0,0][799,479])P[10,10]V[20,10]",
+       {{15, 10}},
        {{150, 100}}},
   });
 }
@@ -287,8 +351,9 @@ TEST(Screen, EraseEndsCurvesAndStacks) {
 
 TEST(Writing, ComplementAndPlaneMask) {
   Plotter p;
-  feed(p, "W(I(B))P[10,10]F(V[+40,+0][+0,+40][-40,+0][+0,-40])"
-          "W(F14,C)P[20,20]F(V[+20,+0][+0,+20][-20,+0][+0,-20])");
+  feed(p,
+       "W(I(B))P[10,10]F(V[+40,+0][+0,+40][-40,+0][+0,-40])"
+       "W(F14,C)P[20,20]F(V[+20,+0][+0,+20][-20,+0][+0,-20])");
   EXPECT_EQ(p.pixel(15, 15), kBlue);
   EXPECT_EQ(p.pixel(30, 30), kGrey15);  // entry 1 with planes 1-3 inverted is 15
   // Complemented twice, a line over a map colour is gone again.
@@ -303,8 +368,9 @@ TEST(Writing, ComplementAndPlaneMask) {
   EXPECT_EQ(r.pixel(50, 7), kGreen);
   // A mode set among a fill's commands paints that fill: entry 1 becomes 14.
   Plotter m;
-  feed(m, "W(I1)P[100,100]F(V[+50,+0][+0,+50][-50,+0][+0,-50])"
-          "P[110,110]F(W(C)V[+20,+0][+0,+20][-20,+0][+0,-20])");
+  feed(m,
+       "W(I1)P[100,100]F(V[+50,+0][+0,+50][-50,+0][+0,-50])"
+       "P[110,110]F(W(C)V[+20,+0][+0,+20][-20,+0][+0,-20])");
   EXPECT_EQ(m.pixel(105, 105), kBlue);
   EXPECT_EQ(m.pixel(120, 120), m.map_color(14));
   // Erase writes the background.
@@ -318,23 +384,43 @@ TEST(Writing, ComplementAndPlaneMask) {
 // the next W option, or the end of the fill it is in.
 TEST(Writing, TemporaryControls) {
   check({
-      {"V(W(I2)) draws in red", "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]", {{125, 100}},
-       {}, kRed},
+      {"V(W(I2)) draws in red",
+       "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]",
+       {{125, 100}},
+       {},
+       kRed},
       {"and the next command in the colour from before",
-       "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]", {{125, 110}}, {}, kBlack},
+       "P[100,100]V(W(I2))[+50,+0]P[100,110]V[+50,+0]",
+       {{125, 110}},
+       {},
+       kBlack},
       {"P(W(M50)) moves 50, the next P by the multiplier from before",
-       "P[100,100]W(M10)P(W(M50))7P1", {}, {}, kBlack, 160, 140},
-      {"C(W(M30))0 has radius 30", "P[200,200]C(W(M30))0P[0,0]V0", {{230, 200}, {200, 170}, {1, 0}},
+       "P[100,100]W(M10)P(W(M50))7P1",
+       {},
+       {},
+       kBlack,
+       160,
+       140},
+      {"C(W(M30))0 has radius 30",
+       "P[200,200]C(W(M30))0P[0,0]V0",
+       {{230, 200}, {200, 170}, {1, 0}},
        {{210, 200}, {2, 0}}},
-      {"C(C,W(I2)) with other options", "P[200,200]C(C,W(I2))[+20,+0]", {{200, 200}, {240, 200}},
-       {}, kRed},
+      {"C(C,W(I2)) with other options",
+       "P[200,200]C(C,W(I2))[+20,+0]",
+       {{200, 200}, {240, 200}},
+       {},
+       kRed},
       {"; ends it", "P[100,100]V(W(I2))[+10,+0];[+10,+0]V[+10,+0]", {{115, 100}}, {}, kBlack},
       {"S(W(M5)) ends at the next letter", "S(W(M5))P0", {}, {}, kBlack, 1, 0},
       {"in a fill it colours the fill, and ends with it",
-       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])", {{125, 125}, {100, 100}}, {},
+       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])",
+       {{125, 125}, {100, 100}},
+       {},
        kRed},
       {"after that fill the colour from before",
-       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])P[0,300]V[+10,+0]", {{5, 300}}, {},
+       "P[100,100]F(V(W(I2))[+50,+0][+0,+50][-50,+0][+0,-50])P[0,300]V[+10,+0]",
+       {{5, 300}},
+       {},
        kBlack},
   });
   // Text in the option's colour; the colour from before afterwards.
@@ -381,47 +467,75 @@ TEST(Fill, OutlineJoinsVerticesAcrossMoves) {
   EXPECT_EQ(p.x(), 100);                 // the fill gives the position back
   EXPECT_EQ(p.y(), 100);
   check({
-      {"an outline starting with V[] at the origin", "F(V[] [+100,+50] [-100,+50])",
-       {{10, 50}, {50, 40}, {0, 0}, {100, 50}}, {{300, 300}, {60, 20}, {60, 80}}},
+      {"an outline starting with V[] at the origin",
+       "F(V[] [+100,+50] [-100,+50])",
+       {{10, 50}, {50, 40}, {0, 0}, {100, 50}},
+       {{300, 300}, {60, 20}, {60, 80}}},
       {"V(B) ... V(E) closes across P moves",
        "P[10,10]F(V(B) P[+0,+100] V[] P[+80,-10] V[] P[+0,-80] V[] V(E))",
-       {{15, 15}, {85, 25}, {50, 90}}, {{300, 300}, {85, 105}}},
+       {{15, 15}, {85, 25}, {50, 90}},
+       {{300, 300}, {85, 105}}},
       // The current point is no vertex: the piece from it to the first
       // vertex is not painted.
       {"without a closing vertex the outline closes straight",
-       "P[10,10]F(V[+50,+0][+0,+50][-50,+0])", {{55, 20}, {20, 55}, {60, 10}, {10, 60}},
+       "P[10,10]F(V[+50,+0][+0,+50][-50,+0])",
+       {{55, 20}, {20, 55}, {60, 10}, {10, 60}},
        {{20, 20}, {35, 10}, {10, 10}}},
-      {"a polygon with a sharp top-left corner", "P[0,100]F(V[100,0][200,100][100,200])",
-       {{100, 100}, {102, 10}}, {{300, 300}, {20, 20}}},
-      {"fill with a circle in pixel vectors", "P[100,100]W(M30)F(C0)", {{100, 100}, {125, 100}},
+      {"a polygon with a sharp top-left corner",
+       "P[0,100]F(V[100,0][200,100][100,200])",
+       {{100, 100}, {102, 10}},
+       {{300, 300}, {20, 20}}},
+      {"fill with a circle in pixel vectors",
+       "P[100,100]W(M30)F(C0)",
+       {{100, 100}, {125, 100}},
        {{135, 100}}},
       {"P moves draw nothing; the vertices are joined",
-       "P[10,10]F(V[+50,+0]P[+0,+50]V[]P[-50,+0]V[])", {{50, 50}, {60, 35}},
-       {{30, 30}, {300, 300}, {35, 10}}, kBlack, 10, 10},
+       "P[10,10]F(V[+50,+0]P[+0,+50]V[]P[-50,+0]V[])",
+       {{50, 50}, {60, 35}},
+       {{30, 30}, {300, 300}, {35, 10}},
+       kBlack,
+       10,
+       10},
       {"W(I) among a fill's commands sets the colour it is painted in",
        "P[100,100]F(W(I2)V[+50,+0][+0,+50][-50,+0][+0,-50])",
-       {{125, 125}, {100, 100}, {150, 150}}, {{99, 99}, {151, 125}}, kRed},
+       {{125, 125}, {100, 100}, {150, 150}},
+       {{99, 99}, {151, 125}},
+       kRed},
       {"after a first item that is a W alone, the items after it are run too",
-       "P[100,100]F(W(I2), V[+50,+0][+0,+50][-50,+0][+0,-50])", {{125, 125}, {100, 100}},
-       {{99, 99}}, kRed},
+       "P[100,100]F(W(I2), V[+50,+0][+0,+50][-50,+0][+0,-50])",
+       {{125, 125}, {100, 100}},
+       {{99, 99}},
+       kRed},
       {"otherwise only the first item is",
-       "P[10,10]F(V[+50,+0][+0,+50][-50,+0][+0,-50],P[300,300]C[+10])", {{35, 35}},
+       "P[10,10]F(V[+50,+0][+0,+50][-50,+0][+0,-50],P[300,300]C[+10])",
+       {{35, 35}},
        {{310, 300}, {300, 290}}},
       {"so it does in a fill inside a fill",
        "P[100,100]F(V[+50,+0][+0,+50][-50,+0][+0,-50]F(W(I2)P[+25,+25]C[+5]))",
-       {{125, 125}, {110, 110}, {150, 150}}, {{99, 99}}, kRed},
+       {{125, 125}, {110, 110}, {150, 150}},
+       {{99, 99}},
+       kRed},
   });
 }
 
 TEST(Commands, CommentsAndResynchronisation) {
   check({
       // Command letters inside a quoted comment do nothing.
-      {"a string outside T is a comment", "P[10,10]V[20,10]\"Place V[300,300] there\"[30,10]",
-       {{15, 10}, {25, 10}}, {{100, 100}}},
-      {"comments run over lines", ";\"one\nP[200,200]V[300,300]\n\"P[10,10]V[20,10]",
-       {{15, 10}}, {{250, 250}}},
-      {"; ends the command: digits after it are not vectors", "P[10,10]V[20,10];0000",
-       {{15, 10}}, {{21, 10}}, kBlack, 20, 10},
+      {"a string outside T is a comment",
+       "P[10,10]V[20,10]\"Place V[300,300] there\"[30,10]",
+       {{15, 10}, {25, 10}},
+       {{100, 100}}},
+      {"comments run over lines",
+       ";\"one\nP[200,200]V[300,300]\n\"P[10,10]V[20,10]",
+       {{15, 10}},
+       {{250, 250}}},
+      {"; ends the command: digits after it are not vectors",
+       "P[10,10]V[20,10];0000",
+       {{15, 10}},
+       {{21, 10}},
+       kBlack,
+       20,
+       10},
       {"; inside an option list ends it", "W(I2;I3)P[10,10]V[20,10]", {{15, 10}}, {}, kRed},
       {"L and its hex digits are skipped", "P[10,10]L\"A\"FF,81,C3V[20,10]", {{15, 10}}, {}},
       {"R reports are skipped", "P[10,10]R(P)V[20,10]", {{15, 10}}, {}},

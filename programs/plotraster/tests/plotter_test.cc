@@ -108,30 +108,45 @@ TEST(Vector, MatchesReferenceOnAndOffCanvas) {
 
 TEST(Vector, Cases) {
   check_cases({
-      {"relative x, empty y", "P[100,100]V[+50,]", {{100, 100}, {125, 100}, {150, 100}},
+      {"relative x, empty y",
+       "P[100,100]V[+50,]",
+       {{100, 100}, {125, 100}, {150, 100}},
        {{151, 100}, {99, 100}, {125, 101}}},
       {"negative relative result stops at 0", "P[100,100]V[-500,+0]", {{0, 100}, {50, 100}}, {}},
-      {"a line stops after 1000 pixels", "P[1500,5]V[0,5]", {{501, 5}, {799, 5}},
+      {"a line stops after 1000 pixels",
+       "P[1500,5]V[0,5]",
+       {{501, 5}, {799, 5}},
        {{500, 5}, {0, 5}}},
-      {"(B) ... (E) closes the path", "P[10,10]V(B)[40,10][40,40](E)",
-       {{25, 10}, {40, 25}, {25, 25}}, {}},
-      {"(S) ... (E) does not close", "P[10,10]V(S)[40,10][40,40](E)", {{25, 10}, {40, 25}},
+      {"(B) ... (E) closes the path",
+       "P[10,10]V(B)[40,10][40,40](E)",
+       {{25, 10}, {40, 25}, {25, 25}},
+       {}},
+      {"(S) ... (E) does not close",
+       "P[10,10]V(S)[40,10][40,40](E)",
+       {{25, 10}, {40, 25}},
        {{25, 25}}},
       {"an 11th push is not stored; its pop does nothing",
-       "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)[40,10][40,40](E)", {{40, 25}}, {{25, 25}}},
-      {"the pop after it draws back to the 10th", "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)"
-                                                 "[40,10][40,40](E)(E)",
-       {{25, 25}}, {}},
-      {"a command letter empties the stack", "P[10,10]V(B)[40,10][40,40]P[40,40]V(E)", {},
+       "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)[40,10][40,40](E)",
+       {{40, 25}},
+       {{25, 25}}},
+      {"the pop after it draws back to the 10th",
+       "P[10,10]V(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)(B)"
+       "[40,10][40,40](E)(E)",
+       {{25, 25}},
+       {}},
+      {"a command letter empties the stack",
+       "P[10,10]V(B)[40,10][40,40]P[40,40]V(E)",
+       {},
        {{25, 25}}},
       {"pop from an empty stack", "P[10,10]V(E)(E)[12,10]", {{11, 10}}, {{9, 10}}},
       {"lower-case v, repeated operands", "P[0,200]v[10,200][10,210]", {{5, 200}, {10, 205}}, {}},
       {"empty coordinate is the current point", "P[7,7]V[]", {{7, 7}}, {{8, 7}, {6, 7}, {7, 8}}},
       {"a [ without ] draws nothing", "P[7,7]V[20,7", {}, {{7, 7}, {10, 7}}},
-      {"absolute negative coordinates are clipped", "P[ -50, -50]V[50,50]", {{0, 0}, {50, 50}},
+      {"absolute negative coordinates are clipped",
+       "P[ -50, -50]V[50,50]",
+       {{0, 0}, {50, 50}},
        {{51, 51}}},
-      {"lines carry over line ends", "P[30,300]\nV[60,300]\n[60,330]", {{45, 300}, {60, 315}},
-       {}},
+      {"lines carry over line ends", "P[30,300]\nV[60,300]\n[60,330]", {{45, 300}, {60, 315}}, {}},
   });
 }
 
@@ -174,9 +189,9 @@ void check_circle(const std::set<Pt> &px, int cx, int cy, int r) {
   for (auto [x, y] : px) {
     int dx = x - cx, dy = y - cy;
     EXPECT_LT(std::fabs(std::hypot(dx, dy) - r), 1.0) << x << "," << y;
-    for (Pt m : {Pt{cx - dx, cy + dy}, Pt{cx + dx, cy - dy}, Pt{cx - dx, cy - dy},
-                 Pt{cx + dy, cy + dx}, Pt{cx - dy, cy + dx}, Pt{cx + dy, cy - dx},
-                 Pt{cx - dy, cy - dx}})
+    for (Pt m :
+         {Pt{cx - dx, cy + dy}, Pt{cx + dx, cy - dy}, Pt{cx - dx, cy - dy}, Pt{cx + dy, cy + dx},
+          Pt{cx - dy, cy + dx}, Pt{cx + dy, cy - dx}, Pt{cx - dy, cy - dx}})
       EXPECT_TRUE(px.count(m)) << "mirror of " << x << "," << y;
   }
   for (Pt t : {Pt{cx, cy - r}, Pt{cx, cy + r}, Pt{cx - r, cy}, Pt{cx + r, cy}})
@@ -204,9 +219,9 @@ TEST(Circle, RadiusCentreAndSymmetry) {
 TEST(Circle, WindowedMatchesPlainLoop) {
   struct {
     int64_t cx, cy, r;
-  } cases[] = {{400, 240, 100},     {400, 1200, 1000}, {-1500, 240, 1700}, {400, -3000, 3240},
-               {2000, 2000, 2500},  {0, 0, 2},         {799, 479, 3},      {400, 4335, 4095},
-               {-3000, -3000, 4500}};
+  } cases[] = {{400, 240, 100},    {400, 1200, 1000},  {-1500, 240, 1700},
+               {400, -3000, 3240}, {2000, 2000, 2500}, {0, 0, 2},
+               {799, 479, 3},      {400, 4335, 4095},  {-3000, -3000, 4500}};
   for (auto &c : cases) {
     Plotter a, b;
     a.draw_circle(c.cx, c.cy, c.r, 0);
@@ -243,8 +258,8 @@ TEST(Circle, HugeRadiusDrawsOnlyTheVisibleArc) {
 TEST(Fill, DiscIncludingOutline) {
   Plotter p;
   Image img = render_with(p, "P[300,200]F(C[350,200])");
-  for (Pt t : {Pt{300, 200}, Pt{350, 200}, Pt{250, 200}, Pt{300, 150}, Pt{300, 250},
-               Pt{330, 230}, Pt{280, 170}})
+  for (Pt t : {Pt{300, 200}, Pt{350, 200}, Pt{250, 200}, Pt{300, 150}, Pt{300, 250}, Pt{330, 230},
+               Pt{280, 170}})
     EXPECT_EQ(img.at(t.first, t.second), kBlack) << t.first << "," << t.second;
   for (Pt t : {Pt{351, 200}, Pt{249, 200}, Pt{300, 149}, Pt{300, 251}, Pt{340, 240}})
     EXPECT_EQ(img.at(t.first, t.second), kWhite) << t.first << "," << t.second;
@@ -258,33 +273,46 @@ TEST(Fill, DiscIncludingOutline) {
 
 TEST(Fill, Cases) {
   check_cases({
-      {"in the writing colour", "W(I2)P[100,100]F(C[+20,])", {{100, 100}, {120, 100}},
-       {{122, 100}}, 0xFFCC2121},
-      {"closed polygon", "W(I3)P[100,100]F(V(B)[200,100][100,150](E))",
-       {{110, 110}, {150, 110}, {190, 104}, {100, 150}, {150, 100}}, {{160, 140}, {99, 120}},
+      {"in the writing colour",
+       "W(I2)P[100,100]F(C[+20,])",
+       {{100, 100}, {120, 100}},
+       {{122, 100}},
+       0xFFCC2121},
+      {"closed polygon",
+       "W(I3)P[100,100]F(V(B)[200,100][100,150](E))",
+       {{110, 110}, {150, 110}, {190, 104}, {100, 150}, {150, 100}},
+       {{160, 140}, {99, 120}},
        0xFF33CC33},
       {"drawing inside the outline is filled over",
-       "W(I1)P[380,240]V[420,240]W(I4)P[400,240]F(C[+30,])", {{380, 240}, {400, 220}},
-       {{431, 240}}, 0xFFCC33CC},
-      {"a line along the top fills the whole canvas", "F(V[0,0][799,0])",
-       {{0, 0}, {400, 240}, {799, 479}}, {}},
-      {"no seed: the outline still shows", "W(I2)F(V[0,479][799,479])", {{0, 479}, {400, 479}},
-       {{400, 478}}, 0xFFCC2121},
-      {"writing inside a fill is undone", "P[100,100]F(W(I2)C[+10,])C[+20,]",
-       {{120, 100}}, {}},
-      {"only one region per fill", "P[100,100]F(C[+10,]P[300,100]C[+10,])",
-       {{100, 100}, {300, 90}}, {{300, 100}}},
+       "W(I1)P[380,240]V[420,240]W(I4)P[400,240]F(C[+30,])",
+       {{380, 240}, {400, 220}},
+       {{431, 240}},
+       0xFFCC33CC},
+      {"a line along the top fills the whole canvas",
+       "F(V[0,0][799,0])",
+       {{0, 0}, {400, 240}, {799, 479}},
+       {}},
+      {"no seed: the outline still shows",
+       "W(I2)F(V[0,479][799,479])",
+       {{0, 479}, {400, 479}},
+       {{400, 478}},
+       0xFFCC2121},
+      {"writing inside a fill is undone", "P[100,100]F(W(I2)C[+10,])C[+20,]", {{120, 100}}, {}},
+      {"only one region per fill",
+       "P[100,100]F(C[+10,]P[300,100]C[+10,])",
+       {{100, 100}, {300, 90}},
+       {{300, 100}}},
   });
 }
 
 TEST(Fill, LeavesNoMarkerPixels) {
   const char *inputs[] = {
-      "F(V[100,100][101,130])",                      // steep: outline above the seed row
-      "F(V[0,479][799,479])",                        // no seed
-      "F(V[10,10][30,10])F(V[10,20][30,20])",        // open outlines flood everything
-      "P[100,100]F(C[+10,]F(C[+5,]))",               // nested fill
-      "P[100,100]F(C[+30,]P[700,400]F(C[+20,]))",    // nested fill elsewhere
-      "P[795,475]F(C[+20,])P[5,5]F(C[+20,])",        // clipped outlines
+      "F(V[100,100][101,130])",                    // steep: outline above the seed row
+      "F(V[0,479][799,479])",                      // no seed
+      "F(V[10,10][30,10])F(V[10,20][30,20])",      // open outlines flood everything
+      "P[100,100]F(C[+10,]F(C[+5,]))",             // nested fill
+      "P[100,100]F(C[+30,]P[700,400]F(C[+20,]))",  // nested fill elsewhere
+      "P[795,475]F(C[+20,])P[5,5]F(C[+20,])",      // clipped outlines
       "F(S(E)V[1,1][5,5])",
   };
   for (const char *in : inputs) {
@@ -325,7 +353,7 @@ TEST(Writing, ColourIndex) {
     uint32_t color;
   } cases[] = {
       {"W(I3)", 0xFF33CC33}, {"W(I15)", 0xFFCCCCCC}, {"W(I16)", kBlack},
-      {"W(I-2)", kBlack},    {"W(I(Q))", kBlack},     {"W(P1,I9)", 0xFF545499},
+      {"W(I-2)", kBlack},    {"W(I(Q))", kBlack},    {"W(P1,I9)", 0xFF545499},
   };
   for (auto &c : cases) {
     Plotter p;
@@ -391,9 +419,18 @@ TEST_F(Text, CellSizeSetsFontSize) {
     const char *input;
     int size;
   } cases[] = {
-      {"", 13},           {"T(S3)", 33},         {"T(S0)", 7},         {"T(S16)", 180},
-      {"T(S17)", 13},     {"T(S-1)", 13},        {"T(S[10,40])", 15},  {"T(S[+0,+0])", 13},
-      {"T(S3)T(S[+9])", 33}, {"T(S1,S4)", 45},   {"T(S[0,0])", 1},     {"T(S[99999,99999])", 480},
+      {"", 13},
+      {"T(S3)", 33},
+      {"T(S0)", 7},
+      {"T(S16)", 180},
+      {"T(S17)", 13},
+      {"T(S-1)", 13},
+      {"T(S[10,40])", 15},
+      {"T(S[+0,+0])", 13},
+      {"T(S3)T(S[+9])", 33},
+      {"T(S1,S4)", 45},
+      {"T(S[0,0])", 1},
+      {"T(S[99999,99999])", 480},
   };
   for (auto &c : cases) {
     Plotter p;
@@ -525,7 +562,15 @@ TEST(Input, HostileInputStaysOnCanvas) {
       std::string(binary, sizeof binary - 1),
       "F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(F(V[0,0][799,0]))))))))))))))))))))",
       "S(I(R2147483647G-2147483648B9999999999),E)W(I99999999999999)",
-      "F(", "V[", "T'", "S(", "T(", "(", ")", "\x1b", "F()",
+      "F(",
+      "V[",
+      "T'",
+      "S(",
+      "T(",
+      "(",
+      ")",
+      "\x1b",
+      "F()",
   };
   for (const std::string &in : cases) {
     Plotter p;

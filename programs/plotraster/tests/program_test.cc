@@ -418,8 +418,8 @@ TEST(Program, RealPicturesRender) {
   const char *data = getenv("PLOTRASTER_REGIS_DATA");
   ASSERT_NE(data, nullptr);
   std::string flag = scratch_path("alfa.regis");
-  write_file(flag, read_file(std::string(data) + "/regis_interco_alfa.regis") +
-                       "P[100,100]W(M30)@A\n");
+  write_file(flag,
+             read_file(std::string(data) + "/regis_interco_alfa.regis") + "P[100,100]W(M30)@A\n");
   for (std::string path : {std::string(data) + "/regis_ode_lorenz.regis", flag,
                            std::string(data) + "/regis_hersheydemo.regis"}) {
     std::string out = scratch_path("real.bmp");

@@ -18,71 +18,27 @@ constexpr unsigned int kButtonHeight = 14;
 
 // ' ' white, '#' black, '-' the host's foreground colour.
 const char *arrow_up[] = {
-    "             ",
-    " -----------#",
-    " -----#-----#",
-    " -----#-----#",
-    " ----###----#",
-    " ----###----#",
-    " ---#####---#",
-    " ---#####---#",
-    " --#######--#",
-    " --#######--#",
-    " -#########-#",
-    " -----------#",
-    " -----------#",
-    "#############",
+    "             ", " -----------#", " -----#-----#", " -----#-----#", " ----###----#",
+    " ----###----#", " ---#####---#", " ---#####---#", " --#######--#", " --#######--#",
+    " -#########-#", " -----------#", " -----------#", "#############",
 };
 
 const char *arrow_up_pressed[] = {
-    "             ",
-    " -----------#",
-    " ----- -----#",
-    " ----- -----#",
-    " ----   ----#",
-    " ----   ----#",
-    " ---     ---#",
-    " ---     ---#",
-    " --       --#",
-    " --       --#",
-    " -         -#",
-    " -----------#",
-    " -----------#",
-    "#############",
+    "             ", " -----------#", " ----- -----#", " ----- -----#", " ----   ----#",
+    " ----   ----#", " ---     ---#", " ---     ---#", " --       --#", " --       --#",
+    " -         -#", " -----------#", " -----------#", "#############",
 };
 
 const char *arrow_down[] = {
-    "             ",
-    " -----------#",
-    " -----------#",
-    " -#########-#",
-    " --#######--#",
-    " --#######--#",
-    " ---#####---#",
-    " ---#####---#",
-    " ----###----#",
-    " ----###----#",
-    " -----#-----#",
-    " -----#-----#",
-    " -----------#",
-    "#############",
+    "             ", " -----------#", " -----------#", " -#########-#", " --#######--#",
+    " --#######--#", " ---#####---#", " ---#####---#", " ----###----#", " ----###----#",
+    " -----#-----#", " -----#-----#", " -----------#", "#############",
 };
 
 const char *arrow_down_pressed[] = {
-    "             ",
-    " -----------#",
-    " -----------#",
-    " -         -#",
-    " --       --#",
-    " --       --#",
-    " ---     ---#",
-    " ---     ---#",
-    " ----   ----#",
-    " ----   ----#",
-    " ----- -----#",
-    " ----- -----#",
-    " -----------#",
-    "#############",
+    "             ", " -----------#", " -----------#", " -         -#", " --       --#",
+    " --       --#", " ---     ---#", " ---     ---#", " ----   ----#", " ----   ----#",
+    " ----- -----#", " ----- -----#", " -----------#", "#############",
 };
 
 struct sample_view {
@@ -116,9 +72,8 @@ void release_gdi(sample_view *s) {
 }
 
 void geometry_hints(ui_scrollbar_view_t *view, unsigned int *width, unsigned int *top_margin,
-                    unsigned int *bottom_margin, int *up_button_y,
-                    unsigned int *up_button_height, int *down_button_y,
-                    unsigned int *down_button_height) {
+                    unsigned int *bottom_margin, int *up_button_y, unsigned int *up_button_height,
+                    int *down_button_y, unsigned int *down_button_height) {
   *width = kWidth;
   *top_margin = 0;
   *bottom_margin = 2 * kButtonHeight;
@@ -145,14 +100,14 @@ void on_realized(ui_scrollbar_view_t *view, void *display, int screen, HWND wind
 
   HDC window_dc = GetDC(window);
   s->memory_dc = CreateCompatibleDC(window_dc);
-  s->up = ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_up, kWidth, kButtonHeight,
-                             0, 0, 0);
-  s->down = ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_down, kWidth,
-                               kButtonHeight, 0, 0, 0);
+  s->up =
+      ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_up, kWidth, kButtonHeight, 0, 0, 0);
+  s->down =
+      ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_down, kWidth, kButtonHeight, 0, 0, 0);
   s->up_pressed = ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_up_pressed, kWidth,
                                      kButtonHeight, 0, 0, 0);
-  s->down_pressed = ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_down_pressed,
-                                       kWidth, kButtonHeight, 0, 0, 0);
+  s->down_pressed = ui_get_icon_pixmap(view, window_dc, s->memory_dc, arrow_down_pressed, kWidth,
+                                       kButtonHeight, 0, 0, 0);
   ReleaseDC(window, window_dc);
 }
 

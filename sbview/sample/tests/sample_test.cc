@@ -30,8 +30,13 @@ Rows read_rows(HDC dc, int width, int y0, int n, COLORREF pen = kPen) {
     std::string row;
     for (int x = 0; x < width; ++x) {
       const COLORREF c = GetPixel(dc, x, y);
-      row += c == kWhite ? ' ' : c == kBlack ? '#' : c == pen ? '-' : c == kBrush ? 'B'
-             : c == kPaper ? '.' : c == WG_UNSET_COLOR ? '?' : '~';
+      row += c == kWhite           ? ' '
+             : c == kBlack         ? '#'
+             : c == pen            ? '-'
+             : c == kBrush         ? 'B'
+             : c == kPaper         ? '.'
+             : c == WG_UNSET_COLOR ? '?'
+                                   : '~';
     }
     rows.push_back(row);
   }
@@ -77,9 +82,7 @@ class SampleView : public ::testing::Test {
     plugin_.unload();
   }
   // A window 14 pixels wide, one more than the bar, to catch overdrawing.
-  void open(int height) {
-    ASSERT_TRUE(bar_.open(plugin_, 14, height, kPaper, kPen, kBrush));
-  }
+  void open(int height) { ASSERT_TRUE(bar_.open(plugin_, 14, height, kPaper, kPen, kBrush)); }
   ui_scrollbar_view_t *view() { return bar_.view; }
 
   sbhost::plugin plugin_;
@@ -152,7 +155,8 @@ TEST_F(SampleView, ButtonsShowTheirPictures) {
       const int y = c.up ? 72 : 86;
       const Rows want = coloured ? *c.picture : with_fg_as(*c.picture, '?');
       EXPECT_EQ(read_rows(bar_.dc, 14, y, 14), want)
-          << (c.up ? "up" : "down") << (c.pressed ? " pressed" : "") << (coloured ? "" : " uncoloured");
+          << (c.up ? "up" : "down") << (c.pressed ? " pressed" : "")
+          << (coloured ? "" : " uncoloured");
     }
     // Nothing above the buttons was touched.
     EXPECT_EQ(read_rows(bar_.dc, 14, 71, 1), Rows{".............."});
@@ -194,8 +198,10 @@ TEST_F(SampleView, BarIsARaisedBox) {
     unsigned int height;
     Rows want;  // rows y - 1 .. y + height
   } cases[] = {
-      {2, 5, {"..............", "            #.", " -BBBBBBBBBB#.", " -BBBBBBBBBB#.",
-              " -BBBBBBBBBB#.", " ############.", ".............."}},
+      {2,
+       5,
+       {"..............", "            #.", " -BBBBBBBBBB#.", " -BBBBBBBBBB#.", " -BBBBBBBBBB#.",
+        " ############.", ".............."}},
       {5, 2, {"..............", "            #.", " ############.", ".............."}},
       // One pixel high: the bottom edge lies on row y itself.
       {9, 1, {"..............", " ############.", ".............."}},
@@ -259,8 +265,7 @@ TEST_F(SampleView, PicturesToBitmaps) {
   open(10);
   HDC mdc = CreateCompatibleDC(bar_.dc);
   const char *picture[] = {" #-x", "-# ", "## -"};
-  HBITMAP bitmap =
-      plugin_.get_icon_pixmap(view(), bar_.dc, mdc, picture, 4, 3, 24, kPen, kBrush);
+  HBITMAP bitmap = plugin_.get_icon_pixmap(view(), bar_.dc, mdc, picture, 4, 3, 24, kPen, kBrush);
   ASSERT_NE(bitmap, nullptr);
   // Left selected: only spaces and '#' painted; a short row stops early.
   EXPECT_EQ(read_rows(mdc, 5, 0, 4), (Rows{" #??~", "?# ?~", "## ?~", "~~~~~"}));
@@ -290,7 +295,8 @@ TEST_F(SampleView, RenderedBmpHoldsTheWindow) {
   std::fclose(f);
   std::remove(path.c_str());
   auto u32 = [&](size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
   };
   ASSERT_GE(bytes.size(), 54u);
   EXPECT_EQ(bytes[0], 'B');

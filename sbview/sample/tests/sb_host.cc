@@ -20,10 +20,10 @@ bool plugin::load(const char *name) {
   handle = bl_dl_open(QUILLON_PLUGIN_DIR, name);
   if (!handle) handle = bl_dl_open("", name);
   if (!handle) return false;
-  view_new = reinterpret_cast<ui_sb_view_new_func_t>(
-      bl_dl_func_symbol(handle, "ui_sample_sb_view_new"));
-  get_icon_pixmap = reinterpret_cast<ui_get_icon_pixmap_func_t>(
-      bl_dl_func_symbol(handle, "ui_get_icon_pixmap"));
+  view_new =
+      reinterpret_cast<ui_sb_view_new_func_t>(bl_dl_func_symbol(handle, "ui_sample_sb_view_new"));
+  get_icon_pixmap =
+      reinterpret_cast<ui_get_icon_pixmap_func_t>(bl_dl_func_symbol(handle, "ui_get_icon_pixmap"));
   draw_icon_pixmap_fg = reinterpret_cast<ui_draw_icon_pixmap_fg_func_t>(
       bl_dl_func_symbol(handle, "ui_draw_icon_pixmap_fg"));
   if (view_new && get_icon_pixmap && draw_icon_pixmap_fg) return true;
@@ -41,8 +41,8 @@ bool color_by_name(const char *name, COLORREF *color) {
     const char *name;
     COLORREF color;
   } known[] = {
-      {"black", RGB(0, 0, 0)},       {"white", RGB(255, 255, 255)},
-      {"gray", RGB(190, 190, 190)},  {"lightgray", RGB(211, 211, 211)},
+      {"black", RGB(0, 0, 0)},          {"white", RGB(255, 255, 255)},
+      {"gray", RGB(190, 190, 190)},     {"lightgray", RGB(211, 211, 211)},
       {"darkgray", RGB(169, 169, 169)},
   };
   for (const auto &k : known) {

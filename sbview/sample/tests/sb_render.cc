@@ -75,7 +75,8 @@ int main(int argc, char **argv) {
 
   COLORREF fg, bg;
   sbhost::scrollbar bar;
-  if (slider_y < static_cast<long>(top) || slider_y + slider_height > height - static_cast<long>(bottom)) {
+  if (slider_y < static_cast<long>(top) ||
+      slider_y + slider_height > height - static_cast<long>(bottom)) {
     std::fprintf(stderr, "sbview_render: the slider must lie within rows %u to %ld\n", top,
                  height - static_cast<long>(bottom) - 1);
     status = 2;
@@ -92,10 +93,11 @@ int main(int argc, char **argv) {
   } else if (!sbhost::write_bmp(output, bar.dc, bar.width, bar.height, static_cast<int>(scale))) {
     std::fprintf(stderr, "sbview_render: cannot write %s\n", output);
   } else {
-    std::printf("%s: %u x %ld scrollbar (shown %ld times larger), slider at rows %ld to %ld, "
-                "colours %s on %s%s%s\n",
-                output, width, height, scale, slider_y, slider_y + slider_height - 1, fg_name,
-                bg_name, pressed ? ", pressed button: " : "", pressed ? pressed : "");
+    std::printf(
+        "%s: %u x %ld scrollbar (shown %ld times larger), slider at rows %ld to %ld, "
+        "colours %s on %s%s%s\n",
+        output, width, height, scale, slider_y, slider_y + slider_height - 1, fg_name, bg_name,
+        pressed ? ", pressed button: " : "", pressed ? pressed : "");
     status = 0;
   }
   bar.close();

@@ -23,9 +23,8 @@ typedef struct ssh_session ssh_session_t;
  * the key passphrase ("" for none, never null); the key paths may be null
  * for the defaults in ~/.ssh. Sizes are cells and pixels. */
 VT_SSH_EXPORT vt_pty_t *vt_pty_ssh_new(const char *cmd_path, char **cmd_argv, char **env,
-                                       const char *uri, const char *pass,
-                                       const char *pubkey, const char *privkey,
-                                       unsigned int cols, unsigned int rows,
+                                       const char *uri, const char *pass, const char *pubkey,
+                                       const char *privkey, unsigned int cols, unsigned int rows,
                                        unsigned int width_pix, unsigned int height_pix);
 
 /* Why the last vt_pty_ssh_new of this process opened no connection: the
@@ -58,8 +57,8 @@ VT_SSH_EXPORT void vt_pty_ssh_set_cipher_list(const char *list);
 
 /* Starts copying src to dst in a thread, showing progress on the terminal.
  * remote_to_local non-zero: download. 1 when the transfer started. */
-VT_SSH_EXPORT int vt_pty_ssh_scp_intern(vt_pty_t *pty, int remote_to_local,
-                                        char *dst_path, char *src_path);
+VT_SSH_EXPORT int vt_pty_ssh_scp_intern(vt_pty_t *pty, int remote_to_local, char *dst_path,
+                                        char *src_path);
 
 /* Number of X11 channels; *fds receives their local X sockets (valid until
  * the next call). */

@@ -88,8 +88,7 @@ typedef struct ui_im_status_window {
   int (*show)(struct ui_im_status_window *win);
   int (*hide)(struct ui_im_status_window *win);
   int (*move_to)(struct ui_im_status_window *win, int x, int y);
-  int (*set_text)(struct ui_im_status_window *win, ef_parser *parser,
-                  const unsigned char *text);
+  int (*set_text)(struct ui_im_status_window *win, ef_parser *parser, const unsigned char *text);
 } ui_im_status_window;
 
 /* The host's candidate window: the host creates and destroys it; plug-ins
@@ -123,12 +122,11 @@ typedef struct ui_im_export_syms {
   int (*vt_str_init)(vt_char *cells, unsigned int count);
   int (*vt_str_final)(vt_char *cells, unsigned int count); /* may be null */
   vt_char *(*vt_char_combine)(vt_char *prev, uint32_t code, ef_charset cs, int is_fullwidth,
-                              int is_comb, vt_color_t fg, vt_color_t bg, int is_bold,
-                              int is_italic, int underline_style, int is_crossed_out,
-                              int is_blinking);
-  int (*vt_char_set)(vt_char *cell, uint32_t code, ef_charset cs, int is_fullwidth,
-                     int is_comb, vt_color_t fg, vt_color_t bg, int is_bold, int is_italic,
-                     int underline_style, int is_crossed_out, int is_blinking);
+                              int is_comb, vt_color_t fg, vt_color_t bg, int is_bold, int is_italic,
+                              int underline_style, int is_crossed_out, int is_blinking);
+  int (*vt_char_set)(vt_char *cell, uint32_t code, ef_charset cs, int is_fullwidth, int is_comb,
+                     vt_color_t fg, vt_color_t bg, int is_bold, int is_italic, int underline_style,
+                     int is_crossed_out, int is_blinking);
   void (*host_4)(void);
   /* Encoding identifier of a NUL-terminated name, or -1. */
   int (*host_encoding_by_name)(const char *name);
@@ -142,18 +140,17 @@ typedef struct ui_im_export_syms {
   ef_parser *(*host_parser_new)(int encoding);
   ef_conv *(*host_conv_new)(int encoding);
   void (*host_12)(void);
-  ui_im_status_window *(*host_status_window_new)(void *display, void *font_cache,
-                                                 void *palette, int status_arg_a,
-                                                 int status_arg_b, int x, int y);
+  ui_im_status_window *(*host_status_window_new)(void *display, void *font_cache, void *palette,
+                                                 int status_arg_a, int status_arg_b, int x, int y);
 } ui_im_export_syms;
 
 /* Preedit cells; filled by the plug-in, freed by the host. */
 typedef struct ui_im_preedit {
-  vt_char *cells;         /* from the C allocator */
-  unsigned int capacity;  /* cells allocated */
-  unsigned int used;      /* cells filled */
-  int segment_start;      /* cell handed to query_spot for the status window */
-  int cursor;             /* cell handed to paint_preedit */
+  vt_char *cells;        /* from the C allocator */
+  unsigned int capacity; /* cells allocated */
+  unsigned int used;     /* cells filled */
+  int segment_start;     /* cell handed to query_spot for the status window */
+  int cursor;            /* cell handed to paint_preedit */
 } ui_im_preedit;
 
 /* One input-method instance. The plug-in allocates it larger and keeps its
@@ -222,52 +219,51 @@ UI_IM_ASSERT(offsetof(ui_im_status_window, close) == 0, "status window layout");
 UI_IM_ASSERT(offsetof(ui_im_status_window, show) == UI_IM_LAYOUT(8, 4), "status window layout");
 UI_IM_ASSERT(offsetof(ui_im_status_window, hide) == UI_IM_LAYOUT(16, 8), "status window layout");
 UI_IM_ASSERT(offsetof(ui_im_status_window, move_to) == UI_IM_LAYOUT(24, 12),
-              "status window layout");
+             "status window layout");
 UI_IM_ASSERT(offsetof(ui_im_status_window, set_text) == UI_IM_LAYOUT(32, 16),
-              "status window layout");
+             "status window layout");
 UI_IM_ASSERT(sizeof(ui_im_status_window) == UI_IM_LAYOUT(40, 20), "status window layout");
 
 UI_IM_ASSERT(offsetof(ui_im_candidate_window, show) == UI_IM_LAYOUT(8, 4),
-              "candidate window layout");
+             "candidate window layout");
 UI_IM_ASSERT(offsetof(ui_im_candidate_window, hide) == UI_IM_LAYOUT(16, 8),
-              "candidate window layout");
+             "candidate window layout");
 UI_IM_ASSERT(sizeof(ui_im_candidate_window) == UI_IM_LAYOUT(24, 12), "candidate window layout");
 
 UI_IM_ASSERT(offsetof(ui_im_event_listener, self) == 0, "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, query_spot) == UI_IM_LAYOUT(8, 4), "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, status_arg_b) == UI_IM_LAYOUT(16, 8),
-              "listener layout");
+             "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, status_arg_a) == UI_IM_LAYOUT(24, 12),
-              "listener layout");
+             "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, paint_preedit) == UI_IM_LAYOUT(32, 16),
-              "listener layout");
+             "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, commit_bytes) == UI_IM_LAYOUT(56, 28),
-              "listener layout");
+             "listener layout");
 UI_IM_ASSERT(offsetof(ui_im_event_listener, unicode_policy) == UI_IM_LAYOUT(64, 32),
-              "listener layout");
+             "listener layout");
 UI_IM_ASSERT(sizeof(ui_im_event_listener) == UI_IM_LAYOUT(72, 36), "listener layout");
 
 UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_str_init) == 0, "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_char_combine) == UI_IM_LAYOUT(16, 8),
-              "host table layout");
-UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_char_set) == UI_IM_LAYOUT(24, 12),
-              "host table layout");
+             "host table layout");
+UI_IM_ASSERT(offsetof(ui_im_export_syms, vt_char_set) == UI_IM_LAYOUT(24, 12), "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_encoding_by_name) == UI_IM_LAYOUT(40, 20),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_to_internal_char) == UI_IM_LAYOUT(48, 24),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_new) == UI_IM_LAYOUT(56, 28),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_destroy) == UI_IM_LAYOUT(64, 32),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_iscii_keymap_map) == UI_IM_LAYOUT(72, 36),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_parser_new) == UI_IM_LAYOUT(80, 40),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_conv_new) == UI_IM_LAYOUT(88, 44),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(offsetof(ui_im_export_syms, host_status_window_new) == UI_IM_LAYOUT(104, 52),
-              "host table layout");
+             "host table layout");
 UI_IM_ASSERT(sizeof(ui_im_export_syms) == UI_IM_LAYOUT(112, 56), "host table layout");
 
 UI_IM_ASSERT(offsetof(ui_im_preedit, cells) == 0, "preedit layout");

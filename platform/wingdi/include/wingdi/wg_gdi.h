@@ -51,11 +51,10 @@ typedef struct tagPOINT {
 #define FALSE 0
 #endif
 
-#define RGB(r, g, b)                                               \
-  ((COLORREF)(((uint32_t)(uint8_t)(r)) |                           \
-              ((uint32_t)(uint8_t)(g) << 8) |                      \
+#define RGB(r, g, b)                                                     \
+  ((COLORREF)(((uint32_t)(uint8_t)(r)) | ((uint32_t)(uint8_t)(g) << 8) | \
               ((uint32_t)(uint8_t)(b) << 16)))
-#define GetRValue(c) ((uint8_t)((c) & 0xFF))
+#define GetRValue(c) ((uint8_t)((c)&0xFF))
 #define GetGValue(c) ((uint8_t)(((c) >> 8) & 0xFF))
 #define GetBValue(c) ((uint8_t)(((c) >> 16) & 0xFF))
 
@@ -107,8 +106,8 @@ WG_EXPORT BOOL WINAPI LineTo(HDC dc, int x, int y);
 /* Outlines with the current pen and fills with the current brush; right and
  * bottom are exclusive. */
 WG_EXPORT BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
-WG_EXPORT BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height,
-                             HDC source, int source_x, int source_y, DWORD rop);
+WG_EXPORT BOOL WINAPI BitBlt(HDC destination, int x, int y, int width, int height, HDC source,
+                             int source_x, int source_y, DWORD rop);
 
 WG_EXPORT COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 

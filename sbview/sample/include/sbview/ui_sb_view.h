@@ -19,25 +19,25 @@ extern "C" {
 #endif
 
 typedef struct ui_scrollbar_view {
-  void *display;        /* host display handle, stored by on_realized */
-  int screen;           /* host screen number, stored by on_realized */
-  HWND window;          /* the scrollbar's window */
-  HDC drawing_context;  /* where the host has the view paint */
-  unsigned int height;  /* of the scrollbar, in pixels */
-  int api_version;      /* 1 */
+  void *display;       /* host display handle, stored by on_realized */
+  int screen;          /* host screen number, stored by on_realized */
+  HWND window;         /* the scrollbar's window */
+  HDC drawing_context; /* where the host has the view paint */
+  unsigned int height; /* of the scrollbar, in pixels */
+  int api_version;     /* 1 */
 
   /* Width, top and bottom margins, and the offset and height of each
    * button; a negative offset counts from the bottom of the bar. */
   void (*geometry_hints)(struct ui_scrollbar_view *view, unsigned int *width,
-                         unsigned int *top_margin, unsigned int *bottom_margin,
-                         int *up_button_y, unsigned int *up_button_height,
-                         int *down_button_y, unsigned int *down_button_height);
+                         unsigned int *top_margin, unsigned int *bottom_margin, int *up_button_y,
+                         unsigned int *up_button_height, int *down_button_y,
+                         unsigned int *down_button_height);
   /* Colour names the host uses unless told otherwise. */
   void (*default_colors)(struct ui_scrollbar_view *view, const char **fg_color,
                          const char **bg_color);
   /* The window exists; comes before any painting. */
-  void (*on_realized)(struct ui_scrollbar_view *view, void *display, int screen,
-                      HWND window, HDC drawing_context, unsigned int height);
+  void (*on_realized)(struct ui_scrollbar_view *view, void *display, int screen, HWND window,
+                      HDC drawing_context, unsigned int height);
   void (*on_resized)(struct ui_scrollbar_view *view, HWND window, unsigned int height);
   /* The host's colours changed; with is_fg non-zero, the pen selected into
    * drawing_context is the new foreground pen. */
