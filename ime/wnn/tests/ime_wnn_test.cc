@@ -108,6 +108,31 @@ TEST_F(ImeWnn, CommittedBytesFollowTheTerminal) {
   }
 }
 
+// A terminal encoding without kanji: the commit sends what it can hold and
+// tells the user about the rest; a terminal that holds it all says nothing.
+TEST_F(ImeWnn, TextTheTerminalCannotHoldIsTold) {
+  const struct {
+    const char *encoding, *bytes, *message;
+  } cases[] = {
+      {"ISO-8859-1", "",
+       "WARN: ime-wnn: the terminal encoding cannot hold U+6F22; 2 characters were not sent.\n"},
+      {"EUC-JP", "\xb4\xc1\xbb\xfa", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.encoding);
+    host h(c.encoding);
+    ASSERT_TRUE(h.load("wnn"));
+    testing::internal::CaptureStderr();
+    imtest::expect_cases(h, nullptr, kOn, {{"kanji<SPC><RET>", nullptr, "", nullptr, c.bytes}});
+    // (the Wnn library prints its own lines, such as the file it reads)
+    std::string err = testing::internal::GetCapturedStderr();
+    if (*c.message)
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    else
+      EXPECT_EQ(err.find("ime-wnn:"), std::string::npos) << err;
+  }
+}
+
 TEST_F(ImeWnn, KeysTheInputMethodLeavesToTheTerminal) {
   host h("UTF-8");
   ASSERT_TRUE(h.load("wnn"));
