@@ -91,6 +91,8 @@ struct iso2022_src {
   bool make(ef_parser *parser) {
     auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
     if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
+    // The mark of a JIS X 0213 pair code is owed: next_char delivers it.
+    if (jisx0213_mark_due(iso2022_pair(p), parser)) return false;
     obj = p;
     gl = half_of(p->gl);
     gr = half_of(p->gr);
@@ -365,7 +367,8 @@ struct sjis_src {
   static constexpr const uint32_t *byte_table = nullptr;
   fused_map_dir *kana = nullptr, *jis = nullptr, *nec = nullptr, *necibm = nullptr, *ibm = nullptr;
   static constexpr bool ascii_blocks = true;
-  bool make(ef_parser *) {
+  bool make(ef_parser *p) {
+    if (X0213 && sjisx0213_mark_due(p)) return false;  // next_char delivers the mark
     kana = fused_map_dir_of(JISX0201_KATA);
     if (X0213) {
       jis = fused_map_dir_of(JISX0213_2000_1);

@@ -23,6 +23,10 @@ extern const fused_next_fn fused_sjisx0213_next;
 extern const fused_next_fn fused_johab_next;
 extern const fused_next_fn fused_sbcs_next;  // ISCII
 
+// True when the Shift_JISX0213 parser owes the mark of a pair code, which
+// only its next_char delivers.
+bool sjisx0213_mark_due(const ef_parser *p);
+
 // True for the next_char of a code-page parser (KOI8, CP125x, ...).
 bool fused_is_codepage_next(fused_next_fn next);
 

@@ -24,6 +24,7 @@
 #include <tessel/ef_parser.h>
 
 #include "iso2022/iso2022_conv_internal.h"
+#include "map/jisx0213_pair_codes.h"
 #include "unicode/utf_decode.h"
 
 namespace tessel {
@@ -122,13 +123,74 @@ TESSEL_INLINE bool general_one(ef_conv *conv, unsigned char *dst, size_t room, s
   return true;
 }
 
+// As general_one for the w bytes at the parser's position (whole
+// characters): the general path may take all of them or some; false when it
+// took none (no room).
+template <convert_fn General>
+TESSEL_INLINE bool general_window(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled,
+                                  ef_parser *p, uint32_t w) {
+  const uint32_t rest = p->remaining - w;
+  p->remaining = w;
+  filled += General(conv, dst, room, p);
+  const uint32_t left = p->remaining;
+  p->remaining = left + rest;
+  p->mark_remaining += rest;
+  p->at_end = p->remaining == 0;
+  return left < w;
+}
+
+// Converters that write a JIS X 0213 base letter followed by its mark as one
+// code (Pairs) never take a base letter from the memo: the general path gets
+// it alone, or with the character after it when that is its mark (then it
+// writes the two as the pair code).
+template <bool Pairs>
+TESSEL_INLINE bool pair_base(uint32_t code) {
+  return Pairs && jisx0213_pair_base_ucs(code);
+}
+
+// The base of n bytes, and after it `next` bytes that hold code point
+// `mark` (0 for none).
+template <convert_fn General>
+TESSEL_INLINE bool general_pair(ef_conv *conv, unsigned char *dst, size_t room, size_t &filled,
+                                ef_parser *p, uint32_t base, uint32_t n, uint32_t mark,
+                                uint32_t next) {
+  bool pair = mark != 0 && next <= p->remaining - n && jisx0213_pair_ucs(base, mark);
+  return general_window<General>(conv, dst, room, filled, p, pair ? n + next : n);
+}
+
+// The code point of the well-formed two- or three-byte UTF-8 character at
+// s (the marks of the pairs are such), with its length; 0 for anything else.
+TESSEL_INLINE uint32_t utf8_mark_at(const unsigned char *s, uint32_t rem, uint32_t *len) {
+  if (rem >= 2 && (s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
+    *len = 2;
+    return ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+  }
+  if (rem >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+    *len = 3;
+    return ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+  }
+  return 0;
+}
+
 // The character of n bytes at the parser's position, code point `code`,
 // through its memo entry (or the general path), stepping the parser over it;
 // false when it stays unread (no room).
-template <convert_fn General>
+template <convert_fn General, bool Pairs = false>
 TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_source source,
                             ef_conv *conv, unsigned char *dst, size_t room, size_t &filled,
                             ef_parser *p) {
+  if (pair_base<Pairs>(code)) {
+    const unsigned char *s = p->cur + n;
+    const uint32_t left = p->remaining - n;
+    uint32_t next = 4, mark = 0;
+    if (source == memo_source::ucs4) {
+      if (left >= 4)
+        mark = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+    } else {
+      mark = utf8_mark_at(s, left, &next);
+    }
+    return general_pair<General>(conv, dst, room, filled, p, code, n, mark, next);
+  }
   memo_entry e = code < 0x10000 ? encode_memo_get(memo, code, General, source) : memo_general;
   if (e == memo_general) return general_one<General>(conv, dst, room, filled, p, n);
   const uint32_t rem = p->remaining;
@@ -155,7 +217,7 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
 }
 
 // The code-point parser reading UCS-4 (four big-endian bytes a character).
-template <convert_fn General>
+template <convert_fn General, bool Pairs>
 size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
                          ef_parser *p) {
   size_t filled = 0;
@@ -196,7 +258,8 @@ size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, s
     if (rem < 4) return filled + General(conv, dst + filled, room, p);
     const unsigned char *s = p->cur;
     uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
-    if (!memo_one<General>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room, filled, p))
+    if (!memo_one<General, Pairs>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room,
+                                  filled, p))
       return filled;
   }
 }
@@ -232,7 +295,7 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
 // not needed, the table holding the hook's character). They deliver the
 // characters the UTF-8 parser delivers for the same code points, so they
 // share its table.
-template <convert_fn General, unsigned Unit, typename Decode>
+template <convert_fn General, unsigned Unit, bool Pairs, typename Decode>
 size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
                         ef_parser *p, Decode decode) {
   size_t filled = 0;
@@ -300,6 +363,25 @@ size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, si
       return filled + General(conv, dst + filled, room, p);
     }
     const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
+    if (pair_base<Pairs>(code)) {
+      const uint32_t n = rem0 - p->remaining;
+      const unsigned char *m = p->cur;
+      uint32_t mark = 0;
+      if (p->remaining >= Unit) {
+        if (Unit == 2) {
+          mark = read16(m, u->big_endian);
+        } else {
+          mark =
+              u->big_endian
+                  ? (uint32_t(m[0]) << 24) | (uint32_t(m[1]) << 16) | (uint32_t(m[2]) << 8) | m[3]
+                  : (uint32_t(m[3]) << 24) | (uint32_t(m[2]) << 16) | (uint32_t(m[1]) << 8) | m[0];
+        }
+      }
+      restore();
+      if (!general_pair<General>(conv, dst + filled, room, filled, p, code, n, mark, Unit))
+        return filled;
+      continue;
+    }
     memo_entry e =
         code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
     unsigned len = e & 0xFF;
@@ -327,7 +409,8 @@ size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, si
 
 // The converter `conv` is of the kind `Ctor` makes and `General` is its
 // general conversion.
-template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same>
+// Pairs: it writes a JIS X 0213 base letter and its mark as one code.
+template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
 size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
   static encode_memo memo;
   static encode_memo memo_ucs4;
@@ -335,19 +418,19 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
       reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 && encode_memo_ready(memo_ucs4, Ctor) &&
       Same(conv, memo_ucs4.pristine)) {
-    return encode_fused_ucs4<General>(memo_ucs4, conv, dst, dst_size, p);
+    return encode_fused_ucs4<General, Pairs>(memo_ucs4, conv, dst, dst_size, p);
   }
   if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) ||
       !Same(conv, memo.pristine)) {
     if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) &&
         Same(conv, memo.pristine)) {
-      return encode_fused_utf<General, 2>(
+      return encode_fused_utf<General, 2, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
     }
     if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) &&
         Same(conv, memo.pristine)) {
-      return encode_fused_utf<General, 4>(
+      return encode_fused_utf<General, 4, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
     }
@@ -468,7 +551,8 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
     if (!ok || code <= min_above[n] || code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800)
       return filled + General(conv, dst + filled, room, p);
 
-    if (!memo_one<General>(memo, code, n, memo_source::utf8, conv, dst + filled, room, filled, p))
+    if (!memo_one<General, Pairs>(memo, code, n, memo_source::utf8, conv, dst + filled, room,
+                                  filled, p))
       return filled;
   }
 }

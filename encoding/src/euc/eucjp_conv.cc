@@ -4,6 +4,7 @@
 
 #include "bulk/utf_to_legacy.h"
 #include "iso2022/iso2022_conv_internal.h"
+#include "map/jisx0213_pair_codes.h"
 
 namespace tessel {
 namespace {
@@ -41,6 +42,7 @@ size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
       out.put(ch.ch[0]);
     } else if (ch.cs == c->g1) {
       if (!out.fits(2)) return stop(out, parser);
+      if (x0213) jisx0213_take_mark(&ch, parser, next);
       out.put_gr(ch, 2);
     } else if (ch.cs == JISX0201_KATA) {
       if (!out.fits(2)) return stop(out, parser);
@@ -75,5 +77,5 @@ EF_EXPORT ef_conv *ef_eucjisx0213_conv_new(void) {
   return tessel::iso2022_conv_new_as<
       tessel::iso2022_conv_initial{US_ASCII, JISX0213_2000_1, JISX0201_KATA, JISX0213_2000_2, 0, 1},
       tessel::encode_fused<tessel::eucjp_convert, ef_eucjisx0213_conv_new,
-                           tessel::same_state_iso2022>>();
+                           tessel::same_state_iso2022, true>>();
 }

@@ -16,8 +16,9 @@ constexpr unsigned char kSTX = 0x02;
 
 struct xct_parser {
   ef_iso2022_parser iso2022;
-  int32_t segment_left;  // bytes of the current segment not yet delivered
-  int32_t segment_cs;    // charset of the current segment, -1 when none
+  jisx0213_pending pair;  // the engine's, as in iso2022_parser_obj
+  int32_t segment_left;   // bytes of the current segment not yet delivered
+  int32_t segment_cs;     // charset of the current segment, -1 when none
   unsigned char big5_buggy;
 
   // Segment state at the engine's last mark, so that bytes given back (by
@@ -32,7 +33,7 @@ struct xct_parser {
   const unsigned char *after_cur;  // position after the last character returned
 };
 
-static_assert(offsetof(xct_parser, segment_left) == sizeof(ef_iso2022_parser), "xct layout");
+static_assert(offsetof(xct_parser, pair) == offsetof(iso2022_parser_obj, pair), "xct layout");
 
 struct segment_name {
   int32_t sequence;  // non_iso2022_cs of ESC % / 1 (0xA1) or ESC % / 2 (0xA2)
@@ -102,7 +103,7 @@ int xct_next_char(ef_parser *parser, ef_char *ch) {
 void xct_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
   auto *p = reinterpret_cast<xct_parser *>(parser);
   sync_after_rewind(p);
-  parser_set_input(parser, bytes, len);
+  iso2022_parser_set_input(parser, bytes, len);
   p->tracking = 0;
 }
 

@@ -403,6 +403,12 @@ void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init) {
   p->non_iso2022_cs = -1;
   p->so_dec_special = 0;
   p->single_shifted = 0;
+  iso2022_pair(p).at = nullptr;
+}
+
+void iso2022_parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
+  jisx0213_new_input(iso2022_pair(reinterpret_cast<ef_iso2022_parser *>(parser)), bytes, len);
+  parser_set_input(parser, bytes, len);
 }
 
 void iso2022_parser_destroy(ef_parser *parser) { free_object(parser); }
@@ -492,9 +498,10 @@ inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p,
   return 1;
 }
 
-int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
-  auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
-  if (parser->remaining == 0) return 0;
+namespace {
+
+int next_char_of_engine(ef_iso2022_parser *p, ef_char *ch) {
+  ef_parser *parser = &p->parser;
   if (next_char_direct(p, ch)) return 1;
   for (;;) {
     p->single_shifted = 0;
@@ -551,6 +558,22 @@ int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
     ch->property = property_of(ch);
     return 1;
   }
+}
+
+}  // namespace
+
+int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
+  auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
+  if (parser->remaining == 0) return 0;
+  jisx0213_pending &pair = iso2022_pair(p);
+  if (jisx0213_mark_due(pair, parser)) {
+    mark(p);
+    p->single_shifted = 0;
+    return jisx0213_deliver_mark(pair, parser, ch);
+  }
+  if (!next_char_of_engine(p, ch)) return 0;
+  if (ch->cs == JISX0213_2000_1 && ch->size == 2) jisx0213_split_pair(pair, parser, ch);
+  return 1;
 }
 
 }  // namespace tessel

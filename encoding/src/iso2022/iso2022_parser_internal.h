@@ -9,8 +9,25 @@
 #include <tessel/ef_iso2022_parser.h>
 
 #include "core/parser_base.h"
+#include "map/jisx0213_pair_codes.h"
 
 namespace tessel {
+
+// The engine's object: the public record, then the mark of a JIS X 0213
+// pair code still owed (see map/jisx0213_pair_codes.h). Parsers that append
+// state of their own put this first.
+struct iso2022_parser_obj {
+  ef_iso2022_parser pub;
+  jisx0213_pending pair;
+};
+
+inline jisx0213_pending &iso2022_pair(ef_iso2022_parser *p) {
+  return reinterpret_cast<iso2022_parser_obj *>(p)->pair;
+}
+
+// The engine's set_input: the base one, and a mark owed in the old buffer
+// forgotten.
+void iso2022_parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len);
 
 // Initial designations and invocations; gl/gr name a slot 0..3, or -1 for
 // nothing invoked.
@@ -44,11 +61,12 @@ void iso2022_parser_destroy(ef_parser *parser);
 // A heap parser in the given configuration; null when memory runs out.
 template <iso2022_initial Init, next_char_fn Next = iso2022_parser_next_char>
 ef_parser *iso2022_parser_new_as(ombu::mem_site site = ombu::mem_site::here()) {
-  auto *p = alloc_object<ef_iso2022_parser>(site);
-  if (!p) return nullptr;
+  auto *obj = alloc_object<iso2022_parser_obj>(site);
+  if (!obj) return nullptr;
+  ef_iso2022_parser *p = &obj->pub;
   iso2022_parser_reset(p, Init);
   p->parser.init = iso2022_parser_init_as<Init>;
-  p->parser.set_input = parser_set_input;
+  p->parser.set_input = iso2022_parser_set_input;
   p->parser.destroy = iso2022_parser_destroy;
   p->parser.next_char = Next;
   return &p->parser;

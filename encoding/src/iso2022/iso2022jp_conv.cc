@@ -8,6 +8,7 @@
 #include "core/conv_finish_internal.h"
 #include "iso2022/iso2022_conv_internal.h"
 #include "bulk/utf8_to_stateful.h"
+#include "map/jisx0213_pair_codes.h"
 
 namespace tessel {
 namespace {
@@ -108,8 +109,12 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       unsigned char esc[8];
       unsigned n = ef_charset_char_len(ch.cs);
       if (n > 2) n = 2;
+      // A base letter of a JIS X 0213 pair takes the general step, which
+      // looks at the character after it.
       bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) &&
-                   jp_designation(ch.cs, Form, esc) != 0;
+                   jp_designation(ch.cs, Form, esc) != 0 &&
+                   !(Form == 3 && ch.cs == JISX0213_2000_1 &&
+                     jisx0213_pair_base((unsigned(ch.ch[0]) << 8) | ch.ch[1]));
       memo::put(memo_code, plain ? ch.cs : run_none, n, ch.ch[0], ch.ch[1]);
     }
 
@@ -123,6 +128,7 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     if (n > 2) n = 2;
     if (ch.cs == c->g0) {
       if (!out.fits(n)) return stop(out, parser);
+      if (Form == 3 && ch.cs == JISX0213_2000_1) jisx0213_take_mark(&ch, parser, next);
       out.put7(ch, n);
       continue;
     }
@@ -131,6 +137,7 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     size_t esc_len = jp_designation(ch.cs, Form, esc);
     if (esc_len) {
       if (!out.fits(esc_len + n)) return stop(out, parser);
+      if (Form == 3 && ch.cs == JISX0213_2000_1) jisx0213_take_mark(&ch, parser, next);
       out.put(esc, esc_len);
       out.put7(ch, n);
       c->g0 = ch.cs;

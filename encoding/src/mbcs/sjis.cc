@@ -5,6 +5,7 @@
 
 #include "bulk/utf_to_legacy.h"
 #include "bulk/recognised_parsers.h"
+#include "map/jisx0213_pair_codes.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
@@ -99,6 +100,33 @@ int sjis_next_char(ef_parser *p, ef_char *ch) {
   }
 }
 
+// Shift_JISX0213 reads a pair code as its base letter and its mark.
+struct sjisx0213_parser {
+  ef_parser base;
+  jisx0213_pending pair;
+};
+
+int sjisx0213_next_char(ef_parser *p, ef_char *ch) {
+  auto *q = reinterpret_cast<sjisx0213_parser *>(p);
+  if (jisx0213_mark_due(q->pair, p)) {
+    parser_mark(p);
+    return jisx0213_deliver_mark(q->pair, p, ch);
+  }
+  if (!sjis_next_char<true>(p, ch)) return 0;
+  if (ch->cs == JISX0213_2000_1) jisx0213_split_pair(q->pair, p, ch);
+  return 1;
+}
+
+void sjisx0213_init(ef_parser *p) {
+  ef_parser_init(p);
+  reinterpret_cast<sjisx0213_parser *>(p)->pair.at = nullptr;
+}
+
+void sjisx0213_set_input(ef_parser *p, const unsigned char *bytes, size_t len) {
+  jisx0213_new_input(reinterpret_cast<sjisx0213_parser *>(p)->pair, bytes, len);
+  parser_set_input(p, bytes, len);
+}
+
 // The trail byte of both annexes for a row's parity.
 unsigned jis_trail(unsigned row, unsigned cell, bool x0213) {
   if (row & 1) {
@@ -180,6 +208,7 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 
     if (ch.cs == JISX0213_2000_1) {
       if (!out.fits(2)) return stop(out, parser);
+      jisx0213_take_mark(&ch, parser, ef_parser_next_char);
       unsigned row = ch.ch[0], cell = ch.ch[1];
       out.put(static_cast<unsigned char>(row <= 0x5E ? (row + 0xE1) / 2 : (row + 0x161) / 2));
       out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
@@ -209,7 +238,11 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 }  // namespace
 
 const fused_next_fn fused_sjis_next = sjis_next_char<false>;
-const fused_next_fn fused_sjisx0213_next = sjis_next_char<true>;
+const fused_next_fn fused_sjisx0213_next = sjisx0213_next_char;
+
+bool sjisx0213_mark_due(const ef_parser *p) {
+  return jisx0213_mark_due(reinterpret_cast<const sjisx0213_parser *>(p)->pair, p);
+}
 
 }  // namespace tessel
 
@@ -219,12 +252,14 @@ EF_EXPORT ef_parser *ef_sjis_parser_new(void) {
   return mbcs_parser_new<ef_parser, sjis_next_char<false>>();
 }
 EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) {
-  return mbcs_parser_new<ef_parser, sjis_next_char<true>>();
+  ef_parser *p = mbcs_parser_new<sjisx0213_parser, sjisx0213_next_char, sjisx0213_init>();
+  if (p) p->set_input = sjisx0213_set_input;
+  return p;
 }
 EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
   return mbcs_conv_new<ef_conv, encode_fused<sjis_convert, ef_sjis_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
-  return mbcs_conv_new<ef_conv,
-                       encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none>>();
+  return mbcs_conv_new<
+      ef_conv, encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none, true>>();
 }
