@@ -189,6 +189,12 @@ X0213_2004 = {0x4FF1, 0x525D, 0x541E, 0x5653, 0x59F8, 0x5C5B, 0x5E77, 0x7626, 0x
 prescribe(["SHIFT_JISX0213"], "JIS X 0213:2004 additions",
           dec(lambda c, o, p: o == "" and ord(c) in X0213_2004),
           "the encoding carries JIS X 0213:2000; the peer also reads the ten characters the 2004 edition added")
+# The plane-1 codes of JIS X 0213 that stand for a base letter and a
+# combining mark, one sequence a line.
+JIS_PAIRS = [b + m for b, m in (
+    ("か", "゚"), ("き", "゚"), ("く", "゚"), ("け", "゚"), ("こ", "゚"), ("カ", "゚"), ("キ", "゚"), ("ク", "゚"),
+    ("ケ", "゚"), ("コ", "゚"), ("セ", "゚"), ("ツ", "゚"), ("ト", "゚"), ("ㇷ", "゚"), ("æ", "̀"), ("ɔ", "̀"),
+    ("ɔ", "́"), ("ʌ", "̀"), ("ʌ", "́"), ("ə", "̀"), ("ə", "́"), ("ɚ", "̀"), ("ɚ", "́"), ("˩", "˥"), ("˥", "˩"))]
 prescribe(["BIG5-HKSCS"], "HKSCS table variant",
           lambda e, d, c, o, p: len(p if d == "decode" else o) == 2,
           "tessel_zh's Big5-HKSCS table assigns these codes other code points than the peer (private-use code "
@@ -261,7 +267,7 @@ def main():
         ("HZ", [Python("hz"), Uconv("HZ")]),
     ]:
         text = full + ([chr(c) for c in range(0x10000, 0x110000, 97)] if enc == "GB18030" else []) + (
-            [chr(c) for c in range(0x20000, 0x2B000)] if enc == "SHIFT_JISX0213" else [])
+            [chr(c) for c in range(0x20000, 0x2B000)] + JIS_PAIRS if enc == "SHIFT_JISX0213" else [])
         plan.append((enc, peers, text))
     sb = ["KOI8-R", "KOI8-U", "KOI8-T", "GEORGIAN-PS"] + ["CP%d" % n for n in range(1250, 1259)] + [
         "CP874", "VISCII", "TIS-620", "TCVN5712-1"] + ["ISO-8859-%d" % n for n in list(range(1, 11)) + list(range(13, 17))]

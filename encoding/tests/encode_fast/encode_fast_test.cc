@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "cjk/codec_test_util.h"
 #include "streaming_check.h"
 
 namespace {
@@ -540,6 +541,81 @@ TEST(EncodeFast, Utf16AndUtf32AsTheGeneralPath) {
           ASSERT_EQ(one_call(fused_utf_parser), one_call(general_utf_parser)) << "capacity " << cap;
         }
       }
+    }
+  }
+  hook_on = true;
+}
+
+// The JIS X 0213 converters write a base letter followed by its mark as one
+// code (か U+309A is A4 F7 in EUC-JISX0213), so they look at the character
+// after every base letter: from UTF-8, UCS-4, UTF-16 and UTF-32 the fused
+// paths write what the general one writes, at every output capacity and
+// every split of the input (a split right after a base letter leaves the
+// base and its mark written apart, on both paths). Whole, the bytes are
+// those glibc's iconv -c writes for the same text.
+TEST(EncodeFast, JisX0213PairsAsTheGeneralPath) {
+  // A pair, a base before a base, a mark after a pair, a tone letter that
+  // is both a mark and a base, a mark the set holds alone after a pair, a
+  // base before a character outside the BMP, a base before a line end and
+  // at the end.
+  const uint32_t text[] = {0x304B,  0x309A, 'a',    0x304B, 0x304B, 0x309A, 0x309A, 0x2E9, 0x2E5,
+                           0x2E9,   0xE6,   0x300,  0x31F7, 0x309A, 0x254,  0x301,  0x300, 0x304B,
+                           0x1F600, 0x309A, 0x30C8, '\n',   0x30C8, 0x309A, 0x304B};
+  struct pair_kind {
+    kind k;
+    const char *iconv;  // null: the peer writes JIS X 0208 under its own designation
+  };
+  const pair_kind pair_kinds[] = {
+      {{"eucjisx0213", ef_eucjisx0213_conv_new},
+       "A4 F7 61 A4 AB A4 F7 AB E5 AB E4 AB C4 A6 F8 AB C9 AB DC A4 AB A5 C8 0A A5 FE A4 AB"},
+      {{"sjisx0213", ef_sjisx0213_conv_new},
+       "82 F5 61 82 A9 82 F5 86 85 86 84 86 63 83 F6 86 68 86 7B 82 A9 83 67 0A 83 9E 82 A9"},
+      {{"iso2022jp3", ef_iso2022jp3_conv_new, 8}, nullptr}};
+  bytes utf8, ucs4;
+  for (uint32_t c : text) {
+    ombu::utf8_append(utf8, c);
+    put_ucs4(ucs4, c);
+  }
+  hook_on = false;  // iconv -c drops the lone U+309A and U+1F600
+  for (const pair_kind &pk : pair_kinds) {
+    const kind &k = pk.k;
+    auto make = [&] { return with_hook(k.make()); };
+    struct source {
+      const char *name;
+      const bytes *in;
+      ef_parser *(*fused)();
+      ef_parser *(*general)();
+    };
+    const source sources[] = {{"UTF-8", &utf8, fused_parser, general_parser},
+                              {"UCS-4", &ucs4, fused_ucs4_parser, general_ucs4_parser}};
+    bytes whole;
+    for (const source &s : sources) {
+      SCOPED_TRACE(std::string(s.name) + " to " + k.name);
+      bytes general = tessel_test::convert_all(s.general, make, *s.in, s.in->size() * 8);
+      EXPECT_EQ(hex(tessel_test::convert_all(s.fused, make, *s.in, s.in->size() * 8)),
+                hex(general));
+      if (pk.iconv) {
+        EXPECT_EQ(hex(general), hex(codec_test::H(pk.iconv)));
+      }
+      if (whole.empty()) whole = general;
+      EXPECT_EQ(hex(general), hex(whole));
+      tessel_test::expect_capacity_invariant(s.fused, make, *s.in, k.max_out);
+      for (size_t cut = 0; cut <= s.in->size(); cut++) {
+        EXPECT_EQ(hex(convert_split(s.fused, k.make, *s.in, cut)),
+                  hex(convert_split(s.general, k.make, *s.in, cut)))
+            << "cut at " << cut;
+      }
+    }
+    for (const utf_source &src : utf_sources) {
+      SCOPED_TRACE(std::string(src.name) + " to " + k.name);
+      current_utf = &src;
+      bytes in;
+      for (uint32_t c : text) put_utf(in, c, src, src.big_endian);
+      EXPECT_EQ(hex(tessel_test::convert_all(fused_utf_parser, make, in, in.size() * 8)),
+                hex(whole));
+      EXPECT_EQ(hex(tessel_test::convert_all(general_utf_parser, make, in, in.size() * 8)),
+                hex(whole));
+      tessel_test::expect_capacity_invariant(fused_utf_parser, make, in, k.max_out);
     }
   }
   hook_on = true;

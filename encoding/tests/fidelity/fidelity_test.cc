@@ -44,6 +44,7 @@
 #include <tessel/ef_utf16_parser.h>
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
+#include <tessel/ef_xct_parser.h>
 
 #include "cjk/codec_test_util.h"
 
@@ -272,6 +273,136 @@ TEST(Fidelity, JisX0213ReadsEveryCharacterOfItsEdition) {
       {"Shift_JISX0213 read", ef_sjisx0213_parser_new, ef_utf8_conv_new, "81 B4 F0 40",
        "E3 80 BB F0 A0 82 89", ""},
   });
+}
+
+// The 25 plane-1 codes that stand for a base letter and a combining mark
+// (A4 F7 is U+304B U+309A), in code order, as glibc's iconv reads and
+// writes them.
+#define PAIRS_UTF8                                                                                \
+  "E3 81 8B E3 82 9A E3 81 8D E3 82 9A E3 81 8F E3 82 9A E3 81 91 E3 82 9A E3 81 93 E3 82 9A E3 " \
+  "82 AB E3 82 9A E3 82 AD E3 82 9A E3 82 AF E3 82 9A E3 82 B1 E3 82 9A E3 82 B3 E3 82 9A E3 82 " \
+  "BB E3 82 9A E3 83 84 E3 82 9A E3 83 88 E3 82 9A E3 87 B7 E3 82 9A C3 A6 CC 80 C9 94 CC 80 C9 " \
+  "94 CC 81 CA 8C CC 80 CA 8C CC 81 C9 99 CC 80 C9 99 CC 81 C9 9A CC 80 C9 9A CC 81 CB A9 CB A5 " \
+  "CB A5 CB A9"
+#define PAIRS_EUC                                                                                 \
+  "A4 F7 A4 F8 A4 F9 A4 FA A4 FB A5 F7 A5 F8 A5 F9 A5 FA A5 FB A5 FC A5 FD A5 FE A6 F8 AB C4 AB " \
+  "C8 AB C9 AB CA AB CB AB CC AB CD AB CE AB CF AB E5 AB E6"
+#define PAIRS_SJIS                                                                                \
+  "82 F5 82 F6 82 F7 82 F8 82 F9 83 97 83 98 83 99 83 9A 83 9B 83 9C 83 9D 83 9E 83 F6 86 63 86 " \
+  "67 86 68 86 69 86 6A 86 6B 86 6C 86 6D 86 6E 86 85 86 86"
+#define PAIRS_JP3                                                                                 \
+  "1B 24 28 4F 24 77 24 78 24 79 24 7A 24 7B 25 77 25 78 25 79 25 7A 25 7B 25 7C 25 7D 25 7E 26 " \
+  "78 2B 44 2B 48 2B 49 2B 4A 2B 4B 2B 4C 2B 4D 2B 4E 2B 4F 2B 65 2B 66 1B 28 42 61"
+
+TEST(Fidelity, JisX0213PairCodesGiveBaseAndMark) {
+  run_cases({
+      {"EUC-JISX0213 read", ef_eucjisx0213_parser_new, ef_utf8_conv_new, PAIRS_EUC, PAIRS_UTF8, ""},
+      {"EUC-JISX0213 written", ef_utf8_parser_new, ef_eucjisx0213_conv_new, PAIRS_UTF8, PAIRS_EUC,
+       ""},
+      {"Shift_JISX0213 read", ef_sjisx0213_parser_new, ef_utf8_conv_new, PAIRS_SJIS, PAIRS_UTF8,
+       ""},
+      {"Shift_JISX0213 written", ef_utf8_parser_new, ef_sjisx0213_conv_new, PAIRS_UTF8, PAIRS_SJIS,
+       ""},
+      {"ISO-2022-JP-3 read", ef_iso2022jp3_parser_new, ef_utf8_conv_new, PAIRS_JP3,
+       PAIRS_UTF8 " 61", ""},
+      {"ISO-2022-JP-3 written", ef_utf8_parser_new, ef_iso2022jp3_conv_new, PAIRS_UTF8 " 61",
+       PAIRS_JP3, ""},
+      {"compound text read", ef_xct_parser_new, ef_utf8_conv_new,
+       "1B 24 28 4F 24 77 2B 65 1B 28 42", "E3 81 8B E3 82 9A CB A9 CB A5", ""},
+      // The parser's two characters come back together as the code.
+      {"EUC-JISX0213 to itself", ef_eucjisx0213_parser_new, ef_eucjisx0213_conv_new, PAIRS_EUC,
+       PAIRS_EUC, ""},
+      {"EUC-JISX0213 to Shift_JISX0213", ef_eucjisx0213_parser_new, ef_sjisx0213_conv_new,
+       PAIRS_EUC, PAIRS_SJIS, ""},
+      {"Shift_JISX0213 to ISO-2022-JP-3", ef_sjisx0213_parser_new, ef_iso2022jp3_conv_new,
+       PAIRS_SJIS " 61", PAIRS_JP3, ""},
+      // JIS X 0208 holds the base letter, not the mark.
+      {"EUC-JISX0213 to EUC-JP", ef_eucjisx0213_parser_new, ef_eucjp_conv_new, "A4 F7 AB C9",
+       "A4 AB 3F 3F 3F", ""},
+  });
+}
+
+// Looking for the mark after a base letter: a base at the end of the input,
+// a base before another base, a mark alone (U+309A: no code of its own), a
+// tone letter that is both a mark and a base, a pair followed by its mark,
+// a base before ASCII, a mark JIS X 0213 holds alone after a pair.
+TEST(Fidelity, JisX0213PairsTakeOnlyTheirOwnMark) {
+  run_cases({
+      {"base at the end", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "E3 81 8B", "A4 AB", ""},
+      {"base before a base", ef_utf8_parser_new, ef_eucjisx0213_conv_new,
+       "E3 81 8B E3 81 8B E3 82 9A", "A4 AB A4 F7", ""},
+      {"mark alone", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "E3 82 9A 61", "3F 61", ""},
+      {"tone letters", ef_utf8_parser_new, ef_sjisx0213_conv_new, "CB A9 CB A5 CB A9",
+       "86 85 86 84", ""},
+      {"pair and its mark again", ef_utf8_parser_new, ef_sjisx0213_conv_new,
+       "E3 81 8B E3 82 9A E3 82 9A", "82 F5 3F", ""},
+      {"base before ASCII", ef_utf8_parser_new, ef_iso2022jp3_conv_new, "E3 81 8B 61",
+       "1B 24 28 4F 24 2B 1B 28 42 61", ""},
+      {"acute after a pair", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "C9 94 CC 81 CC 80",
+       "AB C9 AB DC", ""},
+      {"pair code cut", ef_eucjisx0213_parser_new, ef_utf8_conv_new, "A4 F7 A4",
+       "E3 81 8B E3 82 9A", ""},
+  });
+}
+
+// The parser gives the base with the code's last byte unread and the mark
+// on that byte: a reset to either character reads it again, init and new
+// input forget the mark, input that goes on where the mark is keeps it.
+TEST(Fidelity, JisX0213PairMarkFollowsTheParserPosition) {
+  struct form {
+    const char *what;
+    parser_new make;
+    const char *pair;  // hex: the code of U+304B U+309A, then "A"
+  };
+  const form forms[] = {
+      {"EUC-JISX0213", ef_eucjisx0213_parser_new, "A4 F7 41"},
+      {"Shift_JISX0213", ef_sjisx0213_parser_new, "82 F5 41"},
+      {"ISO-2022-JP-3", ef_iso2022jp3_parser_new, "1B 24 28 4F 24 77 1B 28 42 41"},
+      {"compound text", ef_xct_parser_new, "1B 24 28 4F 24 77 1B 28 42 41"}};
+  auto code = [](ef_parser *p) {
+    ef_char ch;
+    if (!ef_parser_next_char(p, &ch)) return std::string("none");
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%d:%s", ch.cs, hex(bytes(ch.ch, ch.ch + ch.size)).c_str());
+    return std::string(buf);
+  };
+  const std::string base = std::to_string(ISO10646_UCS4) + ":00 00 30 4B";
+  const std::string mark = std::to_string(ISO10646_UCS4) + ":00 00 30 9A";
+  const std::string a = std::to_string(US_ASCII) + ":41";
+  for (const form &f : forms) {
+    SCOPED_TRACE(f.what);
+    bytes in = H(f.pair);
+    ef_parser *p = f.make();
+    p->set_input(p, in.data(), in.size());
+    EXPECT_EQ(code(p), base);
+    __ef_parser_full_reset(p);
+    EXPECT_EQ(code(p), base);
+    EXPECT_EQ(code(p), mark);
+    __ef_parser_full_reset(p);
+    EXPECT_EQ(code(p), mark);
+    EXPECT_EQ(code(p), a);
+    EXPECT_EQ(code(p), "none");
+
+    p->set_input(p, in.data(), in.size());
+    EXPECT_EQ(code(p), base);
+    p->set_input(p, p->cur, p->remaining);  // the rest, presented again
+    EXPECT_EQ(code(p), mark);
+
+    p->set_input(p, in.data(), in.size());
+    EXPECT_EQ(code(p), base);
+    bytes other = H("0A");  // a new buffer (G0 may still hold JIS X 0213)
+    p->set_input(p, other.data(), other.size());
+    EXPECT_EQ(code(p), std::to_string(US_ASCII) + ":0A");
+
+    p->set_input(p, in.data(), in.size());
+    EXPECT_EQ(code(p), base);
+    const unsigned char *at = p->cur;
+    uint32_t left = p->remaining;
+    p->init(p);
+    p->set_input(p, at, left);  // the code's last byte alone, read as the parser reads it
+    EXPECT_NE(code(p), mark);
+    p->destroy(p);
+  }
 }
 
 TEST(Fidelity, JisX0213EncodingsPreferTheirPlanes) {

@@ -257,6 +257,31 @@ TEST_P(Fused, EveryCapacityAndSplitMatchesTheGeneralPath) {
   }
 }
 
+// The JIS X 0213 codes of a base letter and a combining mark are delivered
+// as two characters (the base with the code's last byte left unread, then
+// the mark): the fused paths stop before such a code and never start on
+// the owed mark. The codes in EUC form, Shift_JIS form and in G0 after
+// ESC $ ( O, beside codes of one character, at every capacity and split.
+TEST_P(Fused, JisX0213PairCodesMatchTheGeneralPath) {
+  current_make = GetParam().make;
+  const bytes in = tessel_test::to_bytes(
+      "A\xa4\xf7\xa4\xab\xa4\xf7\xab\xe5\xab\xe4\xa6\xf8 \xa9\xdc\xab\xc4\xa4\xf7"
+      "\x82\xf5\x82\xa9\x86\x85\x83\xf6\x86\x63 \x82\xf5"
+      "\x1b$(O$w$+$w+e+d\x1b(B $w\xa4\xf7");
+  for (const target &t : {targets[0], targets[1]}) {
+    result ref = convert(make_general, t.make, in, in.size(), 1 << 16);
+    for (size_t cap = 1; cap <= ref.out.size() + 1; cap++) {
+      ASSERT_EQ(show(convert(make_fused, t.make, in, in.size(), cap)),
+                show(convert(make_general, t.make, in, in.size(), cap)))
+          << t.name << " capacity " << cap;
+    }
+    for (size_t cut = 0; cut <= in.size(); cut++) {
+      ASSERT_EQ(show(convert(make_fused, t.make, in, cut, 64)), show(ref))
+          << t.name << " split at " << cut;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Legacy, Fused, ::testing::ValuesIn(sources), [](const auto &info) {
   std::string n = info.param.name;
   for (char &ch : n)

@@ -120,6 +120,12 @@ TRADITIONAL = "中文文本，繁體字。我們的國家 ASCII abc\n"
 CNS_PLANE2 = "乂 乜 亍 兀\n"
 LATIN_GREEK = "Grüße, café; Ελληνικά\n"
 COMPOUND = "café Ελληνικά Русский 日本語 かな 한국어 中文们 ŁĄ ÿ\n"
+# The JIS X 0213 codes of a base letter and a combining mark, written for
+# the two characters, and the edges of looking for the mark: a base at the
+# end of a line and of the text, a base before another base, a mark alone
+# where the set has it, a tone letter that is both a mark and a base.
+JIS_PAIRS = ("か゚き゚く゚け゚こ゚カ゚キ゚ク゚ケ゚コ゚セ゚ツ゚ト゚ㇷ゚æ̀ɔ̀ɔ́ʌ̀ʌ́ə̀ə́ɚ̀ɚ́˩˥˥˩\n"
+             "か\nかか゚ カA ト゚ ɔ́̀ ˩˥˩ æ\u0300a ɚ")
 
 # (encoding for tesselconv, peer, text, both directions?).
 TEXT_CASES = [
@@ -132,6 +138,11 @@ TEXT_CASES = [
     # Characters JIS X 0212 also holds are written in the JIS X 0213 planes.
     ("ISO-2022-JP-3", Python("iso2022_jp_3"), JAPANESE + "①②㋐ 丂 ¡¤\xa0\n", True),
     ("EUC-JISX0213", Python("euc_jisx0213"), JAPANESE + "丂 ①②㋐ ｱｲｳ ¡¤\xa0\n", True),
+    ("EUC-JISX0213", Iconv("EUC-JISX0213"), JIS_PAIRS, True),
+    ("EUC-JISX0213", Python("euc_jisx0213"), JIS_PAIRS, True),
+    ("SHIFT_JISX0213", Iconv("SHIFT_JISX0213"), JIS_PAIRS, True),
+    ("ISO-2022-JP-3", Iconv("ISO-2022-JP-3"), JIS_PAIRS, True),
+    ("ISO-2022-JP-3", Python("iso2022_jp_3"), JIS_PAIRS, True),
     # Characters only JIS X 0213 holds go to the other sets ISO-2022-JP-2 writes.
     ("ISO-2022-JP-2", Python("iso2022_jp_2"), "①～\n", True),
     ("EUC-KR", Iconv("EUC-KR"), KOREAN + KOREAN_SYMBOLS, True),
@@ -179,6 +190,13 @@ PRESCRIBED = [
 TWO = [bytes([a, b]) for a in range(0xA1, 0xFF) for b in range(0xA1, 0xFF)]
 SWEEPS = [
     ("EUC-JP", Python("euc_jp"), TWO + [bytes([0x8E, b]) for b in range(0xA1, 0xE0)] + [b"\x8f" + c for c in TWO], {}),
+    # The pair codes (A4 F7 ...) read as two characters and written back.
+    ("EUC-JISX0213", Iconv("EUC-JISX0213"), TWO, {
+        b"\xa1\xb1": "U+FFE3 in the JIS X 0213 table (the peer: U+203E)",
+        b"\xa1\xef": "U+FFE5 in the JIS X 0213 table (the peer: U+00A5)",
+        **{c: "added by JIS X 0213:2004; the encoding carries the 2000 edition"
+           for c in (b"\xae\xa1", b"\xaf\xfe", b"\xcf\xd4", b"\xcf\xfe", b"\xf4\xa7", b"\xfe\xfa",
+                     b"\xfe\xfb", b"\xfe\xfc", b"\xfe\xfd", b"\xfe\xfe")}}),
     ("EUC-KR", Iconv("EUC-KR"), TWO, {
         # The UHC table is code page 949 without its later euro and
         # registered signs (and KS X 1001:2002's circled hangul ieung u).
