@@ -18,6 +18,7 @@ size_t eucjp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   while (next(parser, &ch)) {
     const bool x0213 = c->g1 == JISX0213_2000_1;
     ascii_from_ucs4(&ch);
+    c1_from_ucs4(&ch);
     single_shifts_as_ucs4(&ch);
     map_ucs4_by_list(&ch, x0213 ? pref_list::japanese_jisx0213 : pref_list::japanese_jisx0208);
     remap_to_iso2022(&ch);

@@ -14,6 +14,7 @@ size_t euckr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
+    c1_from_ucs4(&ch);
     single_shifts_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::korean);
     remap_to_iso2022(&ch);

@@ -15,6 +15,7 @@ size_t euctw_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef
   ef_char ch;
   while (next(parser, &ch)) {
     ascii_from_ucs4(&ch);
+    c1_from_ucs4(&ch);
     single_shifts_as_ucs4(&ch);
     if (ch.cs == ISO10646_UCS4) {
       // The traditional list (Big5, CNS planes 1 to 7) followed by the

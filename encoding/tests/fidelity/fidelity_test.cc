@@ -517,4 +517,23 @@ TEST(Fidelity, C1ControlsNeverBecomeOtherCharacters) {
   });
 }
 
+// The EUC parsers read the C1 bytes (but SS2 and SS3) as U+0080..U+009F;
+// their converters write those code points back as the bytes, as glibc's
+// EUC-JP and EUC-KR do. U+008E and U+008F stay unwritten: read back they
+// would shift the character after them.
+TEST(Fidelity, EucC1ControlsSurviveUnicode) {
+  run_cases({
+      {"EUC-JP from UTF-8", ef_utf8_parser_new, ef_eucjp_conv_new,
+       "61 C2 80 C2 85 C2 8E C2 8F C2 9B C2 9F 62", "61 80 85 3F 3F 9B 9F 62", ""},
+      {"EUC-JISX0213 from UTF-8", ef_utf8_parser_new, ef_eucjisx0213_conv_new, "C2 85 C2 9F",
+       "85 9F", ""},
+      {"EUC-KR from UTF-8", ef_utf8_parser_new, ef_euckr_conv_new, "C2 85 C2 8E 41 C2 9B",
+       "85 3F 41 9B", ""},
+      {"EUC-CN from UTF-8", ef_utf8_parser_new, ef_euccn_conv_new, "C2 85 C2 9B", "85 9B", ""},
+      {"EUC-TW from UTF-8", ef_utf8_parser_new, ef_euctw_conv_new, "C2 85 C2 8E C2 9B", "85 3F 9B",
+       ""},
+      {"EUC-KR from UTF-16", ef_utf16le_parser_new, ef_euckr_conv_new, "85 00 41 00", "85 41", ""},
+  });
+}
+
 }  // namespace
