@@ -337,6 +337,15 @@ void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), i
       p->set_input(p, out.data(), out.size());
       ef_char back{};
       ASSERT_TRUE(ef_parser_next_char(p, &back)) << hex(ch.ch, 2) << " -> " << hex(out);
+      if (cs == JISX0213_2000_1 && back.cs == ISO10646_UCS4) {
+        // A code of a base letter and a mark: read as the two, written back
+        // as the code.
+        ef_char mark{};
+        ASSERT_TRUE(ef_parser_next_char(p, &mark)) << hex(out);
+        EXPECT_EQ(hex(convert(conv, {back, mark})), hex(out));
+        p->destroy(p);
+        continue;
+      }
       p->destroy(p);
       EXPECT_EQ(hex(back.ch, back.size), hex(ch.ch, 2)) << hex(out);
       EXPECT_EQ(back.cs, expect_cs(row, cell)) << hex(ch.ch, 2) << " -> " << hex(out);
