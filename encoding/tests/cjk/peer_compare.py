@@ -365,7 +365,8 @@ def compare(enc, peer, text):
         failures.append(enc)
         print("    FAIL: %d unprescribed differences, first ones:" % len(other))
         for d, c, o, p in other[:LIMIT]:
-            print("        %s U+%04X: tesselconv %r, %s %r" % (d, ord(c), o, peer.name, p))
+            print("        %s %s: tesselconv %r, %s %r" % (d, " ".join("U+%04X" % ord(x) for x in c), o,
+                                                      peer.name, p))
 
 
 SELF = ("peer many-to-one", None, "the peer writes this character on a code that it reads back as another "
@@ -373,7 +374,9 @@ SELF = ("peer many-to-one", None, "the peer writes this character on a code that
 
 
 def classify(enc, d, c, o, p, classes, counts, other):
-    for name, test, _ in classes:
+    # The classes are about single characters; a line of several (a base
+    # letter and its mark) has no prescribed difference.
+    for name, test, _ in classes if len(c) == 1 else []:
         if test and test(enc, d, c, o, p):
             counts[name] = counts.get(name, 0) + 1
             return True
