@@ -37,8 +37,8 @@ int iso_table_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N]) {
   return set_ucs4(dst, direct_lookup(to, 0x20, code));
 }
 
-int iso_table_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, int cs) {
-  uint32_t byte = row_lookup(from, ucs4);
+// The 96-set code of a byte the row table gave, 0 (none) failing.
+int iso_table_code(ef_char* dst, uint32_t byte, int cs) {
   return byte ? set_code1(dst, byte - 0x80, cs) : 0;
 }
 
@@ -50,10 +50,8 @@ int byte_to(ef_char* dst, uint16_t code, const uint16_t (&to)[N], uint32_t first
   return set_ucs4(dst, direct_lookup(to, first, code));
 }
 
-int byte_from(ef_char* dst, uint32_t ucs4, const row_table<row_u8>& from, int cs) {
-  uint32_t byte = row_lookup(from, ucs4);
-  return byte ? set_code1(dst, byte, cs) : 0;
-}
+// The byte a row table gave, 0 (none) failing.
+int byte_code(ef_char* dst, uint32_t byte, int cs) { return byte ? set_code1(dst, byte, cs) : 0; }
 
 int tcvn1_to(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, viet::tcvn5712_1_to, viet::tcvn5712_1_to_first, 0x20, 0x7F);
@@ -95,12 +93,12 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_1_r(ef_char* dst, uint32_t ucs4) 
   return latin1_rule(dst, ucs4, ISO8859_1_R);
 }
 
-#define ISO_TABLE(n)                                                                    \
-  TESSEL_TABLE_EXPORT int ef_map_iso8859_##n##_r_to_ucs4(ef_char* dst, uint16_t code) { \
-    return iso_table_to(dst, code, iso8859::iso8859_##n##_to);                          \
-  }                                                                                     \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_##n##_r(ef_char* dst, uint32_t ucs4) { \
-    return iso_table_from(dst, ucs4, iso8859::iso8859_##n##_from, ISO8859_##n##_R);     \
+#define ISO_TABLE(n)                                                                            \
+  TESSEL_TABLE_EXPORT int ef_map_iso8859_##n##_r_to_ucs4(ef_char* dst, uint16_t code) {         \
+    return iso_table_to(dst, code, iso8859::iso8859_##n##_to);                                  \
+  }                                                                                             \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_iso8859_##n##_r(ef_char* dst, uint32_t ucs4) {         \
+    return iso_table_code(dst, row_lookup(iso8859::iso8859_##n##_from, ucs4), ISO8859_##n##_R); \
   }
 ISO_TABLE(2)
 ISO_TABLE(3)
@@ -264,7 +262,7 @@ TESSEL_TABLE_EXPORT int ef_map_viscii_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, viet::viscii_to, viet::viscii_to_first, 0x20, 0x7E);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_viscii(ef_char* dst, uint32_t ucs4) {
-  return byte_from(dst, ucs4, viet::viscii_from, VISCII);
+  return byte_code(dst, row_lookup(viet::viscii_from, ucs4), VISCII);
 }
 
 // KOI8: the ASCII half is the byte itself.
@@ -272,19 +270,19 @@ TESSEL_TABLE_EXPORT int ef_map_koi8_r_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, koi8::koi8_r_to, koi8::koi8_r_to_first, 0x00, 0x7F);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_r(ef_char* dst, uint32_t ucs4) {
-  return byte_from(dst, ucs4, koi8::koi8_r_from, KOI8_R);
+  return byte_code(dst, row_lookup(koi8::koi8_r_from, ucs4), KOI8_R);
 }
 TESSEL_TABLE_EXPORT int ef_map_koi8_u_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, koi8::koi8_u_to, koi8::koi8_u_to_first, 0x00, 0x7F);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_u(ef_char* dst, uint32_t ucs4) {
-  return byte_from(dst, ucs4, koi8::koi8_u_from, KOI8_U);
+  return byte_code(dst, row_lookup(koi8::koi8_u_from, ucs4), KOI8_U);
 }
 TESSEL_TABLE_EXPORT int ef_map_koi8_t_to_ucs4(ef_char* dst, uint16_t code) {
   return byte_to(dst, code, koi8::koi8_t_to, koi8::koi8_t_to_first, 0x00, 0x7F);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_t(ef_char* dst, uint32_t ucs4) {
-  return byte_from(dst, ucs4, koi8::koi8_t_from, KOI8_T);
+  return byte_code(dst, row_lookup(koi8::koi8_t_from, ucs4), KOI8_T);
 }
 
 TESSEL_TABLE_EXPORT int ef_map_georgian_ps_to_ucs4(ef_char* dst, uint16_t code) {
@@ -292,7 +290,7 @@ TESSEL_TABLE_EXPORT int ef_map_georgian_ps_to_ucs4(ef_char* dst, uint16_t code) 
                  0x7E);
 }
 TESSEL_TABLE_EXPORT int ef_map_ucs4_to_georgian_ps(ef_char* dst, uint32_t ucs4) {
-  return byte_from(dst, ucs4, georgian_ps::georgian_ps_from, GEORGIAN_PS);
+  return byte_code(dst, row_lookup(georgian_ps::georgian_ps_from, ucs4), GEORGIAN_PS);
 }
 
 #define CP125X(n)                                                                              \
@@ -300,7 +298,7 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_georgian_ps(ef_char* dst, uint32_t ucs4) 
     return byte_to(dst, code, cp125x::cp125##n##_to, cp125x::cp125##n##_to_first, 0x20, 0x7E); \
   }                                                                                            \
   TESSEL_TABLE_EXPORT int ef_map_ucs4_to_cp125##n(ef_char* dst, uint32_t ucs4) {               \
-    return byte_from(dst, ucs4, cp125x::cp125##n##_from, CP125##n);                            \
+    return byte_code(dst, row_lookup(cp125x::cp125##n##_from, ucs4), CP125##n);                \
   }
 CP125X(0)
 CP125X(1)

@@ -12,37 +12,45 @@
 
 namespace tessel::tables {
 
-// One 256-value row: the elements for values range[0]..range[1], or a null
-// elements pointer when no value of the row is mapped.
-struct row_u32 {
-  const uint32_t* elements;
-  const uint32_t* range;
-};
-struct row_u16 {
-  const uint16_t* elements;
-  const uint32_t* range;
-};
-struct row_u8 {
-  const uint8_t* elements;
-  const uint32_t* range;
+// One 256-value row of a row table: the elements for the low bytes
+// lo..lo+count-1 of the row, at elements[offset..]; count 0 when no value of
+// the row is mapped.
+struct row_span {
+  uint32_t offset;
+  uint16_t count;
+  uint8_t lo;
 };
 
-// Rows indexed by (value >> 8) - first_row; lo..hi is the accepted range.
-template <class Row>
+// Rows indexed by (value >> 8) - first_row, lo..hi the accepted range; the
+// rows' elements one after another in one array. Offsets instead of
+// pointers: a module's tables need no relocation when it is loaded, so they
+// stay shared, read-only pages of the file.
+template <class T, size_t Rows, size_t Size>
 struct row_table {
-  const Row* rows;
   uint32_t first_row;
   uint32_t lo;
   uint32_t hi;
+  row_span rows[Rows];
+  T elements[Size];
 };
 
-// The element for v, 0 when v is outside the table or unmapped.
-template <class Row>
-constexpr uint32_t row_lookup(const row_table<Row>& t, uint32_t v) {
-  if (v < t.lo || v > t.hi) return 0;
-  const Row& r = t.rows[(v >> 8) - t.first_row];
-  if (!r.elements || v < r.range[0] || v > r.range[1]) return 0;
-  return r.elements[(v & 0xFF) - (r.range[0] & 0xFF)];
+// The element for v in rows[] / elements[] of a row table, 0 when v is
+// outside the table or unmapped.
+template <class T>
+constexpr uint32_t row_element(const row_span* rows, const T* elements, uint32_t first_row,
+                               uint32_t lo, uint32_t hi, uint32_t v) {
+  if (v < lo || v > hi) return 0;
+  const row_span& r = rows[(v >> 8) - first_row];
+  uint32_t i = (v & 0xFF) - r.lo;  // wraps below lo
+  if (i >= r.count) return 0;
+  return elements[r.offset + i];
+}
+
+// The element for v, 0 when v is outside the table or unmapped. (One body
+// per element type, not per table size.)
+template <class T, size_t Rows, size_t Size>
+constexpr uint32_t row_lookup(const row_table<T, Rows, Size>& t, uint32_t v) {
+  return row_element(t.rows, t.elements, t.first_row, t.lo, t.hi, v);
 }
 
 // The element of a direct array starting at code `first`, 0 outside it.

@@ -14,9 +14,9 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_uhc(ef_char* dst, uint32_t ucs4) {
 
 namespace {
 
-// Relabels src through a code-to-code row table, keeping its property.
-int relabel(ef_char* dst, const ef_char* src, const row_table<row_u16>& t, int cs) {
-  uint32_t code = row_lookup(t, ef_bytes_to_int(src->ch, src->size));
+// Relabels src as the code a code-to-code row table gave for it, keeping
+// its property.
+int relabel(ef_char* dst, const ef_char* src, uint32_t code, int cs) {
   unsigned char property = src->property;
   if (!set_code2(dst, code, cs)) return 0;
   dst->property = property;
@@ -26,9 +26,10 @@ int relabel(ef_char* dst, const ef_char* src, const row_table<row_u16>& t, int c
 }  // namespace
 
 TESSEL_TABLE_EXPORT int ef_map_johab_to_uhc(ef_char* dst, const ef_char* src) {
-  return relabel(dst, src, uhc::johab_to_uhc, UHC);
+  return relabel(dst, src, row_lookup(uhc::johab_to_uhc, ef_bytes_to_int(src->ch, src->size)), UHC);
 }
 
 TESSEL_TABLE_EXPORT int ef_map_uhc_to_johab(ef_char* dst, const ef_char* src) {
-  return relabel(dst, src, uhc::uhc_to_johab, JOHAB);
+  return relabel(dst, src, row_lookup(uhc::uhc_to_johab, ef_bytes_to_int(src->ch, src->size)),
+                 JOHAB);
 }

@@ -57,10 +57,10 @@ def inverse(mapping, prefer_later=False):
     return inv
 
 
-def _fmt_list(values, width, per_line=12):
+def _fmt_list(values, width, per_line=12, indent="  "):
     lines = []
     for i in range(0, len(values), per_line):
-        lines.append("  " + ", ".join(f"0x{v:0{width}X}" for v in values[i:i + per_line]) + ",")
+        lines.append(indent + ", ".join(f"0x{v:0{width}X}" for v in values[i:i + per_line]) + ",")
     return "\n".join(lines)
 
 
@@ -105,31 +105,36 @@ class Writer:
             hi = keys[-1]
         if keys[0] < lo or keys[-1] > hi:
             raise SystemExit(f"{name}: keys outside 0x{lo:X}..0x{hi:X}")
-        etype, row, width = {32: ("uint32_t", "row_u32", 5), 16: ("uint16_t", "row_u16", 4),
-                             8: ("uint8_t", "row_u8", 2)}[elem_bits]
+        etype, width = {32: ("uint32_t", 5), 16: ("uint16_t", 4), 8: ("uint8_t", 2)}[elem_bits]
         first_row, last_row = lo >> 8, hi >> 8
-        entries = []
+        # One element array for all rows; each row names its part by offset
+        # (no pointers, so the loaded module has nothing to relocate).
+        spans = []
+        elements = []
+        size = 0
         for r in range(first_row, last_row + 1):
             ks = [k for k in keys if k >> 8 == r]
             if not ks:
-                entries.append("{nullptr, nullptr}")
+                spans.append("{0, 0, 0x00}")
                 continue
             a, b = ks[0], ks[-1]
             vals = [mapping.get(k, 0) for k in range(a, b + 1)]
             if any(v >= (1 << elem_bits) for v in vals):
                 raise SystemExit(f"{name}: element above {elem_bits} bits")
-            rn = f"{name}_r{r:02X}"
-            self.parts.append(f"static constexpr uint32_t {rn}_range[2] = {{0x{a:X}, 0x{b:X}}};")
-            self.parts.append(f"static constexpr {etype} {rn}[{len(vals)}] = {{")
-            self.parts.append(_fmt_list(vals, width))
-            self.parts.append("};")
-            entries.append(f"{{{rn}, {rn}_range}}")
-        self.parts.append(f"static constexpr {row} {name}_rows[{len(entries)}] = {{")
-        for i in range(0, len(entries), 4):
-            self.parts.append("  " + ", ".join(entries[i:i + 4]) + ",")
+            elements.append(f"    // 0x{a:X}..0x{b:X}")
+            elements.append(_fmt_list(vals, width, indent="    "))
+            spans.append(f"{{{size}, {len(vals)}, 0x{a & 0xFF:02X}}}")
+            size += len(vals)
+        self.parts.append(f"static constexpr row_table<{etype}, {len(spans)}, {size}> {name} = {{")
+        self.parts.append(f"  0x{first_row:X}, 0x{lo:X}, 0x{hi:X},")
+        self.parts.append("  {")
+        for i in range(0, len(spans), 6):
+            self.parts.append("    " + ", ".join(spans[i:i + 6]) + ",")
+        self.parts.append("  },")
+        self.parts.append("  {")
+        self.parts.extend(elements)
+        self.parts.append("  },")
         self.parts.append("};")
-        self.parts.append(f"static constexpr row_table<{row}> {name} = {{{name}_rows, 0x{first_row:X}, "
-                          f"0x{lo:X}, 0x{hi:X}}};")
         self.parts.append("")
 
     def raw(self, text):
