@@ -28,6 +28,17 @@ function(_quillon_origin_rpath out from_dir)
 endfunction()
 set(CMAKE_BUILD_RPATH "${QUILLON_BUILD_LIBDIR}")
 
+# Installed targets are linked with their install run path already: the
+# build tree has the install's layout (bin/ beside lib/), so $ORIGIN finds
+# the same libraries in both. Rewriting the run path at install time instead
+# makes CMake pad the build-tree one with an empty element, which the loader
+# reads as the current directory: a library in whatever directory a
+# build-tree program is started from would be loaded.
+function(_quillon_install_rpath target rpath)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}"
+                                             BUILD_WITH_INSTALL_RPATH ON)
+endfunction()
+
 set(QUILLON_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter)
 if(QUILLON_WERROR)
   list(APPEND QUILLON_WARNING_FLAGS -Werror)
@@ -91,7 +102,8 @@ function(quillon_add_library target)
   _quillon_code_flags(${target})
   _quillon_origin_rpath(rpath ${CMAKE_INSTALL_LIBDIR})
   set_target_properties(${target} PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "${rpath}")
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  _quillon_install_rpath(${target} "${rpath}")
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${A_INCLUDE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillon>)
@@ -136,12 +148,15 @@ function(quillon_add_plugin target)
   if(A_NO_INSTALL)
     return()
   elseif(A_TABLE)
+    # Table modules link nothing of the project: no run path.
     set(dest ${QUILLON_TESSEL_INSTALL_DIR})
+    _quillon_install_rpath(${target} "")
   else()
+    # Installed one folder below the libraries, built beside them.
     set(dest ${QUILLON_PLUGIN_INSTALL_DIR})
+    _quillon_origin_rpath(rpath ${dest})
+    _quillon_install_rpath(${target} "${rpath};$ORIGIN")
   endif()
-  _quillon_origin_rpath(rpath ${dest})
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
   install(TARGETS ${target} LIBRARY DESTINATION ${dest})
 endfunction()
 
@@ -151,9 +166,9 @@ function(quillon_add_program target)
   add_executable(${target} ${A_SOURCES})
   target_compile_options(${target} PRIVATE ${QUILLON_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE ${A_LINK})
-  _quillon_origin_rpath(rpath ${CMAKE_INSTALL_BINDIR})
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
   if(NOT A_NO_INSTALL)
+    _quillon_origin_rpath(rpath ${CMAKE_INSTALL_BINDIR})
+    _quillon_install_rpath(${target} "${rpath}")
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endfunction()

@@ -26,6 +26,27 @@ for f in "$prefix"/bin/*; do
   esac
 done
 
+# Run paths: every element absolute or $ORIGIN-relative, none empty (an
+# empty element is the current directory: a library planted wherever a
+# program is started from would be loaded). The installed files and the
+# build tree's alike.
+check_runpaths() { # dir
+  find "$1" -type f \( -name '*.so*' -o -perm -u+x \) | while read -r f; do
+    head -c 4 "$f" | grep -q ELF || continue
+    rp=$(readelf -dW "$f" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]$/\1/p')
+    [ -n "$rp" ] || continue
+    case ":$rp:" in *::*) echo "$f: empty element in the run path '$rp'" ;; esac
+    echo "$rp" | tr ':' '\n' | while read -r e; do
+      case "$e" in /* | '$ORIGIN' | '$ORIGIN'/*) ;; *) echo "$f: relative element '$e' in the run path" ;; esac
+    done
+  done
+}
+bad=$(check_runpaths "$prefix"; check_runpaths "$build/bin"; check_runpaths "$build/lib")
+[ -z "$bad" ] || fail "unsafe run paths:
+$bad"
+[ -n "$(readelf -dW "$prefix/bin/tesselconv" | grep 'R[UN]*PATH')" ] || fail "tesselconv has no run path"
+echo "run paths: none empty or relative"
+
 # The installed program on the three table modules' encodings.
 check_conv() { # name from-encoding hex-input expected-utf8
   got=$(printf "$3" | "$prefix/bin/tesselconv" -f "$2" -t UTF-8) || fail "$1: tesselconv exited $?"
