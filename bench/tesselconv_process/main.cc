@@ -2,8 +2,9 @@
 // them: the same input file on standard input, output to /dev/null, in the
 // same run. Prints MB/s of input for each program and mode and the ratios
 // tesselconv / iconv and tesselconv / the faster of iconv and uconv; then
-// the wall time of a 100-byte conversion, and the time and peak memory of
-// one large EUC-JP file.
+// the wall time of 100-byte conversions (one for each table module, both
+// directions, and one needing none), and the time and peak memory of one
+// large EUC-JP file.
 //
 //   tesselconv-process [--mib N] [--repeat N] [--small-runs N] [--big-mib N]
 //                      [--tesselconv PATH] [ENCODING...]
@@ -134,10 +135,23 @@ bool same_file(const std::string &a, const std::string &b) {
   return system(cmd.c_str()) == 0;
 }
 
-struct row {
-  std::string label;
-  std::vector<std::string> tessel, iconv, uconv;  // empty uconv: no such pair
-  std::string input;
+// The 100-byte conversions: a line in each script whose encoding needs a
+// table module, both directions, and one pair that needs none.
+struct small_case {
+  const char *encoding;  // tesselconv's, iconv's and uconv's name
+  const char *module;    // the table module it loads, or "none"
+  const char *text;      // 100 bytes of UTF-8
+};
+const small_case small_cases[] = {
+    {"EUC-JP", "jajp",
+     "Grüße -- 日本語のテキスト、ひらがなとカタカナ。 plain ASCII words to the ends.\n"},
+    {"KOI8-R", "8bits", "Привет -- русский текст, буквы кириллицы. plain ASCII words at end.\n"},
+    {"EUC-KR", "kokr",
+     "한국어 -- 한글 텍스트입니다, 읽기 쉬운 문장. plain ASCII words, all up to the end.\n"},
+    {"GBK", "zh",
+     "中文 -- 简体中文的文本，汉字和标点。 plain ASCII words here, to the very end of it.\n"},
+    {"UTF-16LE", "none",
+     "Grüße -- 日本語のテキスト、ひらがなとカタカナ。 plain ASCII words to the ends.\n"},
 };
 
 }  // namespace
@@ -272,49 +286,68 @@ int main(int argc, char **argv) {
         lowest_cpu_best, differing);
   }
 
-  // A 100-byte conversion: start-up, the table module and the conversion.
-  std::string small = dir + "/small.utf8";
-  if (FILE *f = fopen(small.c_str(), "wb")) {
-    const char text[] =
-        "Grüße -- 日本語のテキスト、ひらがなとカタカナ。 plain ASCII words to the ends.\n";
-    fwrite(text, 1, sizeof(text) - 1, f);  // 100 bytes
-    fclose(f);
-  }
+  // 100-byte conversions: start-up, the table module and the conversion.
   printf(
-      "\n100-byte input, median wall time of %d runs in ms (ratio = tesselconv / iconv), and the "
-      "median "
-      "user + system time (ms, in the clock's steps)\n\n",
+      "\n100-byte input, median wall time of %d interleaved runs in ms (ratio = tesselconv / "
+      "iconv), and the median user + system time (ms, in the clock's steps)\n\n",
       small_runs);
   printf(
-      "| pair | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
-      "|---|---:|---:|---:|---:|---:|---:|\n");
-  const char *small_to[][2] = {{"EUC-JP", "EUC-JP"}, {"UTF-16LE", "UTF-16LE"}};
-  for (auto &p : small_to) {
-    std::vector<std::string> t = {tc, "-f", "UTF-8", "-t", p[0]},
-                             i = {"iconv", "-f", "UTF-8", "-t", p[0]};
-    std::vector<std::string> u = {"uconv", "-f", "UTF-8", "-t", p[1]};
-    std::vector<double> times[3], cpus[3];
-    for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
-      for (int k = 0; k < 3; k++) {
-        if (k == 2 && !uconv) continue;
-        double t0 = now(), cpu = 0;
-        run(k == 0 ? t : k == 1 ? i : u, small.c_str(), "/dev/null", nullptr, &cpu);
-        times[k].push_back(now() - t0);
-        cpus[k].push_back(cpu);
-      }
+      "| pair | module | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
+      "|---|---|---:|---:|---:|---:|---:|---:|\n");
+  int small_rows = 0, small_at_most = 0;
+  double small_highest = 0;
+  for (const small_case &c : small_cases) {
+    std::string utf8 = dir + "/small." + c.encoding + ".utf8",
+                legacy = dir + "/small." + c.encoding + ".in";
+    if (FILE *f = fopen(utf8.c_str(), "wb")) {
+      fputs(c.text, f);
+      fclose(f);
     }
-    // The median: a busy machine adds long outliers to any of the three.
-    auto median_ms = [](std::vector<double> &v) {
-      if (v.empty()) return 0.0;
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2] * 1e3;
-    };
-    double mt = median_ms(times[0]), mi = median_ms(times[1]), mu = median_ms(times[2]);
-    char ustr[32] = "-";
-    if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
-    double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
-    printf("| UTF-8 > %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", p[0], mt, mi, ustr, mt / mi,
-           ct, ci);
+    bool both = strcmp(c.module, "none") != 0;  // UTF-16LE: one direction is enough
+    if (both &&
+        run({"iconv", "-f", "UTF-8", "-t", c.encoding}, utf8.c_str(), legacy.c_str()) != 0) {
+      fprintf(stderr, "tesselconv-process: cannot prepare the 100-byte %s input\n", c.encoding);
+      continue;
+    }
+    for (int dir_i = 0; dir_i < (both ? 2 : 1); dir_i++) {
+      const char *from = dir_i == 0 ? "UTF-8" : c.encoding;
+      const char *to = dir_i == 0 ? c.encoding : "UTF-8";
+      const std::string &in = dir_i == 0 ? utf8 : legacy;
+      std::vector<std::string> t = {tc, "-f", from, "-t", to}, i = {"iconv", "-f", from, "-t", to},
+                               u = {"uconv", "-f", from, "-t", to};
+      std::vector<double> times[3], cpus[3];
+      for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
+        for (int k = 0; k < 3; k++) {
+          if (k == 2 && !uconv) continue;
+          double t0 = now(), cpu = 0;
+          run(k == 0 ? t : k == 1 ? i : u, in.c_str(), "/dev/null", nullptr, &cpu);
+          times[k].push_back(now() - t0);
+          cpus[k].push_back(cpu);
+        }
+      }
+      // The median: a busy machine adds long outliers to any of the three.
+      auto median_ms = [](std::vector<double> &v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2] * 1e3;
+      };
+      double mt = median_ms(times[0]), mi = median_ms(times[1]), mu = median_ms(times[2]);
+      char ustr[32] = "-";
+      if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
+      double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
+      printf("| %s > %s | %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", from, to, c.module, mt,
+             mi, ustr, mt / mi, ct, ci);
+      fflush(stdout);
+      small_rows++;
+      small_at_most += mt <= mi;
+      small_highest = std::max(small_highest, mt / mi);
+    }
+  }
+  if (small_rows > 0) {
+    printf(
+        "\n%d 100-byte rows: tesselconv at or below iconv's wall time on %d (highest ratio "
+        "%.2f)\n",
+        small_rows, small_at_most, small_highest);
   }
 
   // One large file: time and peak memory of each program, once.
