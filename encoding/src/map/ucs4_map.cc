@@ -55,9 +55,10 @@ const std::string &installed_table_dir() {
 }
 
 // The first module that could not be opened, and the directories tried for
-// it, for ef_map_unloaded_module.
+// it, for ef_map_unloaded_module. Plain pointers: no constructor or exit
+// handler for every process that loads the library.
 const char *unloaded_name;
-std::string unloaded_tried;
+char *unloaded_tried;
 
 // Opens a module once per process: the table folder beside the installed
 // library, the configured table directory, then the default search path. A
@@ -82,7 +83,7 @@ bl_dl_handle_t module_handle(module_id id) {
           m.name, tried.c_str());
       if (!unloaded_name) {
         unloaded_name = m.name;
-        unloaded_tried = std::move(tried);
+        unloaded_tried = strdup(tried.c_str());  // kept for the process
       }
     }
   }
@@ -694,7 +695,7 @@ EF_EXPORT int ef_map_uhc_to_ksc5601_1987(ef_char *dst, const ef_char *src) {
 }
 
 EF_EXPORT const char *ef_map_unloaded_module(const char **tried) {
-  if (tried) *tried = unloaded_name ? unloaded_tried.c_str() : nullptr;
+  if (tried) *tried = unloaded_name ? (unloaded_tried ? unloaded_tried : "") : nullptr;
   return unloaded_name;
 }
 
