@@ -292,8 +292,9 @@ int main(int argc, char **argv) {
       "iconv), and the median user + system time (ms, in the clock's steps)\n\n",
       small_runs);
   printf(
-      "| pair | module | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv |\n"
-      "|---|---|---:|---:|---:|---:|---:|---:|\n");
+      "| pair | module | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv | same "
+      "bytes as iconv |\n"
+      "|---|---|---:|---:|---:|---:|---:|---:|---|\n");
   int small_rows = 0, small_at_most = 0;
   double small_highest = 0;
   for (const small_case &c : small_cases) {
@@ -315,6 +316,9 @@ int main(int argc, char **argv) {
       const std::string &in = dir_i == 0 ? utf8 : legacy;
       std::vector<std::string> t = {tc, "-f", from, "-t", to}, i = {"iconv", "-f", from, "-t", to},
                                u = {"uconv", "-f", from, "-t", to};
+      std::string tout = dir + "/out.tessel", iout = dir + "/out.iconv";
+      bool same = run(t, in.c_str(), tout.c_str()) == 0 && run(i, in.c_str(), iout.c_str()) == 0 &&
+                  same_file(tout, iout);
       std::vector<double> times[3], cpus[3];
       for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
         for (int k = 0; k < 3; k++) {
@@ -335,8 +339,8 @@ int main(int argc, char **argv) {
       char ustr[32] = "-";
       if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
       double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
-      printf("| %s > %s | %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f |\n", from, to, c.module, mt,
-             mi, ustr, mt / mi, ct, ci);
+      printf("| %s > %s | %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f | %s |\n", from, to, c.module,
+             mt, mi, ustr, mt / mi, ct, ci, same ? "yes" : "NO");
       fflush(stdout);
       small_rows++;
       small_at_most += mt <= mi;
