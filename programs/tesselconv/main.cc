@@ -16,10 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 #include <tessel/ef_ucs4_map.h>
@@ -150,25 +146,32 @@ void block_fatal_signals(sigset_t *old) {
   sigprocmask(SIG_BLOCK, &set, old);
 }
 
-// Follows a chain of symbolic links to the path they end in, which may not
-// exist yet (a dangling link names the file to create).
-std::string resolve_links(const std::string &path) {
-  std::string p = path;
+// The longest output path handled, with room for the temporary suffix.
+constexpr size_t path_room = PATH_MAX + 16;
+constexpr char temp_suffix[] = ".XXXXXX";
+
+// Follows a chain of symbolic links from `path` to the path they end in,
+// which may not exist yet (a dangling link names the file to create), into
+// p[path_room]; false when a path is too long.
+bool resolve_links(const char *path, char *p) {
+  size_t len = strlen(path);
+  if (len >= path_room) return false;
+  memcpy(p, path, len + 1);
   for (int hops = 0; hops < 40; hops++) {
     struct stat st;
-    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (lstat(p, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     char buf[PATH_MAX];
-    ssize_t n = readlink(p.c_str(), buf, sizeof(buf) - 1);
-    if (n < 0) return p;
+    ssize_t n = readlink(p, buf, sizeof(buf) - 1);
+    if (n < 0) return true;
     buf[n] = '\0';
-    if (buf[0] == '/') {
-      p = buf;
-    } else {
-      size_t slash = p.rfind('/');
-      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + buf;
-    }
+    // An absolute target replaces the path; a relative one replaces its
+    // last component.
+    const char *slash = strrchr(p, '/');
+    size_t dir = buf[0] == '/' || !slash ? 0 : static_cast<size_t>(slash - p) + 1;
+    if (dir + static_cast<size_t>(n) >= path_room) return false;
+    memcpy(p + dir, buf, static_cast<size_t>(n) + 1);
   }
-  return p;
+  return true;
 }
 
 // Output sink: standard output, the named file, or a temporary file beside
@@ -176,8 +179,8 @@ std::string resolve_links(const std::string &path) {
 // read whole before it is overwritten).
 struct sink {
   int fd = 1;
-  std::string name = "standard output";
-  std::string final_path, temp_path;
+  const char *name = "standard output";
+  char final_path[path_room] = "", temp_path[path_room] = "";
   bool failed = false;
 
   bool open(const char *path) {
@@ -189,21 +192,21 @@ struct sink {
       fd = ::open(path, O_WRONLY | O_TRUNC);
     } else {
       // Through symbolic links, replace the file they end in.
-      std::string target = resolve_links(path);
-      std::string tmpl = target + ".XXXXXX";
-      if (tmpl.size() >= sizeof(temp_for_signal)) {
+      char target[path_room], tmpl[path_room];
+      if (!resolve_links(path, target) ||
+          strlen(target) + sizeof(temp_suffix) > sizeof(temp_for_signal)) {
         errno = ENAMETOOLONG;
         fd = -1;
       } else {
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
+        memcpy(tmpl, target, strlen(target));
+        memcpy(tmpl + strlen(target), temp_suffix, sizeof(temp_suffix));
         sigset_t old;
         block_fatal_signals(&old);
-        fd = mkstemp(buf.data());
+        fd = mkstemp(tmpl);
         if (fd >= 0) {
-          memcpy(temp_for_signal, buf.data(), buf.size());
-          temp_path = buf.data();
-          final_path = target;
+          memcpy(temp_for_signal, tmpl, strlen(tmpl) + 1);
+          memcpy(temp_path, tmpl, strlen(tmpl) + 1);
+          memcpy(final_path, target, strlen(target) + 1);
         }
         sigprocmask(SIG_SETMASK, &old, nullptr);
       }
@@ -234,7 +237,7 @@ struct sink {
       ssize_t w = ::write(fd, p, n);
       if (w < 0) {
         if (errno == EINTR) continue;
-        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name, strerror(errno));
         failed = true;
         return false;
       }
@@ -250,22 +253,22 @@ struct sink {
     bool ok = !failed;
     if (fd != 1) {
       if (close(fd) != 0 && ok) {
-        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name, strerror(errno));
         ok = false;
       }
       fd = 1;
     }
-    if (!temp_path.empty()) {
-      if (ok && keep && rename(temp_path.c_str(), final_path.c_str()) != 0) {
-        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name.c_str(), strerror(errno));
+    if (temp_path[0]) {
+      if (ok && keep && rename(temp_path, final_path) != 0) {
+        fprintf(stderr, "%s: cannot write to '%s': %s\n", prog, name, strerror(errno));
         ok = false;
       }
-      if (!ok || !keep) unlink(temp_path.c_str());
+      if (!ok || !keep) unlink(temp_path);
       sigset_t old;
       block_fatal_signals(&old);
       temp_for_signal[0] = '\0';
       sigprocmask(SIG_SETMASK, &old, nullptr);
-      temp_path.clear();
+      temp_path[0] = '\0';
     }
     return ok;
   }
@@ -305,10 +308,20 @@ bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n
 bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void),
                     ef_conv *conv, sink &out, input_stats &stats, bool *read_failed) {
   // Left uninitialised: a small input touches only the pages it uses.
-  std::unique_ptr<unsigned char[]> in_buf(
-      new unsigned char[chunk_size + max_carry]);  // room for a carried tail
-  std::unique_ptr<unsigned char[]> out_buf(new unsigned char[out_size]);
-  unsigned char *const buf = in_buf.get(), *const obuf = out_buf.get();
+  struct buffers {
+    unsigned char *in = static_cast<unsigned char *>(malloc(chunk_size + max_carry));  // + carry
+    unsigned char *out = static_cast<unsigned char *>(malloc(out_size));
+    ~buffers() {
+      free(in);
+      free(out);
+    }
+  } bufs;
+  if (!bufs.in || !bufs.out) {
+    fprintf(stderr, "%s: out of memory\n", prog);
+    *read_failed = true;
+    return true;
+  }
+  unsigned char *const buf = bufs.in, *const obuf = bufs.out;
   size_t carry = 0;
   unsigned long long consumed = 0;  // stream offset of buf[0]
   parser->init(parser);
@@ -513,10 +526,12 @@ int main(int argc, char **argv) {
     ef_set_skip_listener(count_skipped, nullptr);
   }
 
-  std::vector<const char *> files(argv + optind, argv + argc);
-  if (files.empty()) files.push_back("-");
+  static const char *const standard_input[] = {"-"};
+  const char *const *files = optind < argc ? argv + optind : standard_input;
+  int file_count = optind < argc ? argc - optind : 1;
   bool read_failed = false, problems = false, write_ok = true, any_missing = false;
-  for (const char *file : files) {
+  for (int fi = 0; fi < file_count; fi++) {
+    const char *file = files[fi];
     bool is_stdin = strcmp(file, "-") == 0;
     const char *name = is_stdin ? "standard input" : file;
     int fd = is_stdin ? 0 : open(file, O_RDONLY);
