@@ -294,6 +294,10 @@ int main(int argc, char **argv) {
   winsize ws = outer_size();
   std::string error;
   bool remote = strncmp(argv[optind], "ssh://", 6) == 0;
+  if (remote && (argv[optind][6] == '\0' || argv[optind][6] == '/' || argv[optind][6] == ':')) {
+    fprintf(stderr, "%s: no host in '%s'\n", prog, argv[optind]);
+    return 2;
+  }
   // Questions an SSH connection asks are answered on the terminal before
   // it turns raw.
   winsize cs = child_size(ws, im != nullptr);

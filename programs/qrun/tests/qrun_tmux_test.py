@@ -302,7 +302,9 @@ def run_cases(tmp):
                        (["--toggle=F5", "-m", "kbd", "--", "true"], "unknown toggle key"),
                        (["-x", "--", "true"], "unknown option"),
                        (["--encoding"], "option without its argument"),
-                       ([], "no command")]:
+                       ([], "no command"),
+                       (["ssh://"], "ssh:// without a host"),
+                       (["ssh:///bin/true"], "ssh:// without a host before the command")]:
         r = subprocess.run([q, *args], capture_output=True, text=True)
         check(f"{what}: status 2 and a message",
               r.returncode == 2 and r.stderr.startswith("qrun: ")
