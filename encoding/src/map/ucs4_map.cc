@@ -1,7 +1,9 @@
 // Mapping between charsets through UCS-4: the mapping table, the lookup
 // caches, the preference lists, the built-in algorithmic mappings and the
 // lazy loading of the table modules.
+#include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -47,11 +49,42 @@ module_slot modules[MOD_COUNT] = {
     {TESSEL_MODULE_PREFIX "tessel_kokr", nullptr, false},
 };
 
-// The table folder beside the installed libtessel, or "" when unknown.
-const std::string &installed_table_dir() {
-  static const std::string dir = ombu::module_dir_beside(
-      reinterpret_cast<const void *>(&ef_map_to_ucs4), QUILLON_TESSEL_SUBDIR);
+// The table folder beside the installed libtessel, named as the loader
+// named the library (".../bin/../lib/tessel/"), or "" when unknown. Taken
+// as it is: resolving it (ombu::module_dir_beside) is only for messages.
+const char *table_dir_beside() {
+  static char dir[PATH_MAX];
+  static bool done;
+  if (!done) {
+    done = true;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
+        info.dli_fname[0] == '/') {
+      size_t n = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
+      size_t sub = sizeof(QUILLON_TESSEL_SUBDIR) - 1;
+      if (n + sub < sizeof(dir)) {
+        memcpy(dir, info.dli_fname, n);
+        memcpy(dir + n, QUILLON_TESSEL_SUBDIR, sub + 1);
+      }
+    }
+  }
   return dir;
+}
+
+// Opens dir/lib<name>.so, the modules' file name, with the path put together
+// by hand (a small conversion then runs none of stdio's formatting code);
+// anything else bl_dl_open tries after it.
+bl_dl_handle_t open_module(const char *dir, const char *name) {
+  char path[PATH_MAX];
+  size_t d = strlen(dir), n = strlen(name);
+  if (d + n + sizeof("lib.so") <= sizeof(path)) {
+    memcpy(path, dir, d);
+    memcpy(path + d, "lib", 3);
+    memcpy(path + d + 3, name, n);
+    memcpy(path + d + 3 + n, ".so", sizeof(".so"));
+    if (void *h = dlopen(path, RTLD_LAZY)) return h;
+  }
+  return bl_dl_open(dir, name);
 }
 
 // The first module that could not be opened, and the directories tried for
@@ -67,15 +100,20 @@ bl_dl_handle_t module_handle(module_id id) {
   module_slot &m = modules[id];
   if (!m.tried) {
     m.tried = true;
-    const std::string &beside = installed_table_dir();
-    bool use_beside = !beside.empty() && beside != QUILLON_TESSEL_DIR;
-    if (use_beside) m.handle = bl_dl_open(beside.c_str(), m.name);
-    if (!m.handle) m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
-    if (!m.handle) m.handle = bl_dl_open("", m.name);
+    const char *beside = table_dir_beside();
+    bool use_beside = beside[0] && strcmp(beside, QUILLON_TESSEL_DIR) != 0;
+    if (use_beside) m.handle = open_module(beside, m.name);
+    if (!m.handle) m.handle = open_module(QUILLON_TESSEL_DIR, m.name);
+    if (!m.handle) m.handle = open_module("", m.name);
     if (m.handle) {
       bl_dl_close_at_exit(m.handle);
     } else {
-      std::string tried = (use_beside ? beside + ", " : std::string()) + QUILLON_TESSEL_DIR +
+      // The folder beside the library as messages name it (once, when it
+      // is not the configured one).
+      std::string plain = ombu::module_dir_beside(reinterpret_cast<const void *>(&ef_map_to_ucs4),
+                                                  QUILLON_TESSEL_SUBDIR);
+      bool name_beside = !plain.empty() && plain != QUILLON_TESSEL_DIR;
+      std::string tried = (name_beside ? plain + ", " : std::string()) + QUILLON_TESSEL_DIR +
                           " and the default library path";
       errno = 0;  // what the failed opens left is no cause worth showing
       bl_error_printf(
