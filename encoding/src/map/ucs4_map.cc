@@ -36,75 +36,61 @@ namespace {
 
 enum module_id { MOD_8BITS, MOD_JAJP, MOD_ZH, MOD_KOKR, MOD_COUNT };
 
+// A module's state. All of the loader's state lives in this initialised
+// array and in the initialised symbol caches below, so it sits in .data, on
+// a page the loader writes anyway when it relocates the library: zeroed
+// state would sit in .bss and fault fresh pages in, on the first read and
+// again on the first write, in every process that loads a module.
 struct module_slot {
   const char *name;
   bl_dl_handle_t handle;
   bool tried;
+  int failed;        // 1 for the first module that could not be opened, 2 next...
+  char *tried_dirs;  // where it was looked for, once it failed
 };
 
 module_slot modules[MOD_COUNT] = {
-    {TESSEL_MODULE_PREFIX "tessel_8bits", nullptr, false},
-    {TESSEL_MODULE_PREFIX "tessel_jajp", nullptr, false},
-    {TESSEL_MODULE_PREFIX "tessel_zh", nullptr, false},
-    {TESSEL_MODULE_PREFIX "tessel_kokr", nullptr, false},
+    {TESSEL_MODULE_PREFIX "tessel_8bits", nullptr, false, 0, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_jajp", nullptr, false, 0, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_zh", nullptr, false, 0, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_kokr", nullptr, false, 0, nullptr},
 };
 
-// The table folder beside the installed libtessel, named as the loader
-// named the library (".../bin/../lib/tessel/"), or "" when unknown. Taken
-// as it is: resolving it (ombu::module_dir_beside) is only for messages.
-const char *table_dir_beside() {
-  static char dir[PATH_MAX];
-  static bool done;
-  if (!done) {
-    done = true;
-    Dl_info info;
-    if (dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
-        info.dli_fname[0] == '/') {
-      size_t n = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
-      size_t sub = sizeof(QUILLON_TESSEL_SUBDIR) - 1;
-      if (n + sub < sizeof(dir)) {
-        memcpy(dir, info.dli_fname, n);
-        memcpy(dir + n, QUILLON_TESSEL_SUBDIR, sub + 1);
-      }
-    }
-  }
-  return dir;
+// Opens <dir, dir_len><sub>lib<name>.so, the modules' file name, with the
+// path put together by hand (a small conversion then runs none of stdio's
+// formatting code) in a small buffer (a longer path than bl_dl_open takes
+// is not tried).
+bl_dl_handle_t open_module(const char *dir, size_t dir_len, const char *sub, const char *name) {
+  char path[512];
+  size_t s = strlen(sub), n = strlen(name);
+  if (dir_len + s + n + sizeof("lib.so") > sizeof(path)) return nullptr;
+  char *p = path;
+  memcpy(p, dir, dir_len);
+  memcpy(p += dir_len, sub, s);
+  memcpy(p += s, "lib", 3);
+  memcpy(p += 3, name, n);
+  memcpy(p + n, ".so", sizeof(".so"));
+  return dlopen(path, RTLD_LAZY);
 }
-
-// Opens dir/lib<name>.so, the modules' file name, with the path put together
-// by hand (a small conversion then runs none of stdio's formatting code);
-// anything else bl_dl_open tries after it.
-bl_dl_handle_t open_module(const char *dir, const char *name) {
-  char path[PATH_MAX];
-  size_t d = strlen(dir), n = strlen(name);
-  if (d + n + sizeof("lib.so") <= sizeof(path)) {
-    memcpy(path, dir, d);
-    memcpy(path + d, "lib", 3);
-    memcpy(path + d + 3, name, n);
-    memcpy(path + d + 3 + n, ".so", sizeof(".so"));
-    if (void *h = dlopen(path, RTLD_LAZY)) return h;
-  }
-  return bl_dl_open(dir, name);
-}
-
-// The first module that could not be opened, and the directories tried for
-// it, for ef_map_unloaded_module. Plain pointers: no constructor or exit
-// handler for every process that loads the library.
-const char *unloaded_name;
-char *unloaded_tried;
 
 // Opens a module once per process: the table folder beside the installed
-// library, the configured table directory, then the default search path. A
-// module that cannot be opened stays unavailable, and says so once.
+// library (named as the loader named the library, ".../bin/../lib/tessel/";
+// resolving it, ombu::module_dir_beside, is only for messages), the
+// configured table directory, then the default search path. A module that
+// cannot be opened stays unavailable, and says so once.
 bl_dl_handle_t module_handle(module_id id) {
   module_slot &m = modules[id];
   if (!m.tried) {
     m.tried = true;
-    const char *beside = table_dir_beside();
-    bool use_beside = beside[0] && strcmp(beside, QUILLON_TESSEL_DIR) != 0;
-    if (use_beside) m.handle = open_module(beside, m.name);
-    if (!m.handle) m.handle = open_module(QUILLON_TESSEL_DIR, m.name);
-    if (!m.handle) m.handle = open_module("", m.name);
+    Dl_info info;
+    bool beside = dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) &&
+                  info.dli_fname && info.dli_fname[0] == '/';
+    if (beside) {
+      size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
+      m.handle = open_module(info.dli_fname, dir_len, QUILLON_TESSEL_SUBDIR, m.name);
+    }
+    if (!m.handle) m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
+    if (!m.handle) m.handle = bl_dl_open("", m.name);
     if (m.handle) {
       bl_dl_close_at_exit(m.handle);
     } else {
@@ -119,34 +105,42 @@ bl_dl_handle_t module_handle(module_id id) {
       bl_error_printf(
           "Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
           m.name, tried.c_str());
-      if (!unloaded_name) {
-        unloaded_name = m.name;
-        unloaded_tried = strdup(tried.c_str());  // kept for the process
+      m.failed = 1;
+      for (const module_slot &other : modules) {
+        if (&other != &m && other.failed) m.failed++;
       }
+      m.tried_dirs = strdup(tried.c_str());  // kept for the process
     }
   }
   return m.handle;
 }
 
+// What a symbol cache holds until its symbol is resolved. Not null: an
+// initialised pointer sits in .data, on the page the loader writes anyway
+// when it relocates the library, where a null one would sit in .bss and
+// fault a fresh page in on its first read and again on its first write.
+char unresolved_mark;
+
 // Resolves a symbol on first use; a failed resolution is retried next time.
 void *module_symbol(module_id id, const char *symbol, void *&cache) {
-  if (cache) return cache;
+  if (cache != &unresolved_mark) return cache;
   bl_dl_handle_t h = module_handle(id);
   if (!h) return nullptr;
-  cache = reinterpret_cast<void *>(bl_dl_func_symbol(h, symbol));
-  return cache;
+  void *f = bl_dl_func_symbol(h, symbol);
+  if (f) cache = f;
+  return f;
 }
 
 template <module_id Mod, const char *Name>
 int fwd_from(ef_char *dst, uint32_t ucs4) {
-  static void *fn;
+  static void *fn = &unresolved_mark;
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<ef_map_ucs4_to_func_t>(f)(dst, ucs4) : 0;
 }
 
 template <module_id Mod, const char *Name>
 int fwd_to(ef_char *dst, uint16_t code) {
-  static void *fn;
+  static void *fn = &unresolved_mark;
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<ef_map_to_ucs4_func_t>(f)(dst, code) : 0;
 }
@@ -155,7 +149,7 @@ using char_to_char_func_t = int (*)(ef_char *, const ef_char *);
 
 template <module_id Mod, const char *Name>
 int fwd_char(ef_char *dst, const ef_char *src) {
-  static void *fn;
+  static void *fn = &unresolved_mark;
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<char_to_char_func_t>(f)(dst, src) : 0;
 }
@@ -733,8 +727,14 @@ EF_EXPORT int ef_map_uhc_to_ksc5601_1987(ef_char *dst, const ef_char *src) {
 }
 
 EF_EXPORT const char *ef_map_unloaded_module(const char **tried) {
-  if (tried) *tried = unloaded_name ? (unloaded_tried ? unloaded_tried : "") : nullptr;
-  return unloaded_name;
+  for (const module_slot &m : modules) {
+    if (m.failed == 1) {
+      if (tried) *tried = m.tried_dirs ? m.tried_dirs : "";
+      return m.name;
+    }
+  }
+  if (tried) *tried = nullptr;
+  return nullptr;
 }
 
 }  // extern "C"
