@@ -305,6 +305,22 @@ bool only_controls(ef_parser *(*make)(void), const unsigned char *tail, size_t n
   return ok;
 }
 
+// True when the encoding reads the byte 0x0A alone as a line feed; then
+// it is never part of another character (not so in UTF-16 or UTF-32).
+bool line_feed_alone(ef_parser *(*make)(void)) {
+  const unsigned char lf = '\n';
+  ef_parser *p = make();
+  if (!p) return false;
+  p->set_input(p, &lf, 1);
+  ef_char ch;
+  bool ok = p->next_char(p, &ch) && p->remaining == 0 &&
+            ((ch.cs == US_ASCII && ch.size == 1 && ch.ch[0] == '\n') ||
+             (ch.cs == ISO10646_UCS4 && ch.size == 4 && ch.ch[3] == '\n' && !ch.ch[0] &&
+              !ch.ch[1] && !ch.ch[2]));
+  p->destroy(p);
+  return ok;
+}
+
 bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*parser_new)(void),
                     ef_conv *conv, sink &out, input_stats &stats, bool *read_failed) {
   // Left uninitialised: a small input touches only the pages it uses.
@@ -324,9 +340,28 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*pa
   unsigned char *const buf = bufs.in, *const obuf = bufs.out;
   size_t carry = 0;
   unsigned long long consumed = 0;  // stream offset of buf[0]
+  // What follows the last line end of a chunk (when that is near its end)
+  // waits for the next chunk, so that the converter sees each character
+  // with the one after it, as in one buffer: the JIS X 0213 encodings write
+  // a letter followed by its combining mark as one code, and a letter last
+  // in a buffer is written alone.
+  const bool hold_lines = line_feed_alone(parser_new);
   parser->init(parser);
   current.parser = parser;
   current.stats = &stats;
+  // Converts buf[0, len); returns the bytes left unread at its end (the
+  // beginning of a character), or (size_t)-1 when the output failed.
+  auto convert_buffer = [&](size_t len) -> size_t {
+    current.buffer = buf;
+    current.buffer_len = len;
+    current.buffer_offset = consumed;
+    parser->set_input(parser, buf, len);
+    size_t n;
+    while ((n = conv->convert(conv, obuf, out_size, parser)) > 0) {
+      if (!out.write_all(obuf, n)) return static_cast<size_t>(-1);
+    }
+    return parser->at_end ? parser->remaining : 0;
+  };
   for (;;) {
     ssize_t r = read(fd, buf + carry, chunk_size);
     if (r < 0) {
@@ -337,25 +372,37 @@ bool convert_stream(int fd, const char *name, ef_parser *parser, ef_parser *(*pa
     }
     if (r == 0) break;
     size_t len = carry + static_cast<size_t>(r);
-    current.buffer = buf;
-    current.buffer_len = len;
-    current.buffer_offset = consumed;
-    parser->set_input(parser, buf, len);
-    size_t n;
-    while ((n = conv->convert(conv, obuf, out_size, parser)) > 0) {
-      if (!out.write_all(obuf, n)) return false;
+    size_t use = len;
+    if (hold_lines) {
+      size_t lo = len > max_carry / 2 ? len - max_carry / 2 : 0;
+      for (size_t i = len; i > lo; i--) {
+        if (buf[i - 1] == '\n') {
+          use = i;
+          break;
+        }
+      }
     }
+    size_t left = convert_buffer(use);
+    if (left == static_cast<size_t>(-1)) return false;
     // What the parser left is the beginning of a character: keep it.
-    carry = parser->at_end ? parser->remaining : 0;
-    if (carry > max_carry) {
+    if (left > max_carry - (len - use)) {
       // Far longer than any character or escape sequence: give it up as
       // malformed rather than grow without bound.
-      if (stats.malformed == 0) stats.first_malformed = consumed + (len - carry);
-      stats.malformed += carry;
-      carry = 0;
+      if (stats.malformed == 0) stats.first_malformed = consumed + (use - left);
+      stats.malformed += left;
+      left = 0;
     }
-    memmove(buf, parser->cur, carry);
+    carry = left + (len - use);
+    memmove(buf, buf + use - left, carry);
     consumed += len - carry;
+  }
+  if (carry > 0) {
+    // The rest held back at the last line end, and a tail that stays cut.
+    size_t left = convert_buffer(carry);
+    if (left == static_cast<size_t>(-1)) return false;
+    memmove(buf, buf + carry - left, left);
+    consumed += carry - left;
+    carry = left;
   }
   if (carry > 0 && !only_controls(parser_new, buf, carry)) {
     if (stats.malformed == 0) stats.first_malformed = consumed;

@@ -267,6 +267,10 @@ def iconv(args, data=b""):
 class AgainstIconv(unittest.TestCase):
     def same(self, args, data, status=None):
         ours, theirs = run(args, data), iconv(args, data)
+        if len(ours.stdout) > 4096 and ours.stdout != theirs.stdout:  # no diff of megabytes
+            i = next((i for i, (a, b) in enumerate(zip(ours.stdout, theirs.stdout)) if a != b),
+                     min(len(ours.stdout), len(theirs.stdout)))
+            self.fail("%s: differs from iconv at byte %d" % (args, i))
         self.assertEqual(ours.stdout, theirs.stdout, args)
         self.assertEqual(ours.returncode, theirs.returncode if status is None else status, (args, ours.stderr))
         return ours
@@ -291,6 +295,25 @@ class AgainstIconv(unittest.TestCase):
                 self.same(["-f", "ISO_8859-" + part, "-t", "UTF-16LE"], data * 3000)
         r = run(["-f", "ISO-2022-8859-1", "-t", "UTF-8"], b"\x1b$B\x30\x21\x1b(Ba\xe9")
         self.assertEqual((r.returncode, r.stdout), (0, "亜aé".encode()))
+
+    def test_jisx0213_letters_and_marks_across_chunks(self):
+        # A letter and its combining mark are one code in the JIS X 0213
+        # encodings (か U+309A is A4 F7); lines of varied length put pairs
+        # on every side of the 64 KiB chunk boundaries, and a file of one
+        # pair a line converts back byte for byte.
+        line = "か゚き゚ㇷ゚˩˥æ̀ɚ́ト゚"
+        text = "".join(line[: 1 + i % len(line)] + "x" * (i % 7) + "\n" for i in range(40000))
+        for enc in ["EUC-JISX0213", "SHIFT_JISX0213"]:
+            with self.subTest(enc=enc):
+                r = self.same(["-f", "UTF-8", "-t", enc], text.encode())
+                # (Not beside iconv: glibc's EUC-JISX0213 reader, given this
+                # file, writes U+0300 without end after 32 KiB of output.)
+                back = run(["-f", enc, "-t", "UTF-8"], r.stdout)
+                self.assertEqual(back.returncode, 0, back.stderr)
+                self.assertTrue(back.stdout == text.encode(), "read back differs")
+                pairs = iconv(["-f", "UTF-8", "-t", enc], "か゚\nき゚\nㇷ゚\n˩˥\næ̀\nɚ́\nト゚\n".encode()).stdout
+                back = run(["-f", "UTF-8", "-t", enc], run(["-f", enc, "-t", "UTF-8"], pairs).stdout)
+                self.assertEqual((back.returncode, back.stdout), (0, pairs))
 
     def test_stateful_outputs_end_in_the_initial_state(self):
         # As iconv writes them; read back (also concatenated) with nothing
