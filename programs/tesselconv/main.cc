@@ -641,6 +641,15 @@ int main(int argc, char **argv) {
   ef_set_skip_listener(nullptr, nullptr);
   parser->destroy(parser);
   conv->destroy(conv);
-  if (failed) return 2;
-  return problems ? 1 : 0;
+  int status = failed ? 2 : problems ? 1 : 0;
+#ifndef TESSELCONV_NORMAL_EXIT
+  // Everything is written (through write(2); standard output's stdio
+  // buffer is not used on this path) and closed: end at once, without the
+  // libraries' exit handlers and destructors, which have nothing left to do
+  // but would fault their pages in. (Sanitizer builds return, so that the
+  // leak check runs.)
+  _exit(status);
+#else
+  return status;
+#endif
 }
