@@ -19,6 +19,7 @@
 
 #include "bulk/to_ucs4_pages.h"
 #include "bulk/recognised_parsers.h"
+#include "core/parser_kind.h"
 #include "iso2022/iso2022_parser_internal.h"
 
 #define TESSEL_FUSED_INLINE inline __attribute__((always_inline))
@@ -90,13 +91,13 @@ struct iso2022_src {
   // False when the parser is not in a state the fused path covers.
   bool make(ef_parser *parser) {
     auto *p = reinterpret_cast<ef_iso2022_parser *>(parser);
-    if (p->non_iso2022_cs != -1 || p->non_iso2022_start == xct_parser_start) return false;
+    if (p->non_iso2022_cs != -1) return false;
     // The mark of a JIS X 0213 pair code is owed: next_char delivers it.
     if (jisx0213_mark_due(iso2022_pair(p), parser)) return false;
     obj = p;
     gl = half_of(p->gl);
     gr = half_of(p->gr);
-    bool euctw_parser = parser->next_char == fused_euctw_next;
+    bool euctw_parser = parser_kind_of(parser) == parser_kind::euctw;
     ss2 = shifted_half_of(p->g2, euctw_parser);
     ss3 = shifted_half_of(p->g3, euctw_parser);
     int32_t gls = p->gl ? *p->gl : CS_UNKNOWN;

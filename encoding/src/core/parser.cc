@@ -2,6 +2,7 @@
 #include <tessel/ef_parser.h>
 
 #include "core/parser_base.h"
+#include "core/parser_kind.h"
 #include "unicode/utf_decode.h"
 
 namespace tessel {
@@ -38,6 +39,8 @@ EF_EXPORT void __ef_parser_full_reset(ef_parser *parser) { tessel::parser_full_r
 // for the commonest parsers.
 EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
   using namespace tessel;
+  // The three function comparisons are cheaper here, per character, than
+  // reading the parser's kind.
   auto next = parser->next_char;
   if (next == utf8_next_char) {
     return parser_next_char_skipping(parser, ch,
@@ -66,6 +69,8 @@ namespace tessel {
 void report_skip(ef_parser *p, const unsigned char *bytes, size_t count) {
   if (skip_listener && count) skip_listener(skip_listener_ctx, p, bytes, count);
 }
+
+void parser_destroy(ef_parser *parser) { bl_free(tag_of(parser)); }
 
 void parser_set_input(ef_parser *parser, const unsigned char *bytes, size_t len) {
   parser->cur = bytes;

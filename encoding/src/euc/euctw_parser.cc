@@ -33,10 +33,8 @@ int euctw_next_char(ef_parser *parser, ef_char *ch) {
 
 }  // namespace
 
-const tessel::fused_next_fn tessel::fused_euctw_next = euctw_next_char;
-
 EF_EXPORT ef_parser *ef_euctw_parser_new(void) {
   return tessel::iso2022_parser_new_as<
       tessel::iso2022_initial{US_ASCII, CNS11643_1992_1, CNS11643_1992_EUCTW_G2, CS_UNKNOWN, 0, 1},
-      euctw_next_char>();
+      euctw_next_char, tessel::parser_kind::euctw>();
 }

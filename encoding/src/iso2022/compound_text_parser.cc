@@ -15,10 +15,9 @@ namespace {
 constexpr unsigned char kSTX = 0x02;
 
 struct xct_parser {
-  ef_iso2022_parser iso2022;
-  jisx0213_pending pair;  // the engine's, as in iso2022_parser_obj
-  int32_t segment_left;   // bytes of the current segment not yet delivered
-  int32_t segment_cs;     // charset of the current segment, -1 when none
+  iso2022_parser_obj engine;
+  int32_t segment_left;  // bytes of the current segment not yet delivered
+  int32_t segment_cs;    // charset of the current segment, -1 when none
   unsigned char big5_buggy;
 
   // Segment state at the engine's last mark, so that bytes given back (by
@@ -32,8 +31,6 @@ struct xct_parser {
   const unsigned char *saved_cur;
   const unsigned char *after_cur;  // position after the last character returned
 };
-
-static_assert(offsetof(xct_parser, pair) == offsetof(iso2022_parser_obj, pair), "xct layout");
 
 struct segment_name {
   int32_t sequence;  // non_iso2022_cs of ESC % / 1 (0xA1) or ESC % / 2 (0xA2)
@@ -56,6 +53,12 @@ constexpr unsigned char kDuplicatedHeader[10] = {kSTX, 0x80, 0x89, 'B', 'I',
                                                  'G',  '5',  '-',  '0', kSTX};
 
 inline xct_parser *as_xct(ef_iso2022_parser *p) { return reinterpret_cast<xct_parser *>(p); }
+
+// The engine's hooks: entering an ESC % segment (non_iso2022_start), and
+// the segment state its marks save and its resets restore.
+int xct_parser_start(ef_iso2022_parser *ip);
+void xct_parser_save(ef_iso2022_parser *ip);
+void xct_parser_restore(ef_iso2022_parser *ip);
 
 int fail_incomplete(ef_iso2022_parser *p) {
   iso2022_parser_reset_to_mark(p);
@@ -87,8 +90,8 @@ int xct_next(ef_iso2022_parser *ip, ef_char *ch) {
 // A converter that cannot write a character rewinds the parser to the
 // mark with the base reset; the segment counters are rewound here.
 void sync_after_rewind(xct_parser *p) {
-  const unsigned char *cur = p->iso2022.parser.cur;
-  if (p->tracking && cur == p->saved_cur && cur != p->after_cur) xct_parser_restore(&p->iso2022);
+  const unsigned char *cur = p->engine.pub.parser.cur;
+  if (p->tracking && cur == p->saved_cur && cur != p->after_cur) xct_parser_restore(&p->engine.pub);
 }
 
 int xct_next_char(ef_parser *parser, ef_char *ch) {
@@ -111,15 +114,13 @@ void xct_init(ef_parser *parser) {
   auto *p = reinterpret_cast<xct_parser *>(parser);
   p->tracking = 0;
   p->after_cur = nullptr;
-  iso2022_parser_reset(&p->iso2022,
+  iso2022_parser_reset(&p->engine.pub,
                        iso2022_initial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1});
   p->segment_left = 0;
   p->segment_cs = -1;
   p->big5_buggy = 0;
-  xct_parser_save(&p->iso2022);
+  xct_parser_save(&p->engine.pub);
 }
-
-}  // namespace
 
 // Entered after ESC % / 1 or ESC % / 2 (or another ESC % sequence), on the
 // first length byte, which the engine has checked is present.
@@ -201,17 +202,19 @@ void xct_parser_restore(ef_iso2022_parser *ip) {
   ip->non_iso2022_cs = p->saved_non_iso2022_cs;
 }
 
+}  // namespace
 }  // namespace tessel
 
 EF_EXPORT ef_parser *ef_xct_parser_new(void) {
-  auto *p = tessel::alloc_object<tessel::xct_parser>();
+  auto *p = tessel::alloc_parser<tessel::xct_parser>(tessel::parser_kind::compound_text,
+                                                     tessel::xct_next_char);
   if (!p) return nullptr;
-  p->iso2022.non_iso2022_start = tessel::xct_parser_start;
-  p->iso2022.non_iso2022_next = tessel::xct_next;
-  tessel::xct_init(&p->iso2022.parser);
-  p->iso2022.parser.init = tessel::xct_init;
-  p->iso2022.parser.set_input = tessel::xct_set_input;
-  p->iso2022.parser.destroy = tessel::iso2022_parser_destroy;
-  p->iso2022.parser.next_char = tessel::xct_next_char;
-  return &p->iso2022.parser;
+  p->engine.save = tessel::xct_parser_save;
+  p->engine.restore = tessel::xct_parser_restore;
+  p->engine.pub.non_iso2022_start = tessel::xct_parser_start;
+  p->engine.pub.non_iso2022_next = tessel::xct_next;
+  tessel::xct_init(&p->engine.pub.parser);
+  p->engine.pub.parser.init = tessel::xct_init;
+  p->engine.pub.parser.set_input = tessel::xct_set_input;
+  return &p->engine.pub.parser;
 }

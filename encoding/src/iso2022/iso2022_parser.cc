@@ -50,11 +50,13 @@ inline void append(ef_char *ch, unsigned char b) {
   if (ch->size < 4) ch->ch[ch->size++] = b;
 }
 
-inline bool is_xct(const ef_iso2022_parser *p) { return p->non_iso2022_start == xct_parser_start; }
+inline iso2022_parser_obj *engine_of(ef_iso2022_parser *p) {
+  return reinterpret_cast<iso2022_parser_obj *>(p);
+}
 
 inline void mark(ef_iso2022_parser *p) {
   parser_mark(&p->parser);
-  if (is_xct(p)) xct_parser_save(p);
+  if (auto save = engine_of(p)->save) save(p);
 }
 inline void reset(ef_iso2022_parser *p) { iso2022_parser_reset_to_mark(p); }
 
@@ -382,14 +384,11 @@ inline __attribute__((always_inline)) unsigned char property_of(const ef_char *c
 
 }  // namespace
 
-void iso2022_parser_mark(ef_iso2022_parser *p) {
-  parser_mark(&p->parser);
-  if (is_xct(p)) xct_parser_save(p);
-}
+void iso2022_parser_mark(ef_iso2022_parser *p) { mark(p); }
 
 void iso2022_parser_reset_to_mark(ef_iso2022_parser *p) {
   parser_reset(&p->parser);
-  if (is_xct(p)) xct_parser_restore(p);
+  if (auto restore = engine_of(p)->restore) restore(p);
 }
 
 void iso2022_parser_reset(ef_iso2022_parser *p, const iso2022_initial &init) {
@@ -410,8 +409,6 @@ void iso2022_parser_set_input(ef_parser *parser, const unsigned char *bytes, siz
   jisx0213_new_input(iso2022_pair(reinterpret_cast<ef_iso2022_parser *>(parser)), bytes, len);
   parser_set_input(parser, bytes, len);
 }
-
-void iso2022_parser_destroy(ef_parser *parser) { free_object(parser); }
 
 int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 

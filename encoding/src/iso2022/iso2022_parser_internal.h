@@ -9,6 +9,7 @@
 #include <tessel/ef_iso2022_parser.h>
 
 #include "core/parser_base.h"
+#include "core/parser_kind.h"
 #include "map/jisx0213_pair_codes.h"
 
 namespace tessel {
@@ -19,6 +20,12 @@ namespace tessel {
 struct iso2022_parser_obj {
   ef_iso2022_parser pub;
   jisx0213_pending pair;
+  // The hooks of a parser built on the engine with state of its own, which
+  // the engine's marks save and its resets restore, so that bytes given
+  // back are read again the same way (compound text's segments); null for
+  // none.
+  void (*save)(ef_iso2022_parser *p);
+  void (*restore)(ef_iso2022_parser *p);
 };
 
 inline jisx0213_pending &iso2022_pair(ef_iso2022_parser *p) {
@@ -35,8 +42,6 @@ struct iso2022_initial {
   int32_t g0, g1, g2, g3;
   int gl, gr;
 };
-
-using next_char_fn = int (*)(ef_parser *, ef_char *);
 
 // Restores the state after construction: position fields cleared, the
 // given designations, no shift, no other coding system.
@@ -56,19 +61,16 @@ void iso2022_parser_init_as(ef_parser *parser) {
   iso2022_parser_reset(reinterpret_cast<ef_iso2022_parser *>(parser), Init);
 }
 
-void iso2022_parser_destroy(ef_parser *parser);
-
 // A heap parser in the given configuration; null when memory runs out.
-template <iso2022_initial Init, next_char_fn Next = iso2022_parser_next_char>
+template <iso2022_initial Init, next_char_fn Next = iso2022_parser_next_char,
+          parser_kind Kind = parser_kind::iso2022>
 ef_parser *iso2022_parser_new_as(ombu::mem_site site = ombu::mem_site::here()) {
-  auto *obj = alloc_object<iso2022_parser_obj>(site);
+  auto *obj = alloc_parser<iso2022_parser_obj>(Kind, Next, site);
   if (!obj) return nullptr;
   ef_iso2022_parser *p = &obj->pub;
   iso2022_parser_reset(p, Init);
   p->parser.init = iso2022_parser_init_as<Init>;
   p->parser.set_input = iso2022_parser_set_input;
-  p->parser.destroy = iso2022_parser_destroy;
-  p->parser.next_char = Next;
   return &p->parser;
 }
 
@@ -77,11 +79,6 @@ ef_parser *iso2022_parser_new_as(ombu::mem_site site = ombu::mem_site::here()) {
 // the other C0 and C1 bytes (delivered as US_ASCII), so nothing is ever
 // designated, invoked or shifted. It is never called.
 int iso2022_plain_start(ef_iso2022_parser *p);
-
-// Hooks of the compound-text parser that the engine calls around marks.
-int xct_parser_start(ef_iso2022_parser *p);
-void xct_parser_save(ef_iso2022_parser *p);
-void xct_parser_restore(ef_iso2022_parser *p);
 
 }  // namespace tessel
 

@@ -56,18 +56,15 @@ size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 
 }  // namespace
 
-const fused_next_fn fused_big5_next = big5_next_char<false>;
-const fused_next_fn fused_big5hkscs_next = big5_next_char<true>;
-
 }  // namespace tessel
 
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_big5_parser_new(void) {
-  return mbcs_parser_new<ef_parser, big5_next_char<false>>();
+  return mbcs_parser_new<ef_parser, parser_kind::big5, big5_next_char<false>>();
 }
 EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) {
-  return mbcs_parser_new<ef_parser, big5_next_char<true>>();
+  return mbcs_parser_new<ef_parser, parser_kind::big5hkscs, big5_next_char<true>>();
 }
 EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) {
   return mbcs_conv_new<ef_conv,

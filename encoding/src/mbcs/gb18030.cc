@@ -172,18 +172,15 @@ constexpr iso2022_conv_initial gbk_conv_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UN
 
 }  // namespace
 
-const fused_next_fn fused_gbk_next = gbk_next_char;
-const fused_next_fn fused_gb18030_next = gb18030_next_char;
-
 }  // namespace tessel
 
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_gbk_parser_new(void) {
-  return iso2022_parser_new_as<gbk_parser_initial, gbk_next_char>();
+  return iso2022_parser_new_as<gbk_parser_initial, gbk_next_char, parser_kind::gbk>();
 }
 EF_EXPORT ef_parser *ef_gb18030_2000_parser_new(void) {
-  return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char>();
+  return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char, parser_kind::gb18030>();
 }
 EF_EXPORT ef_conv *ef_gbk_conv_new(void) {
   return iso2022_conv_new_as<

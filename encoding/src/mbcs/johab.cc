@@ -110,14 +110,12 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
 
 }  // namespace
 
-const fused_next_fn fused_johab_next = johab_next_char;
-
 }  // namespace tessel
 
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_johab_parser_new(void) {
-  return mbcs_parser_new<ef_parser, johab_next_char>();
+  return mbcs_parser_new<ef_parser, parser_kind::johab, johab_next_char>();
 }
 EF_EXPORT ef_conv *ef_johab_conv_new(void) {
   return mbcs_conv_new<ef_conv, encode_fused<johab_convert, ef_johab_conv_new, same_state_none>>();

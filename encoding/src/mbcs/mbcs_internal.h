@@ -11,6 +11,7 @@
 
 #include "iso2022/iso2022_conv_internal.h"
 #include "core/parser_base.h"
+#include "core/parser_kind.h"
 
 namespace tessel {
 
@@ -51,20 +52,16 @@ inline void set_char2(ef_char *ch, unsigned b0, unsigned b1, int cs, unsigned ch
   ch->cs = static_cast<int16_t>(cs);
 }
 
-inline void mbcs_parser_destroy(ef_parser *parser) { free_object(parser); }
-
-// A heap parser of type T (starting with ef_parser) with the given
-// operations; null when memory runs out.
-template <typename T, int (*Next)(ef_parser *, ef_char *),
+// A heap parser of type T (starting with ef_parser) of the given kind with
+// the given operations; null when memory runs out.
+template <typename T, parser_kind Kind, int (*Next)(ef_parser *, ef_char *),
           void (*Init)(ef_parser *) = ef_parser_init>
 ef_parser *mbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
-  T *obj = alloc_object<T>(site);
+  T *obj = alloc_parser<T>(Kind, Next, site);
   if (!obj) return nullptr;
   ef_parser *p = reinterpret_cast<ef_parser *>(obj);
   p->init = Init;
   p->set_input = parser_set_input;
-  p->destroy = mbcs_parser_destroy;
-  p->next_char = Next;
   Init(p);
   return p;
 }

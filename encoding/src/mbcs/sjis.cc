@@ -237,9 +237,6 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
 
 }  // namespace
 
-const fused_next_fn fused_sjis_next = sjis_next_char<false>;
-const fused_next_fn fused_sjisx0213_next = sjisx0213_next_char;
-
 bool sjisx0213_mark_due(const ef_parser *p) {
   return jisx0213_mark_due(reinterpret_cast<const sjisx0213_parser *>(p)->pair, p);
 }
@@ -249,10 +246,11 @@ bool sjisx0213_mark_due(const ef_parser *p) {
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_sjis_parser_new(void) {
-  return mbcs_parser_new<ef_parser, sjis_next_char<false>>();
+  return mbcs_parser_new<ef_parser, parser_kind::sjis, sjis_next_char<false>>();
 }
 EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) {
-  ef_parser *p = mbcs_parser_new<sjisx0213_parser, sjisx0213_next_char, sjisx0213_init>();
+  ef_parser *p = mbcs_parser_new<sjisx0213_parser, parser_kind::sjisx0213, sjisx0213_next_char,
+                                 sjisx0213_init>();
   if (p) p->set_input = sjisx0213_set_input;
   return p;
 }

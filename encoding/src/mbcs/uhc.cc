@@ -69,15 +69,13 @@ size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
 
 }  // namespace
 
-const fused_next_fn fused_uhc_next = uhc_next_char;
-
 }  // namespace tessel
 
 using namespace tessel;
 
 EF_EXPORT ef_parser *ef_uhc_parser_new(void) {
   return iso2022_parser_new_as<iso2022_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-                               uhc_next_char>();
+                               uhc_next_char, parser_kind::uhc>();
 }
 EF_EXPORT ef_conv *ef_uhc_conv_new(void) {
   return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},

@@ -109,9 +109,10 @@ size_t iscii_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
                              reinterpret_cast<iscii_conv *>(conv)->iscii_cs);
 }
 
-template <int Cs, int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
+template <int Cs, parser_kind Kind = parser_kind::iscii,
+          int (*Next)(ef_parser *, ef_char *) = sbcs_next_char>
 ef_parser *sbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
-  ef_parser *p = mbcs_parser_new<sbcs_parser, Next>(site);
+  ef_parser *p = mbcs_parser_new<sbcs_parser, Kind, Next>(site);
   if (p) reinterpret_cast<sbcs_parser *>(p)->cs = Cs;
   return p;
 }
@@ -127,27 +128,13 @@ ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
 
 }  // namespace
 
-const fused_next_fn fused_sbcs_next = sbcs_next_char;
-
-bool fused_is_codepage_next(fused_next_fn next) {
-  static constexpr fused_next_fn code_pages[] = {
-      cp_next_char<KOI8_R>, cp_next_char<KOI8_U>, cp_next_char<KOI8_T>, cp_next_char<GEORGIAN_PS>,
-      cp_next_char<CP1250>, cp_next_char<CP1251>, cp_next_char<CP1252>, cp_next_char<CP1253>,
-      cp_next_char<CP1254>, cp_next_char<CP1255>, cp_next_char<CP1256>, cp_next_char<CP1257>,
-      cp_next_char<CP1258>, cp_next_char<CP874>,  cp_next_char<VISCII>};
-  for (fused_next_fn f : code_pages) {
-    if (f == next) return true;
-  }
-  return false;
-}
-
 }  // namespace tessel
 
 using namespace tessel;
 
 #define CODEPAGE(name, cs)                                                                       \
   EF_EXPORT ef_parser *ef_##name##_parser_new(void) {                                            \
-    return sbcs_parser_new<cs, cp_next_char<cs>>();                                              \
+    return sbcs_parser_new<cs, parser_kind::codepage, cp_next_char<cs>>();                       \
   }                                                                                              \
   EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                \
     return mbcs_conv_new<ef_conv,                                                                \

@@ -318,29 +318,44 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
 // parser is one of ours.
 template <typename Body>
 inline size_t dispatch(ef_parser *parser, Body body) {
-  if (parser->next_char == utf8_next_char) return body(next_utf8{});
-  if (parser->next_char == utf16_next_char) return body(next_utf16{});
-  if (parser->next_char == utf32_next_char) return body(next_utf32{});
-  if (parser->next_char == codepoint_next_char &&
-      reinterpret_cast<codepoint_parser *>(parser)->cp_cs == ISO10646_UCS4) {
-    return body(next_codepoint_ucs4{});
+  switch (parser_kind_of(parser)) {
+    case parser_kind::utf8:
+      return body(next_utf8{});
+    case parser_kind::utf16:
+      return body(next_utf16{});
+    case parser_kind::utf32:
+      return body(next_utf32{});
+    case parser_kind::codepoint:
+      if (reinterpret_cast<codepoint_parser *>(parser)->cp_cs == ISO10646_UCS4)
+        return body(next_codepoint_ucs4{});
+      break;
+    case parser_kind::iso2022:
+    case parser_kind::euctw:
+      if (reinterpret_cast<ef_iso2022_parser *>(parser)->gr)
+        return body(next_legacy<fused::iso2022_src<false>>{});
+      return body(next_legacy<fused::iso2022_src<true>>{});
+    case parser_kind::sjis:
+      return body(next_legacy<fused::sjis_src<false>>{});
+    case parser_kind::sjisx0213:
+      return body(next_legacy<fused::sjis_src<true>>{});
+    case parser_kind::gbk:
+      return body(next_legacy<fused::gbk_src<false>>{});
+    case parser_kind::gb18030:
+      return body(next_legacy<fused::gbk_src<true>>{});
+    case parser_kind::uhc:
+      return body(next_legacy<fused::uhc_src>{});
+    case parser_kind::big5:
+      return body(next_legacy<fused::big5_src<false>>{});
+    case parser_kind::big5hkscs:
+      return body(next_legacy<fused::big5_src<true>>{});
+    case parser_kind::johab:
+      return body(next_legacy<fused::johab_src>{});
+    case parser_kind::codepage:
+    case parser_kind::iscii:
+      return body(next_legacy<fused::sbcs_src>{});
+    default:
+      break;
   }
-  next_char_fn n = parser->next_char;
-  if (n == iso2022_parser_next_char || n == fused_euctw_next) {
-    if (reinterpret_cast<ef_iso2022_parser *>(parser)->gr)
-      return body(next_legacy<fused::iso2022_src<false>>{});
-    return body(next_legacy<fused::iso2022_src<true>>{});
-  }
-  if (n == fused_sjis_next) return body(next_legacy<fused::sjis_src<false>>{});
-  if (n == fused_sjisx0213_next) return body(next_legacy<fused::sjis_src<true>>{});
-  if (n == fused_gbk_next) return body(next_legacy<fused::gbk_src<false>>{});
-  if (n == fused_gb18030_next) return body(next_legacy<fused::gbk_src<true>>{});
-  if (n == fused_uhc_next) return body(next_legacy<fused::uhc_src>{});
-  if (n == fused_big5_next) return body(next_legacy<fused::big5_src<false>>{});
-  if (n == fused_big5hkscs_next) return body(next_legacy<fused::big5_src<true>>{});
-  if (n == fused_johab_next) return body(next_legacy<fused::johab_src>{});
-  if (n == fused_sbcs_next || fused_is_codepage_next(n))
-    return body(next_legacy<fused::sbcs_src>{});
   return body(next_indirect{});
 }
 
@@ -353,8 +368,8 @@ inline bool call_illegal(ef_conv *conv, unsigned char *dst, size_t size, size_t 
                          ef_parser *parser, const ef_char *ch) {
   if (!conv->illegal_char) return true;
   ef_char full_ch = *ch;
-  if (parser->next_char == utf8_next_char || parser->next_char == utf16_next_char ||
-      parser->next_char == utf32_next_char) {
+  parser_kind kind = parser_kind_of(parser);
+  if (kind == parser_kind::utf8 || kind == parser_kind::utf16 || kind == parser_kind::utf32) {
     if (full_ch.cs == ISO10646_UCS4) full_ch.property = ucs_property(char_code(full_ch));
   }
   int full = 0;

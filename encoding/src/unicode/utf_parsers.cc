@@ -6,6 +6,7 @@
 #include <tessel/ef_utf32_parser.h>
 #include <tessel/ef_utf8_parser.h>
 
+#include "core/parser_kind.h"
 #include "unicode/utf_decode.h"
 
 namespace tessel {
@@ -16,8 +17,6 @@ int utf32_next_char(ef_parser *parser, ef_char *ch) { return utf32_decode(parser
 
 namespace {
 
-void destroy_parser(ef_parser *parser) { free_object(parser); }
-
 void utf16_init(ef_parser *parser) {
   ef_parser_init(parser);
   reinterpret_cast<utf_parser *>(parser)->big_endian = 1;
@@ -27,14 +26,13 @@ void utf16le_init(ef_parser *parser) {
   reinterpret_cast<utf_parser *>(parser)->big_endian = 0;
 }
 
-ef_parser *new_utf_parser(void (*init)(ef_parser *), int (*next)(ef_parser *, ef_char *),
+ef_parser *new_utf_parser(void (*init)(ef_parser *), parser_kind kind,
+                          int (*next)(ef_parser *, ef_char *),
                           ombu::mem_site site = ombu::mem_site::here()) {
-  utf_parser *p = alloc_object<utf_parser>(site);
+  utf_parser *p = alloc_parser<utf_parser>(kind, next, site);
   if (!p) return nullptr;
   p->base.init = init;
   p->base.set_input = parser_set_input;
-  p->base.destroy = destroy_parser;
-  p->base.next_char = next;
   init(&p->base);
   return &p->base;
 }
@@ -87,36 +85,32 @@ using namespace tessel;
 extern "C" {
 
 EF_EXPORT ef_parser *ef_utf8_parser_new(void) {
-  ef_parser *p = alloc_object<ef_parser>();
+  ef_parser *p = alloc_parser<ef_parser>(parser_kind::utf8, utf8_next_char);
   if (!p) return nullptr;
   p->init = ef_parser_init;
   p->set_input = parser_set_input;
-  p->destroy = destroy_parser;
-  p->next_char = utf8_next_char;
   ef_parser_init(p);
   return p;
 }
 
 EF_EXPORT ef_parser *ef_utf16_parser_new(void) {
-  return new_utf_parser(utf16_init, utf16_next_char);
+  return new_utf_parser(utf16_init, parser_kind::utf16, utf16_next_char);
 }
 EF_EXPORT ef_parser *ef_utf16le_parser_new(void) {
-  return new_utf_parser(utf16le_init, utf16_next_char);
+  return new_utf_parser(utf16le_init, parser_kind::utf16, utf16_next_char);
 }
 EF_EXPORT ef_parser *ef_utf32_parser_new(void) {
-  return new_utf_parser(utf16_init, utf32_next_char);
+  return new_utf_parser(utf16_init, parser_kind::utf32, utf32_next_char);
 }
 EF_EXPORT ef_parser *ef_utf32le_parser_new(void) {
-  return new_utf_parser(utf16le_init, utf32_next_char);
+  return new_utf_parser(utf16le_init, parser_kind::utf32, utf32_next_char);
 }
 
 EF_EXPORT ef_parser *ef_codepoint_parser_new(void) {
-  codepoint_parser *p = alloc_object<codepoint_parser>();
+  codepoint_parser *p = alloc_parser<codepoint_parser>(parser_kind::codepoint, codepoint_next_char);
   if (!p) return nullptr;
   p->base.init = codepoint_init;
   p->base.set_input = codepoint_set_input;
-  p->base.destroy = destroy_parser;
-  p->base.next_char = codepoint_next_char;
   codepoint_init(&p->base);
   return &p->base;
 }
