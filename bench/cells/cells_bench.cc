@@ -7,7 +7,7 @@
 //   cells_bench [megabytes of text, default 16] [repetitions, default 3]
 #include <cellcore/vt_model.h>
 #include <malloc.h>
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 #include <tessel/ef_utf8_parser.h>
 #include <vterm.h>
 

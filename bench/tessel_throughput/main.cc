@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 #include <tessel/ef_char.h>
 #include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_utf16_conv.h>

@@ -13,6 +13,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <ombu_internal/utf.h>
+
 #include <tessel/ef_char.h>
 #include <tessel/ef_iso2022_parser.h>
 #include <tessel/ef_parser.h>
@@ -511,22 +513,7 @@ struct sbcs_src {
   }
 };
 
-// The number of leading printable ASCII bytes (0x20..0x7E) among the eight
-// of w (loaded from memory). The borrows and carries of the byte-wise
-// arithmetic only run upwards from a byte that is itself flagged, so the
-// lowest flag is exact.
-TESSEL_FUSED_INLINE unsigned printable_prefix8(uint64_t w) {
-  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  uint64_t below = (w - ones * 0x20) & ~w;
-  uint64_t above = (w + ones * (0x7F - 0x7E)) | w;
-  uint64_t flags = (below | above) & highs;
-  if (flags == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  return static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
-#else
-  return 0;
-#endif
-}
+using ombu::printable_prefix8;
 
 // Converts the run of characters Src decodes at the parser's position with
 // `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are

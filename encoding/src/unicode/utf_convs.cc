@@ -35,15 +35,7 @@ struct next_utf8 {
   // Number of ASCII bytes at cur, at most max.
   static TESSEL_INLINE size_t run(const ef_parser *p, size_t max) {
     const unsigned char *s = p->cur;
-    size_t lim = p->remaining < max ? p->remaining : max, n = 0;
-    while (n + 8 <= lim) {
-      uint64_t w;
-      memcpy(&w, s + n, 8);
-      if (w & 0x8080808080808080ull) break;
-      n += 8;
-    }
-    while (n < lim && s[n] < 0x80) n++;
-    return n;
+    return ombu::ascii_prefix(s, p->remaining < max ? p->remaining : max);
   }
   static TESSEL_INLINE unsigned char ascii(const ef_parser *p, size_t i) { return p->cur[i]; }
 };
@@ -183,54 +175,18 @@ TESSEL_INLINE size_t write_ascii_run(ef_parser *p, unsigned char *dst, size_t ro
 // surrogates, the end of the buffer). Where this accepts, next_char gives
 // the same code and consumes the same bytes.
 TESSEL_INLINE unsigned simple_utf8(int, const unsigned char *s, uint32_t rem, uint32_t *code) {
-  unsigned b0 = s[0];
-  if (b0 < 0x80) {
-    *code = b0;
-    return 1;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    if (rem < 2 || (s[1] & 0xC0) != 0x80) return 0;
-    uint32_t c = ((b0 & 0x1F) << 6) | (s[1] & 0x3F);
-    if (c <= 0x7F) return 0;
-    *code = c;
-    return 2;
-  }
-  if ((b0 & 0xF0) == 0xE0) {
-    if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
-    uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    if (c <= 0x7FF || (c & 0xF800) == 0xD800) return 0;
-    *code = c;
-    return 3;
-  }
-  if ((b0 & 0xF8) == 0xF0) {
-    if (rem < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80)
-      return 0;
-    uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-    if (c <= 0xFFFF || c > 0x10FFFF) return 0;
-    *code = c;
-    return 4;
-  }
-  return 0;
+  int n = ombu::utf8_step(s, rem, code);
+  return n > 0 ? static_cast<unsigned>(n) : 0;
 }
 TESSEL_INLINE unsigned simple_utf16(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
-  if (rem < 2) return 0;
-  unsigned u = read16(s, be);
-  if (__builtin_expect(u - 0xD800 >= 0x800, 1)) {  // not a surrogate
-    if (u == 0xFEFF || u == 0xFFFE) return 0;
-    *code = u;
-    return 2;
-  }
-  if (u >= 0xDC00 || rem < 4) return 0;  // a lone low surrogate, or a pair cut short
-  unsigned low = read16(s + 2, be);
-  if (low < 0xDC00 || low > 0xDFFF) return 0;
-  *code = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-  return 4;
+  int n = ombu::utf16_step(s, rem, be, code);
+  if (n <= 0 || *code == 0xFEFF || *code == 0xFFFE) return 0;
+  return static_cast<unsigned>(n);
 }
 TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
-  uint32_t v = be ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
-                  : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-  if (v == 0xFEFF || v == 0xFFFE0000u || v > 0x10FFFF || (v & 0xFFFFF800) == 0xD800) return 0;
+  uint32_t v = ombu::read32(s, be);
+  if (v == 0xFEFF || v == 0xFFFE0000u || !ombu::is_scalar_value(v)) return 0;
   *code = v;
   return 4;
 }
@@ -387,29 +343,6 @@ void init_nothing(ef_conv *) {}
 
 // ---- UTF-8 ----
 
-inline unsigned utf8_len(uint32_t v) {
-  if (v <= 0x7F) return 1;
-  if (v <= 0x7FF) return 2;
-  if (v <= 0xFFFF) return 3;
-  if (v <= 0x1FFFFF) return 4;
-  if (v <= 0x3FFFFFF) return 5;
-  if (v <= 0x7FFFFFFF) return 6;
-  return 1;  // bit 31 set: written as a space
-}
-
-inline void utf8_write(unsigned char *d, uint32_t v, unsigned n) {
-  static constexpr unsigned char lead[7] = {0, 0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-  if (n == 1) {
-    d[0] = v > 0x7FFFFFFF ? 0x20 : static_cast<unsigned char>(v);
-    return;
-  }
-  for (unsigned i = n - 1; i > 0; i--) {
-    d[i] = 0x80 | (v & 0x3F);
-    v >>= 6;
-  }
-  d[0] = static_cast<unsigned char>(lead[n] | v);
-}
-
 template <typename Next>
 size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
                          Next next) {
@@ -418,37 +351,7 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
   for (;;) {
     filled += write_ascii_run<Next, 1, 0>(parser, dst + filled, size - filled);
     auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-      if (v < 0x80) {
-        if (room < 1) return 0;
-        d[0] = static_cast<unsigned char>(v);
-        return 1;
-      }
-      if (v < 0x800) {
-        if (room < 2) return 0;
-        d[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
-        d[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-        return 2;
-      }
-      if (v < 0x10000) {
-        if (room < 3) return 0;
-        d[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
-        d[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
-        d[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-        return 3;
-      }
-      if (v < 0x200000) {
-        if (room < 4) return 0;
-        d[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
-        d[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
-        d[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
-        d[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-        return 4;
-      }
-      if (v > 0x7FFFFFFF) return 0;
-      unsigned n = utf8_len(v);
-      if (n > room) return 0;
-      utf8_write(d, v, n);
-      return n;
+      return ombu::utf8_put(v, d, room);  // 0 above 0x7FFFFFFF: the general path writes those
     };
     filled += fused_run<Next, true>(parser, dst + filled, size - filled, put);
     filled += legacy_run<Next, 1, 0>(parser, dst + filled, size - filled, put);
@@ -462,12 +365,12 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
       ch = u;
     }
     uint32_t v = char_code(ch);
-    unsigned n = utf8_len(v);
-    if (n > size - filled) {
+    if (v > 0x7FFFFFFF) v = 0x20;  // bit 31 set: no character, written as a space
+    size_t n = ombu::utf8_put(v, dst + filled, size - filled);
+    if (n == 0) {
       parser_full_reset(parser);
       return filled;
     }
-    utf8_write(dst + filled, v, n);
     filled += n;
   }
 }
@@ -502,8 +405,8 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
         return 2;
       }
       if (c > 0x10FFFF || room < 4) return 0;
-      put16<BigEndian>(d, 0xD800 + ((c - 0x10000) >> 10));
-      put16<BigEndian>(d + 2, 0xDC00 + (c & 0x3FF));
+      put16<BigEndian>(d, ombu::utf16_high_of(c));
+      put16<BigEndian>(d + 2, ombu::utf16_low_of(c));
       return 4;
     };
     filled += fused_run<Next>(parser, dst + filled, size - filled, put);
@@ -534,8 +437,8 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
         parser_full_reset(parser);
         return filled;
       }
-      put16<BigEndian>(dst + filled, 0xD800 + ((c - 0x10000) >> 10));
-      put16<BigEndian>(dst + filled + 2, 0xDC00 + (c & 0x3FF));
+      put16<BigEndian>(dst + filled, ombu::utf16_high_of(c));
+      put16<BigEndian>(dst + filled + 2, ombu::utf16_low_of(c));
       filled += 4;
     } else {
       if (size - filled < 2) {

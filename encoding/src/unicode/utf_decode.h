@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <ombu_internal/utf.h>
+
 #include <tessel/ef_char.h>
 #include <tessel/ef_parser.h>
 
@@ -54,6 +56,8 @@ TESSEL_INLINE void set_ascii(ef_char *ch, unsigned char b) {
   ch->property = 0;
 }
 
+using ombu::read16;
+
 template <bool Prop = true>
 TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
   if (p->at_end || p->remaining == 0) return 0;
@@ -65,34 +69,18 @@ TESSEL_INLINE int utf8_decode(ef_parser *p, ef_char *ch) {
     parser_increment(p);
     return 1;
   }
-  if ((b0 & 0xC0) == 0x80) return 0;  // continuation byte as lead
   // Only the forms of Unicode scalar values are read: the five- and
   // six-byte forms, values above U+10FFFF and encoded surrogates are
   // malformed, as for every other UTF-8 reader.
-  unsigned n;
   uint32_t code;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2, code = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3, code = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4, code = b0 & 0x07;
-  } else {
-    return 0;  // 0xF8..0xFF
-  }
-  if (p->remaining < n) {
+  int n = ombu::utf8_step(s, p->remaining, &code);
+  if (n == ombu::utf_short) {
     p->at_end = 1;  // incomplete tail stays at cur
     return 0;
   }
-  for (unsigned i = 1; i < n; i++) {
-    if ((s[i] & 0xC0) != 0x80) return 0;  // a trail is 10xxxxxx
-    code = (code << 6) | (s[i] & 0x3F);
-  }
-  static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
-  if (code <= min_above[n]) return 0;                              // overlong
-  if (code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800) return 0;  // not a scalar value
+  if (n == 0) return 0;
   set_ucs4<Prop>(ch, code);
-  parser_n_increment(p, n);
+  parser_n_increment(p, static_cast<size_t>(n));
   return 1;
 }
 
@@ -109,10 +97,6 @@ TESSEL_INLINE uint32_t char_code(const ef_char &c) {
     default:
       return 0;
   }
-}
-
-TESSEL_INLINE unsigned read16(const unsigned char *s, int big_endian) {
-  return big_endian ? (unsigned(s[0]) << 8) | s[1] : (unsigned(s[1]) << 8) | s[0];
 }
 
 // With Drop false, a unit the parser would drop (a lone surrogate, for
@@ -134,27 +118,25 @@ TESSEL_INLINE int utf16_decode(ef_parser *p, ef_char *ch) {
     } else if (s[0] == 0xFF && s[1] == 0xFE) {
       u->big_endian = 0;
     } else {
-      unsigned unit = read16(s, u->big_endian);
-      if (unit < 0xD800 || unit > 0xDFFF) {
-        if (unit <= 0x7F) {
-          set_ascii(ch, static_cast<unsigned char>(unit));
+      uint32_t code;
+      int n = ombu::utf16_step(s, p->remaining, u->big_endian, &code);
+      if (__builtin_expect(n == 2, 1)) {
+        if (code <= 0x7F) {
+          set_ascii(ch, static_cast<unsigned char>(code));
         } else {
-          set_ucs4<Prop>(ch, unit);
+          set_ucs4<Prop>(ch, code);
         }
         parser_n_increment(p, 2);
         return 1;
       }
-      if (unit <= 0xDBFF) {
-        if (p->remaining < 4) {
-          p->at_end = 1;
-          return 0;
-        }
-        unsigned low = read16(s + 2, u->big_endian);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          set_ucs4<Prop>(ch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          parser_n_increment(p, 4);
-          return 1;
-        }
+      if (n == 4) {
+        set_ucs4<Prop>(ch, code);
+        parser_n_increment(p, 4);
+        return 1;
+      }
+      if (n == ombu::utf_short) {  // a high surrogate at the end
+        p->at_end = 1;
+        return 0;
       }
       // A lone surrogate: its unit alone is dropped, so the units after it
       // are read in step.
@@ -182,10 +164,8 @@ TESSEL_INLINE int utf32_decode(ef_parser *p, ef_char *ch) {
     } else if (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0) {
       u->big_endian = 0;
     } else {
-      v = u->big_endian
-              ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
-              : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-      if (v <= 0x10FFFF && (v & 0xFFFFF800) != 0xD800) break;
+      v = ombu::read32(s, u->big_endian);
+      if (ombu::is_scalar_value(v)) break;
       if (!Drop) return 0;
       report_skip(p, s, 4);  // not a scalar value: the unit is dropped
     }

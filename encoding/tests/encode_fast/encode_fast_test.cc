@@ -5,7 +5,7 @@
 // same bytes, for every BMP code point, every output capacity and every
 // split of the input.
 #include <gtest/gtest.h>
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 #include <stdio.h>
 #include <string.h>
 #include <tessel/ef_8bit_conv.h>

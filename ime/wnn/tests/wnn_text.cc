@@ -2,7 +2,7 @@
 #include "wnn_text.h"
 
 #include <gtest/gtest.h>
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 
 #include <tessel/ef_eucjp_parser.h>
 #include <tessel/ef_utf8_conv.h>

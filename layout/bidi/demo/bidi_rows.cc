@@ -10,7 +10,7 @@
 // visual line reads exactly as the cells lie on the screen.
 #include <cellcore/vt_layout.h>
 #include <cellcore/vt_line.h>
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 
 #include <cstdint>
 #include <cstdio>
