@@ -7,8 +7,11 @@
 #include <stdio.h>
 
 #include <ombu/bl_mem.h>
+#include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_conv.h>
+#include <tessel/ef_eucjp_conv.h>
 #include <tessel/ef_parser.h>
+#include <tessel/ef_sjis_conv.h>
 #include <tessel/ef_utf8_parser.h>
 
 #include <regex>
@@ -98,6 +101,47 @@ TEST(MemDebug, EveryParserAndConverterIsReleasedAndNamesItsConstructor) {
   }
   // Stale entries of blocks released behind the allocator's back would be
   // freed a second time here.
+  EXPECT_EQ(bl_mem_free_all(), 1);
+}
+
+// The fused paths from UTF-8 and UCS-4 into Shift_JIS and EUC-JP keep
+// per-kind tables and reference converters for the rest of the process;
+// none of that is the caller's, so after the caller released its own parser
+// and converter the registry is empty. (The characters need no table module:
+// ASCII, JIS X 0201 katakana, and a Thai letter neither encoding holds.)
+TEST(MemDebug, FusedConversionsLeaveNothingRegistered) {
+  ASSERT_EQ(bl_mem_free_all(), 1) << "registry not empty at the start";
+  const unsigned char utf8[] = {'A',  0xEF, 0xBD, 0xB6,
+                                0xE0, 0xB8, 0x81, 'b'};  // A, U+FF76, U+0E01, b
+  const unsigned char ucs4[] = {0, 0, 0, 'A', 0, 0, 0xFF, 0x76, 0, 0, 0x0E, 0x01, 0, 0, 0, 'b'};
+  const struct {
+    const char *name;
+    ef_conv *(*ctor)(void);
+    std::vector<unsigned char> expected;
+  } cases[] = {
+      {"Shift_JIS", ef_sjis_conv_new, {'A', 0xB6, 'b'}},
+      {"EUC-JP", ef_eucjp_conv_new, {'A', 0x8E, 0xB6, 'b'}},
+  };
+  for (const auto &c : cases) {
+    for (bool from_ucs4 : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (from_ucs4 ? " from UCS-4" : " from UTF-8"));
+      ef_parser *p = from_ucs4 ? ef_codepoint_parser_new() : ef_utf8_parser_new();
+      ef_conv *conv = c.ctor();
+      ASSERT_NE(p, nullptr);
+      ASSERT_NE(conv, nullptr);
+      if (from_ucs4) {
+        p->set_input(p, ucs4, (size_t{ISO10646_UCS4} << 16) | sizeof(ucs4));
+      } else {
+        p->set_input(p, utf8, sizeof(utf8));
+      }
+      unsigned char out[32];
+      size_t n = conv->convert(conv, out, sizeof(out), p);
+      EXPECT_EQ(std::vector<unsigned char>(out, out + n), c.expected);
+      conv->destroy(conv);
+      p->destroy(p);
+      EXPECT_TRUE(registry().empty());
+    }
+  }
   EXPECT_EQ(bl_mem_free_all(), 1);
 }
 

@@ -10,14 +10,19 @@
 namespace tessel {
 namespace {
 
-// The hook of the pristine converters: counts its calls and keeps the
-// character, writing nothing.
-int illegal_calls;
-ef_char illegal_char_seen;
+// What the hook of a fill's converter saw: its calls and the character.
+struct fill_probe {
+  int calls = 0;
+  ef_char seen{};
+};
+
+// The probe of the fill running on this thread, set only for the length
+// of one run_one.
+thread_local fill_probe *running_probe;
 
 size_t record_illegal(ef_conv *, unsigned char *, size_t, int *is_full, const ef_char *ch) {
-  illegal_calls++;
-  illegal_char_seen = *ch;
+  running_probe->calls++;
+  running_probe->seen = *ch;
   *is_full = 0;
   return 0;
 }
@@ -29,10 +34,12 @@ bool same_char(const ef_char &a, const ef_char &b) {
   return memcmp(a.ch, b.ch, a.size) == 0;
 }
 
-// The general path on the pristine converter for one character, into cap
-// bytes; the parser is left for the caller to inspect and destroy.
-ef_parser *run_one(encode_memo &m, convert_fn general, memo_source source, const unsigned char *in,
-                   size_t in_len, unsigned char *out, size_t cap, size_t *written) {
+// The general path on `conv` (reset to its initial state) for one
+// character, into cap bytes; the parser is left for the caller to inspect
+// and destroy.
+ef_parser *run_one(ef_conv *conv, fill_probe &probe, convert_fn general, memo_source source,
+                   const unsigned char *in, size_t in_len, unsigned char *out, size_t cap,
+                   size_t *written) {
   ef_parser *p = source == memo_source::utf8 ? ef_utf8_parser_new() : ef_codepoint_parser_new();
   if (!p) return nullptr;
   if (source == memo_source::utf8) {
@@ -40,9 +47,11 @@ ef_parser *run_one(encode_memo &m, convert_fn general, memo_source source, const
   } else {
     p->set_input(p, in, (static_cast<size_t>(ISO10646_UCS4) << 16) | in_len);
   }
-  m.pristine->init(m.pristine);
-  illegal_calls = 0;
-  *written = general(m.pristine, out, cap, p);
+  conv->init(conv);
+  probe = fill_probe{};
+  running_probe = &probe;
+  *written = general(conv, out, cap, p);
+  running_probe = nullptr;
   return p;
 }
 
@@ -62,26 +71,13 @@ size_t utf8_encode(uint32_t code, unsigned char *out) {
   return 3;
 }
 
-}  // namespace
+void destroy_conv(ef_conv *c) { c->destroy(c); }
 
-bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void)) {
-  if (m.pristine) return true;
-  if (m.failed) return false;
-  m.pristine = ctor();
-  if (!m.pristine) {
-    m.failed = true;
-    return false;
-  }
-  m.pristine->illegal_char = record_illegal;
-  return true;
-}
-
-memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
-  memo_entry *&page = m.pages[code >> 8];
-  if (!page) {
-    page = static_cast<memo_entry *>(calloc(256, sizeof(memo_entry)));
-    if (!page) return memo_general;
-  }
+// What the general path writes for `code` on a fresh converter; 0 when
+// memory ran out.
+memo_entry probe_code(ef_conv *conv, uint32_t code, convert_fn general, memo_source source,
+                      ef_char *handed) {
+  conv->illegal_char = record_illegal;
   unsigned char in[4];
   size_t in_len = 4;
   if (source == memo_source::utf8) {
@@ -91,34 +87,66 @@ memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, m
   }
   unsigned char out[8];
   size_t n;
-  ef_parser *p = run_one(m, general, source, in, in_len, out, sizeof(out), &n);
-  if (!p) return memo_general;
+  fill_probe probe;
+  ef_parser *p = run_one(conv, probe, general, source, in, in_len, out, sizeof(out), &n);
+  if (!p) return 0;
   const bool consumed = p->remaining == 0;
   p->destroy(p);
   memo_entry e = memo_general;
-  if (illegal_calls == 0 && n >= 1 && n <= 4 && consumed) {
+  if (probe.calls == 0 && n >= 1 && n <= 4 && consumed) {
     e = n;
     for (size_t i = 0; i < n; i++) e |= static_cast<memo_entry>(out[i]) << (8 * (i + 1));
-  } else if (illegal_calls == 1 && n == 0 && consumed) {
+  } else if (probe.calls == 1 && n == 0 && consumed) {
     // Given to the hook: keep the character, and learn whether the general
     // path wants a byte of room before it calls the hook.
-    ef_char handed = illegal_char_seen;
-    for (unsigned i = handed.size; i < sizeof(handed.ch); i++) handed.ch[i] = 0;
-    ef_char *&ipage = m.illegal[code >> 8];
-    if (!ipage) ipage = static_cast<ef_char *>(calloc(256, sizeof(ef_char)));
-    ef_parser *q = ipage ? run_one(m, general, source, in, in_len, out, 0, &n) : nullptr;
+    *handed = probe.seen;
+    for (unsigned i = handed->size; i < sizeof(handed->ch); i++) handed->ch[i] = 0;
+    ef_parser *q = run_one(conv, probe, general, source, in, in_len, out, 0, &n);
     if (q) {
-      if (illegal_calls == 1 && n == 0 && q->remaining == 0 &&
-          same_char(illegal_char_seen, handed)) {
+      if (probe.calls == 1 && n == 0 && q->remaining == 0 && same_char(probe.seen, *handed)) {
         e = memo_illegal;
-      } else if (illegal_calls == 0 && n == 0 && q->remaining == in_len) {
+      } else if (probe.calls == 0 && n == 0 && q->remaining == in_len) {
         e = memo_illegal | (memo_entry{1} << 8);
       }
       q->destroy(q);
-      if (e != memo_general) ipage[code & 0xFF] = handed;
     }
   }
-  page[code & 0xFF] = e;
+  return e;
+}
+
+}  // namespace
+
+void encode_memo::release(lazy_cache *c) {
+  auto *m = static_cast<encode_memo *>(c);
+  m->entries.free_pages();
+  m->illegal.free_pages();
+  if (ef_conv *conv = m->pristine.exchange(nullptr, std::memory_order_acq_rel)) destroy_conv(conv);
+}
+
+ef_conv *encode_memo_make_pristine(encode_memo &m) {
+  m.enlist();
+  ef_conv *fresh;
+  {
+    unregistered_scope own;
+    fresh = m.ctor();
+  }
+  if (!fresh) return nullptr;
+  return lazy_publish(m.pristine, fresh, destroy_conv);
+}
+
+memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
+  m.enlist();
+  if (!m.entries.zeroed_page(code >> 8)) return memo_general;
+  unregistered_scope own;
+  ef_conv *conv = m.ctor();
+  if (!conv) return memo_general;
+  ef_char handed{};
+  memo_entry e = probe_code(conv, code, general, source, &handed);
+  conv->destroy(conv);
+  if (!e) return memo_general;
+  // The hook's character first, so that a reader who sees the entry finds it.
+  if ((e & 0xFF) == memo_illegal && !m.illegal.put(code, handed)) return memo_general;
+  m.entries.put(code, e);
   return e;
 }
 

@@ -23,6 +23,7 @@
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 
+#include "core/lazy_pages.h"
 #include "iso2022/iso2022_conv_internal.h"
 #include "map/jisx0213_pair_codes.h"
 #include "unicode/utf_decode.h"
@@ -42,24 +43,37 @@ constexpr memo_entry memo_illegal = 0xFE;
 // for one, comes as US-ASCII from UTF-8 and as UCS-4 from the other).
 enum class memo_source { utf8, ucs4 };
 
-struct encode_memo {
-  memo_entry *pages[256];  // per 256 code points, allocated on first use
-  ef_char *illegal[256];   // the hook's character of memo_illegal entries
-  ef_conv *pristine;       // a converter of the kind as its constructor made it
-  bool failed;             // the pristine converter could not be made
+// The tables of one converter kind and source, kept by the lazy-table
+// rule (core/lazy_pages.h) and freed by its teardown. The pristine
+// converter, made once by the kind's constructor, is only compared with;
+// each fill runs the general path on a converter of its own.
+struct encode_memo : lazy_cache {
+  constexpr explicit encode_memo(ef_conv *(*make)(void)) : lazy_cache(release), ctor(make) {}
+
+  page_table<memo_entry> entries;  // per code point; 0 not known yet
+  page_table<ef_char> illegal;     // the hook's character of memo_illegal entries
+  std::atomic<ef_conv *> pristine{nullptr};
+  ef_conv *(*const ctor)(void);
+
+  static void release(lazy_cache *c);
 };
 
-// Creates the pristine converter on first use; false when that failed.
-bool encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void));
+ef_conv *encode_memo_make_pristine(encode_memo &m);
 
-// Runs `general` on the pristine converter for the one character `code`
-// (given to a parser of the source's kind) and stores the result.
+// The pristine converter, made on first use; null when it could not be.
+inline ef_conv *encode_memo_ready(encode_memo &m) {
+  ef_conv *c = m.pristine.load(std::memory_order_acquire);
+  return c ? c : encode_memo_make_pristine(m);
+}
+
+// Runs `general` for the one character `code` (given to a parser of the
+// source's kind) on a converter fresh from the kind's constructor, and
+// stores the result.
 memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source);
 
 inline memo_entry encode_memo_get(encode_memo &m, uint32_t code, convert_fn general,
                                   memo_source source) {
-  const memo_entry *page = m.pages[code >> 8];
-  memo_entry e = page ? page[code & 0xFF] : 0;
+  memo_entry e = m.entries.get(code);
   return e ? e : encode_memo_fill(m, code, general, source);
 }
 
@@ -72,8 +86,7 @@ TESSEL_INLINE void put_entry(unsigned char *o, memo_entry e, unsigned len) {
 
 // The entry of a code point if its page exists (0 otherwise).
 TESSEL_INLINE memo_entry memo_peek(const encode_memo &m, uint32_t code) {
-  const memo_entry *page = m.pages[code >> 8];
-  return page ? page[code & 0xFF] : 0;
+  return m.entries.get(code);
 }
 
 // Writes the len (1..4) bytes of an entry; with four bytes of room one store.
@@ -96,7 +109,8 @@ TESSEL_INLINE bool illegal_one(const encode_memo &m, memo_entry e, uint32_t code
   if (room < (e >> 8)) return false;
   if (conv->illegal_char) {
     int full = 0;
-    size_t k = conv->illegal_char(conv, dst, room, &full, &m.illegal[code >> 8][code & 0xFF]);
+    const ef_char ch = m.illegal.get(code);
+    size_t k = conv->illegal_char(conv, dst, room, &full, &ch);
     if (full) return false;
     filled += k < room ? k : room;
   }
@@ -412,24 +426,26 @@ size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, si
 // Pairs: it writes a JIS X 0213 base letter and its mark as one code.
 template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
 size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
-  static encode_memo memo;
-  static encode_memo memo_ucs4;
+  static encode_memo memo(Ctor);
+  static encode_memo memo_ucs4(Ctor);
+  const ef_conv *pristine;
   if (p->next_char == codepoint_next_char &&
       reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
-      reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 && encode_memo_ready(memo_ucs4, Ctor) &&
-      Same(conv, memo_ucs4.pristine)) {
+      reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 &&
+      (pristine = encode_memo_ready(memo_ucs4)) && Same(conv, pristine)) {
     return encode_fused_ucs4<General, Pairs>(memo_ucs4, conv, dst, dst_size, p);
   }
-  if (p->next_char != utf8_next_char || !encode_memo_ready(memo, Ctor) ||
-      !Same(conv, memo.pristine)) {
-    if (p->next_char == utf16_next_char && encode_memo_ready(memo, Ctor) &&
-        Same(conv, memo.pristine)) {
+  pristine = p->next_char == utf8_next_char || p->next_char == utf16_next_char ||
+                     p->next_char == utf32_next_char
+                 ? encode_memo_ready(memo)
+                 : nullptr;
+  if (p->next_char != utf8_next_char || !pristine || !Same(conv, pristine)) {
+    if (p->next_char == utf16_next_char && pristine && Same(conv, pristine)) {
       return encode_fused_utf<General, 2, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
     }
-    if (p->next_char == utf32_next_char && encode_memo_ready(memo, Ctor) &&
-        Same(conv, memo.pristine)) {
+    if (p->next_char == utf32_next_char && pristine && Same(conv, pristine)) {
       return encode_fused_utf<General, 4, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });

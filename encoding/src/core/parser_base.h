@@ -8,6 +8,8 @@
 
 #include <tessel/ef_parser.h>
 
+#include "core/lazy_pages.h"
+
 namespace tessel {
 
 // The base set_input: new buffer, mark 0, at_end 0; decoder state kept.
@@ -79,9 +81,11 @@ inline __attribute__((always_inline)) int parser_next_char_skipping(ef_parser *p
 // with free_object. Both go through the debugging allocator when it is on,
 // which records `site`: helpers that build objects for an exported
 // constructor take a site too and pass it on, so the record names the
-// constructor.
+// constructor. Objects a cache makes for itself are left unregistered
+// (see unregistered_scope).
 template <typename T>
 inline T *alloc_object(ombu::mem_site site = ombu::mem_site::here()) {
+  if (unregistered_scope::active()) return static_cast<T *>(calloc(1, sizeof(T)));
   return static_cast<T *>(ombu::calloc_at(1, sizeof(T), site));
 }
 inline void free_object(void *object) { bl_free(object); }
