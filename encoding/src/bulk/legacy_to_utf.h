@@ -61,7 +61,7 @@ struct iso2022_src {
       if (cs == US_ASCII) {
         h.kind = iso2022_half::ascii;
       } else if ((h.dir = fused_map_dir_of(cs)) != nullptr) {
-        h.page0 = h.dir->page[0].load(std::memory_order_acquire);
+        h.page0 = h.dir->pages.page(0);
         if (!h.page0) h.page0 = fused_map_build(h.dir, 0);
         if (h.page0) h.kind = iso2022_half::single;
       }
@@ -487,7 +487,7 @@ struct sbcs_src {
     int cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
     fused_map_dir *d = fused_map_dir_of(cs);
     if (!d) return false;
-    page = d->page[0].load(std::memory_order_acquire);
+    page = d->pages.page(0);
     if (!page) page = fused_map_build(d, 0);
     viscii = cs == VISCII;
     byte_table = fused_map_bytes(d, kBytesCodePage);

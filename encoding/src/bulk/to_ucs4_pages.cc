@@ -3,33 +3,35 @@
 
 #include <stdlib.h>
 
+#include <new>
+
 #include <tessel/ef_char.h>
 #include <tessel/ef_ucs4_map.h>
 
 namespace tessel {
 namespace {
 
-std::atomic<fused_map_dir *> dirs[512];
-
-}  // namespace
-
-fused_map_dir *fused_map_dir_of(int cs) {
-  if (cs < 0 || cs >= 512 || cs == ISO10646_UCS4) return nullptr;
-  fused_map_dir *d = dirs[cs].load(std::memory_order_acquire);
-  if (d) return d;
-  auto *fresh = static_cast<fused_map_dir *>(calloc(1, sizeof(fused_map_dir)));
-  if (!fresh) return nullptr;
-  fresh->cs = cs;
-  for (auto &p : fresh->page) p.store(nullptr, std::memory_order_relaxed);
-  for (auto &p : fresh->bytes) p.store(nullptr, std::memory_order_relaxed);
-  if (dirs[cs].compare_exchange_strong(d, fresh, std::memory_order_acq_rel)) return fresh;
-  free(fresh);
-  return d;
+void free_dir(fused_map_dir *d) {
+  d->pages.free_pages();
+  d->bytes.free_pages();
+  d->~fused_map_dir();
+  free(d);
 }
 
-const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
-  auto *fresh = static_cast<uint32_t *>(malloc(256 * sizeof(uint32_t)));
-  if (!fresh) return nullptr;
+// The directory of each charset, made on first use.
+struct dir_cache : lazy_cache {
+  constexpr dir_cache() : lazy_cache(release) {}
+  std::atomic<fused_map_dir *> dir[512] = {};
+
+  static void release(lazy_cache *c) {
+    for (auto &d : static_cast<dir_cache *>(c)->dir) {
+      if (fused_map_dir *old = d.exchange(nullptr, std::memory_order_acq_rel)) free_dir(old);
+    }
+  }
+};
+dir_cache dirs;
+
+void fill_page(const fused_map_dir *d, unsigned hi, uint32_t *fresh) {
   for (unsigned lo = 0; lo < 256; lo++) {
     ef_char src{}, u{};
     if (hi) {
@@ -53,19 +55,10 @@ const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
     }
     fresh[lo] = v;
   }
-  const uint32_t *expected = nullptr;
-  if (d->page[hi].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
-  free(fresh);
-  return expected;
 }
 
-const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
-  const uint32_t *t = d->bytes[layout].load(std::memory_order_acquire);
-  if (t) return t;
-  const uint32_t *page0 = d->page[0].load(std::memory_order_acquire);
-  if (!page0 && !(page0 = fused_map_build(d, 0))) return nullptr;
-  auto *fresh = static_cast<uint32_t *>(malloc(256 * sizeof(uint32_t)));
-  if (!fresh) return nullptr;
+void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, const uint32_t *page0,
+                uint32_t *fresh) {
   for (unsigned b = 0; b < 256; b++) {
     uint32_t v;
     if (layout == kBytesCodePage) {
@@ -81,11 +74,32 @@ const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
     }
     fresh[b] = v;
   }
-  const uint32_t *expected = nullptr;
-  if (d->bytes[layout].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
-    return fresh;
-  free(fresh);
-  return expected;
+}
+
+}  // namespace
+
+fused_map_dir *fused_map_dir_of(int cs) {
+  if (cs < 0 || cs >= 512 || cs == ISO10646_UCS4) return nullptr;
+  fused_map_dir *d = dirs.dir[cs].load(std::memory_order_acquire);
+  if (d) return d;
+  dirs.enlist();
+  void *block = calloc(1, sizeof(fused_map_dir));
+  if (!block) return nullptr;
+  auto *fresh = new (block) fused_map_dir();
+  fresh->cs = cs;
+  return lazy_publish(dirs.dir[cs], fresh, free_dir);
+}
+
+const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
+  return d->pages.built_page(hi, [&](uint32_t *fresh) { fill_page(d, hi, fresh); });
+}
+
+const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
+  const uint32_t *t = d->bytes.page(layout);
+  if (t) return t;
+  const uint32_t *page0 = d->pages.page(0);
+  if (!page0 && !(page0 = fused_map_build(d, 0))) return nullptr;
+  return d->bytes.built_page(layout, [&](uint32_t *fresh) { fill_bytes(d, layout, page0, fresh); });
 }
 
 }  // namespace tessel

@@ -3,13 +3,15 @@
 // of 256 codes at a time by asking ef_map_to_ucs4 itself, so the result is
 // the general path's by construction. Codes whose mapping fails or gives
 // anything but one UCS-4 or ASCII character hold kNoFastMap: the caller
-// leaves those characters to the general path.
+// leaves those characters to the general path. The pages follow the rule
+// of core/lazy_pages.h: built completely, then published; read as plain
+// arrays; freed by the library's teardown.
 #ifndef TESSEL_TO_UCS4_PAGES_H
 #define TESSEL_TO_UCS4_PAGES_H
 
 #include <stdint.h>
 
-#include <atomic>
+#include "core/lazy_pages.h"
 
 namespace tessel {
 
@@ -17,11 +19,11 @@ constexpr uint32_t kNoFastMap = 0xFFFFFFFFu;
 
 struct fused_map_dir {
   int cs;
-  std::atomic<const uint32_t *> page[256];
-  // Byte tables of the one-byte sets, 256 codes each: the UCS-4 code of
-  // each byte as a parser of that layout delivers it, kNoFastMap for bytes
-  // left to the general path.
-  std::atomic<const uint32_t *> bytes[2];
+  page_table<uint32_t> pages;
+  // Byte tables of the one-byte sets, 256 codes each, as pages 0 and 1 (by
+  // layout): the UCS-4 code of each byte as a parser of that layout
+  // delivers it, kNoFastMap for bytes left to the general path.
+  page_table<uint32_t> bytes;
 };
 
 // Layouts of fused_map_bytes.
@@ -35,7 +37,7 @@ enum fused_byte_layout {
 const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout);
 
 // The directory of charset cs (0..511), created on first use; null for
-// other values, for ISO10646_UCS4, or when memory runs out. Never freed.
+// other values, for ISO10646_UCS4, or when memory runs out.
 fused_map_dir *fused_map_dir_of(int cs);
 
 // Builds (or finds, when another thread was first) page hi of d; null when
@@ -43,7 +45,7 @@ fused_map_dir *fused_map_dir_of(int cs);
 const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi);
 
 inline __attribute__((always_inline)) uint32_t fused_map(fused_map_dir *d, unsigned code) {
-  const uint32_t *pg = d->page[(code >> 8) & 0xFF].load(std::memory_order_acquire);
+  const uint32_t *pg = d->pages.page((code >> 8) & 0xFF);
   if (__builtin_expect(pg == nullptr, 0)) {
     pg = fused_map_build(d, (code >> 8) & 0xFF);
     if (!pg) return kNoFastMap;

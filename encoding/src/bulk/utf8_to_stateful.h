@@ -13,29 +13,25 @@
 #define TESSEL_UTF8_TO_STATEFUL_H
 
 #include <stdint.h>
-#include <stdlib.h>
 
+#include "core/lazy_pages.h"
 #include "iso2022/iso2022_conv_internal.h"
 
 namespace tessel {
 
 // Per Tag (one per converter kind and form): code point -> 0 while
 // unknown, run_other for a character that always takes the general step,
-// otherwise run_set | cs << 24 | n << 16 | the n (1 or 2) bytes. Pages are
-// allocated on first use and published with compare-and-swap; an entry
-// only ever goes from 0 to its final value.
+// otherwise run_set | cs << 24 | n << 16 | the n (1 or 2) bytes, kept by
+// the rule of core/lazy_pages.h.
 constexpr uint64_t run_set = uint64_t{1} << 62;
 constexpr uint64_t run_other = 1;
 constexpr int32_t run_none = -1;  // no set (as a run_state set or for put)
 
 template <typename Tag>
 struct run_memo {
-  static uint64_t *pages[256];
+  static lazy_pages<uint64_t> table;
 
-  static TESSEL_INLINE uint64_t get(uint32_t code) {
-    uint64_t *page = __atomic_load_n(&pages[code >> 8], __ATOMIC_ACQUIRE);
-    return page ? __atomic_load_n(&page[code & 0xFF], __ATOMIC_RELAXED) : 0;
-  }
+  static TESSEL_INLINE uint64_t get(uint32_t code) { return table.get(code); }
 
   // Records that `code` is written as the n bytes b0, b1 while `cs` is
   // invoked; a negative cs records a character for the general step.
@@ -46,24 +42,11 @@ struct run_memo {
       e = run_set | uint64_t(uint16_t(cs)) << 24 | uint64_t(n) << 16 | uint64_t(b0 & 0xFF) |
           (n > 1 ? uint64_t(b1 & 0xFF) << 8 : 0);
     }
-    uint64_t *page = __atomic_load_n(&pages[code >> 8], __ATOMIC_ACQUIRE);
-    if (!page) {
-      uint64_t *fresh = static_cast<uint64_t *>(calloc(256, sizeof(uint64_t)));
-      if (!fresh) return;
-      uint64_t *expected = nullptr;
-      if (__atomic_compare_exchange_n(&pages[code >> 8], &expected, fresh, false, __ATOMIC_ACQ_REL,
-                                      __ATOMIC_ACQUIRE)) {
-        page = fresh;
-      } else {
-        free(fresh);
-        page = expected;
-      }
-    }
-    __atomic_store_n(&page[code & 0xFF], e, __ATOMIC_RELAXED);
+    table.put(code, e);
   }
 };
 template <typename Tag>
-uint64_t *run_memo<Tag>::pages[256];
+lazy_pages<uint64_t> run_memo<Tag>::table;
 
 // What the converter's current state writes as it is.
 struct run_state {

@@ -12,10 +12,12 @@
 #include <ombu/bl_locale.h>
 #include <ombu_internal/module_dir.h>
 
+#include <atomic>
 #include <string>
 
 #include <tessel/ef_ucs4_map.h>
 
+#include "core/lazy_pages.h"
 #include "map/ucs4_map_internal.h"
 
 #ifndef QUILLON_TESSEL_DIR
@@ -41,20 +43,29 @@ enum module_id { MOD_8BITS, MOD_JAJP, MOD_ZH, MOD_KOKR, MOD_COUNT };
 // a page the loader writes anyway when it relocates the library: zeroed
 // state would sit in .bss and fault fresh pages in, on the first read and
 // again on the first write, in every process that loads a module.
+//
+// The state goes once from null (not tried) to the handle or to
+// module_missing, by the rule of core/lazy_pages.h: threads that meet the
+// module at once each open it, one publishes, the others close their extra
+// open. The thread that publishes a failure writes tried_dirs, then
+// failed.
 struct module_slot {
   const char *name;
-  bl_dl_handle_t handle;
-  bool tried;
-  int failed;        // 1 for the first module that could not be opened, 2 next...
-  char *tried_dirs;  // where it was looked for, once it failed
+  std::atomic<void *> state;
+  std::atomic<int> failed;  // 1 for the first module that could not be opened, 2 next...
+  char *tried_dirs;         // where it was looked for, once it failed
 };
 
 module_slot modules[MOD_COUNT] = {
-    {TESSEL_MODULE_PREFIX "tessel_8bits", nullptr, false, 0, nullptr},
-    {TESSEL_MODULE_PREFIX "tessel_jajp", nullptr, false, 0, nullptr},
-    {TESSEL_MODULE_PREFIX "tessel_zh", nullptr, false, 0, nullptr},
-    {TESSEL_MODULE_PREFIX "tessel_kokr", nullptr, false, 0, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_8bits", {nullptr}, {0}, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_jajp", {nullptr}, {0}, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_zh", {nullptr}, {0}, nullptr},
+    {TESSEL_MODULE_PREFIX "tessel_kokr", {nullptr}, {0}, nullptr},
 };
+
+const char missing_mark = 0;
+void *const module_missing = const_cast<char *>(&missing_mark);
+std::atomic<int> modules_failed{0};
 
 // Opens <dir, dir_len><sub>lib<name>.so, the modules' file name, with the
 // path put together by hand (a small conversion then runs none of stdio's
@@ -77,42 +88,49 @@ bl_dl_handle_t open_module(const char *dir, size_t dir_len, const char *sub, con
 // library (named as the loader named the library, ".../bin/../lib/tessel/";
 // resolving it, ombu::module_dir_beside, is only for messages), the
 // configured table directory, then the default search path. A module that
-// cannot be opened stays unavailable, and says so once.
+// cannot be opened stays unavailable, and says so once. The handle stays
+// open for the process.
+bl_dl_handle_t module_open(module_slot &m) {
+  bl_dl_handle_t handle = nullptr;
+  Dl_info info;
+  bool beside = dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
+                info.dli_fname[0] == '/';
+  if (beside) {
+    size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
+    handle = open_module(info.dli_fname, dir_len, QUILLON_TESSEL_SUBDIR, m.name);
+  }
+  if (!handle) handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
+  if (!handle) handle = bl_dl_open("", m.name);
+  void *expected = nullptr;
+  if (!m.state.compare_exchange_strong(expected, handle ? handle : module_missing,
+                                       std::memory_order_acq_rel, std::memory_order_acquire)) {
+    if (handle) bl_dl_close(handle);  // another thread's open was published
+    return expected == module_missing ? nullptr : expected;
+  }
+  if (!handle) {
+    // The folder beside the library as messages name it (once, when it
+    // is not the configured one).
+    std::string plain = ombu::module_dir_beside(reinterpret_cast<const void *>(&ef_map_to_ucs4),
+                                                QUILLON_TESSEL_SUBDIR);
+    bool name_beside = !plain.empty() && plain != QUILLON_TESSEL_DIR;
+    std::string tried = (name_beside ? plain + ", " : std::string()) + QUILLON_TESSEL_DIR +
+                        " and the default library path";
+    errno = 0;  // what the failed opens left is no cause worth showing
+    bl_error_printf(
+        "Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
+        m.name, tried.c_str());
+    m.tried_dirs = strdup(tried.c_str());  // kept for the process
+    m.failed.store(modules_failed.fetch_add(1, std::memory_order_relaxed) + 1,
+                   std::memory_order_release);
+  }
+  return handle;
+}
+
 bl_dl_handle_t module_handle(module_id id) {
   module_slot &m = modules[id];
-  if (!m.tried) {
-    m.tried = true;
-    Dl_info info;
-    bool beside = dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) &&
-                  info.dli_fname && info.dli_fname[0] == '/';
-    if (beside) {
-      size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
-      m.handle = open_module(info.dli_fname, dir_len, QUILLON_TESSEL_SUBDIR, m.name);
-    }
-    if (!m.handle) m.handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
-    if (!m.handle) m.handle = bl_dl_open("", m.name);
-    if (m.handle) {
-      bl_dl_close_at_exit(m.handle);
-    } else {
-      // The folder beside the library as messages name it (once, when it
-      // is not the configured one).
-      std::string plain = ombu::module_dir_beside(reinterpret_cast<const void *>(&ef_map_to_ucs4),
-                                                  QUILLON_TESSEL_SUBDIR);
-      bool name_beside = !plain.empty() && plain != QUILLON_TESSEL_DIR;
-      std::string tried = (name_beside ? plain + ", " : std::string()) + QUILLON_TESSEL_DIR +
-                          " and the default library path";
-      errno = 0;  // what the failed opens left is no cause worth showing
-      bl_error_printf(
-          "Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
-          m.name, tried.c_str());
-      m.failed = 1;
-      for (const module_slot &other : modules) {
-        if (&other != &m && other.failed) m.failed++;
-      }
-      m.tried_dirs = strdup(tried.c_str());  // kept for the process
-    }
-  }
-  return m.handle;
+  void *state = m.state.load(std::memory_order_acquire);
+  if (!state) return module_open(m);
+  return state == module_missing ? nullptr : state;
 }
 
 // What a symbol cache holds until its symbol is resolved. Not null: an
@@ -122,25 +140,27 @@ bl_dl_handle_t module_handle(module_id id) {
 char unresolved_mark;
 
 // Resolves a symbol on first use; a failed resolution is retried next time.
-void *module_symbol(module_id id, const char *symbol, void *&cache) {
-  if (cache != &unresolved_mark) return cache;
+// Threads resolving it at once store the same address.
+void *module_symbol(module_id id, const char *symbol, std::atomic<void *> &cache) {
+  void *f = cache.load(std::memory_order_acquire);
+  if (f != &unresolved_mark) return f;
   bl_dl_handle_t h = module_handle(id);
   if (!h) return nullptr;
-  void *f = bl_dl_func_symbol(h, symbol);
-  if (f) cache = f;
+  f = bl_dl_func_symbol(h, symbol);
+  if (f) cache.store(f, std::memory_order_release);
   return f;
 }
 
 template <module_id Mod, const char *Name>
 int fwd_from(ef_char *dst, uint32_t ucs4) {
-  static void *fn = &unresolved_mark;
+  static std::atomic<void *> fn{&unresolved_mark};
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<ef_map_ucs4_to_func_t>(f)(dst, ucs4) : 0;
 }
 
 template <module_id Mod, const char *Name>
 int fwd_to(ef_char *dst, uint16_t code) {
-  static void *fn = &unresolved_mark;
+  static std::atomic<void *> fn{&unresolved_mark};
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<ef_map_to_ucs4_func_t>(f)(dst, code) : 0;
 }
@@ -149,7 +169,7 @@ using char_to_char_func_t = int (*)(ef_char *, const ef_char *);
 
 template <module_id Mod, const char *Name>
 int fwd_char(ef_char *dst, const ef_char *src) {
-  static void *fn = &unresolved_mark;
+  static std::atomic<void *> fn{&unresolved_mark};
   void *f = module_symbol(Mod, Name, fn);
   return f ? reinterpret_cast<char_to_char_func_t>(f)(dst, src) : 0;
 }
@@ -438,14 +458,11 @@ inline bool is_iso2022_cs(int cs) { return (cs & 0xFF) <= 0x9F; }
 
 // ef_map_ucs4_to and ef_map_ucs4_to_iso2022cs answer with the first entry
 // in table order that holds the code point. They remember that answer per
-// BMP code point (pages of 256 allocated on first use; size 0 not yet
-// known, 0xFF held by none), so a repeated character costs one load and
-// the result never depends on what was mapped before.
-struct ucs4_answer_cache {
-  ef_char *pages[256];
-};
-ucs4_answer_cache answers_any;
-ucs4_answer_cache answers_iso2022;
+// BMP code point (size 0 not yet known, 0xFF held by none), so a repeated
+// character costs one load and the result never depends on what was mapped
+// before.
+lazy_pages<ef_char> answers_any;
+lazy_pages<ef_char> answers_iso2022;
 constexpr unsigned char answer_none = 0xFF;
 
 template <bool Iso2022Only>
@@ -458,21 +475,12 @@ int search_table(ef_char *dst, uint32_t ucs4) {
 }
 
 template <bool Iso2022Only>
-int search_table_cached(ucs4_answer_cache &cache, ef_char *dst, uint32_t ucs4) {
+int search_table_cached(lazy_pages<ef_char> &cache, ef_char *dst, uint32_t ucs4) {
   if (ucs4 >= 0x10000) return search_table<Iso2022Only>(dst, ucs4);
-  ef_char *&page = cache.pages[ucs4 >> 8];
-  if (!page) {
-    page = static_cast<ef_char *>(calloc(256, sizeof(ef_char)));
-    if (!page) return search_table<Iso2022Only>(dst, ucs4);
-  }
-  ef_char &answer = page[ucs4 & 0xFF];
+  ef_char answer = cache.get(ucs4);
   if (answer.size == 0) {
-    ef_char found;
-    if (search_table<Iso2022Only>(&found, ucs4)) {
-      answer = found;
-    } else {
-      answer.size = answer_none;
-    }
+    if (!search_table<Iso2022Only>(&answer, ucs4)) answer = ef_char{{0, 0, 0, 0}, answer_none, 0, 0};
+    cache.put(ucs4, answer);
   }
   if (answer.size == answer_none) return 0;
   *dst = answer;
@@ -542,23 +550,26 @@ constexpr struct {
     {"zh", "TW", pref_list::traditional_chinese}, {"zh", nullptr, pref_list::traditional_chinese},
 };
 
-bool locale_checked = false;
-const func_list *locale_list = nullptr;
+// The list of the locale, chosen on first use (-2 not yet, -1 none);
+// threads choosing it at once find the same.
+std::atomic<int> locale_list_index{-2};
 
 const func_list *get_locale_list() {
-  if (!locale_checked) {
-    locale_checked = true;
+  int i = locale_list_index.load(std::memory_order_acquire);
+  if (i == -2) {
+    i = -1;
     const char *lang = bl_get_lang();
     const char *country = bl_get_country();
     for (auto &row : locale_table) {
       if (lang && strcmp(row.lang, lang) == 0 &&
           (!row.country || (country && strcmp(row.country, country) == 0))) {
-        locale_list = &lists[static_cast<int>(row.list)];
+        i = static_cast<int>(row.list);
         break;
       }
     }
+    locale_list_index.store(i, std::memory_order_release);
   }
-  return locale_list;
+  return i < 0 ? nullptr : &lists[i];
 }
 
 inline void relabel(ef_char *dst, const ef_char *src, unsigned char b0, unsigned char b1, int cs) {
@@ -728,7 +739,7 @@ EF_EXPORT int ef_map_uhc_to_ksc5601_1987(ef_char *dst, const ef_char *src) {
 
 EF_EXPORT const char *ef_map_unloaded_module(const char **tried) {
   for (const module_slot &m : modules) {
-    if (m.failed == 1) {
+    if (m.failed.load(std::memory_order_acquire) == 1) {
       if (tried) *tried = m.tried_dirs ? m.tried_dirs : "";
       return m.name;
     }
