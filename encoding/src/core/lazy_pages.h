@@ -13,7 +13,8 @@
 //   release and loaded with acquire, and it changes once, from zero ("not
 //   known yet") to its final value. Threads that fill the same entry at the
 //   same time compute the same value, so either store may land.
-// - A single object (lazy_object) is published the same way as a page.
+// - A single object (a cache's directory, the encode memo's pristine
+//   converter) is published the same way as a page (lazy_publish).
 // - Readers take no lock and hold no reference: nothing is freed while the
 //   library is in use. Each cache enlists itself in one list when it first
 //   holds memory, and the library's destructor frees everything in that
@@ -161,35 +162,6 @@ class lazy_pages : public lazy_cache {
  private:
   static void release(lazy_cache *c) { static_cast<lazy_pages *>(c)->table_.free_pages(); }
   page_table<T> table_;
-};
-
-// One object of static storage made on first use, freed by the teardown:
-// Make() returns a fresh object or null, Discard(T *) frees one.
-template <typename T, T *(*Make)(), void (*Discard)(T *)>
-class lazy_object : public lazy_cache {
- public:
-  constexpr lazy_object() : lazy_cache(release) {}
-
-  // The object, or null while it has not been made.
-  __attribute__((always_inline)) T *peek() const { return object_.load(std::memory_order_acquire); }
-
-  // The object, made on first use; null when that failed (tried again on
-  // the next call).
-  T *get() {
-    T *o = peek();
-    if (o) return o;
-    enlist();
-    T *fresh = Make();
-    if (!fresh) return nullptr;
-    return lazy_publish(object_, fresh, Discard);
-  }
-
- private:
-  static void release(lazy_cache *c) {
-    T *o = static_cast<lazy_object *>(c)->object_.exchange(nullptr, std::memory_order_acq_rel);
-    if (o) Discard(o);
-  }
-  std::atomic<T *> object_{nullptr};
 };
 
 // Objects the library makes for its own caches (the encode memo's
