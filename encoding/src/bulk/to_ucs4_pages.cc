@@ -20,7 +20,6 @@ void free_dir(fused_map_dir *d) {
 
 // The directory of each charset, made on first use.
 struct dir_cache : lazy_cache {
-  constexpr dir_cache() : lazy_cache(release) {}
   std::atomic<fused_map_dir *> dir[512] = {};
 
   static void release(lazy_cache *c) {
@@ -82,7 +81,7 @@ fused_map_dir *fused_map_dir_of(int cs) {
   if (cs < 0 || cs >= 512 || cs == ISO10646_UCS4) return nullptr;
   fused_map_dir *d = dirs.dir[cs].load(std::memory_order_acquire);
   if (d) return d;
-  dirs.enlist();
+  dirs.enlist(dir_cache::release);
   void *block = calloc(1, sizeof(fused_map_dir));
   if (!block) return nullptr;
   auto *fresh = new (block) fused_map_dir();

@@ -123,22 +123,24 @@ void encode_memo::release(lazy_cache *c) {
   if (ef_conv *conv = m->pristine.exchange(nullptr, std::memory_order_acq_rel)) destroy_conv(conv);
 }
 
-ef_conv *encode_memo_make_pristine(encode_memo &m) {
-  m.enlist();
+ef_conv *encode_memo_make_pristine(encode_memo &m, ef_conv *(*ctor)(void)) {
+  m.enlist(encode_memo::release);
+  m.ctor.store(ctor, std::memory_order_relaxed);
   ef_conv *fresh;
   {
     unregistered_scope own;
-    fresh = m.ctor();
+    fresh = ctor();
   }
   if (!fresh) return nullptr;
   return lazy_publish(m.pristine, fresh, destroy_conv);
 }
 
 memo_entry encode_memo_fill(encode_memo &m, uint32_t code, convert_fn general, memo_source source) {
-  m.enlist();
-  if (!m.entries.zeroed_page(code >> 8)) return memo_general;
+  // Filled only once the pristine converter was published, after ctor.
+  ef_conv *(*ctor)(void) = m.ctor.load(std::memory_order_relaxed);
+  if (!ctor || !m.entries.zeroed_page(code >> 8)) return memo_general;
   unregistered_scope own;
-  ef_conv *conv = m.ctor();
+  ef_conv *conv = ctor();
   if (!conv) return memo_general;
   ef_char handed{};
   memo_entry e = probe_code(conv, code, general, source, &handed);

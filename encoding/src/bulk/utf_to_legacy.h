@@ -46,24 +46,26 @@ enum class memo_source { utf8, ucs4 };
 // The tables of one converter kind and source, kept by the lazy-table
 // rule (core/lazy_pages.h) and freed by its teardown. The pristine
 // converter, made once by the kind's constructor, is only compared with;
-// each fill runs the general path on a converter of its own.
+// each fill runs the general path on a converter of its own. All zeros
+// until first use (a static memo sits in .bss).
 struct encode_memo : lazy_cache {
-  constexpr explicit encode_memo(ef_conv *(*make)(void)) : lazy_cache(release), ctor(make) {}
-
   page_table<memo_entry> entries;  // per code point; 0 not known yet
   page_table<ef_char> illegal;     // the hook's character of memo_illegal entries
   std::atomic<ef_conv *> pristine{nullptr};
-  ef_conv *(*const ctor)(void);
+  // The kind's constructor, stored before the pristine converter is
+  // published (every thread stores the same).
+  std::atomic<ef_conv *(*)(void)> ctor{nullptr};
 
   static void release(lazy_cache *c);
 };
 
-ef_conv *encode_memo_make_pristine(encode_memo &m);
+ef_conv *encode_memo_make_pristine(encode_memo &m, ef_conv *(*ctor)(void));
 
-// The pristine converter, made on first use; null when it could not be.
-inline ef_conv *encode_memo_ready(encode_memo &m) {
+// The pristine converter, made on first use by ctor; null when it could
+// not be made.
+inline ef_conv *encode_memo_ready(encode_memo &m, ef_conv *(*ctor)(void)) {
   ef_conv *c = m.pristine.load(std::memory_order_acquire);
-  return c ? c : encode_memo_make_pristine(m);
+  return c ? c : encode_memo_make_pristine(m, ctor);
 }
 
 // Runs `general` for the one character `code` (given to a parser of the
@@ -426,18 +428,18 @@ size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, si
 // Pairs: it writes a JIS X 0213 base letter and its mark as one code.
 template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
 size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
-  static encode_memo memo(Ctor);
-  static encode_memo memo_ucs4(Ctor);
+  static encode_memo memo;
+  static encode_memo memo_ucs4;
   const ef_conv *pristine;
   if (p->next_char == codepoint_next_char &&
       reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
       reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 &&
-      (pristine = encode_memo_ready(memo_ucs4)) && Same(conv, pristine)) {
+      (pristine = encode_memo_ready(memo_ucs4, Ctor)) && Same(conv, pristine)) {
     return encode_fused_ucs4<General, Pairs>(memo_ucs4, conv, dst, dst_size, p);
   }
   pristine = p->next_char == utf8_next_char || p->next_char == utf16_next_char ||
                      p->next_char == utf32_next_char
-                 ? encode_memo_ready(memo)
+                 ? encode_memo_ready(memo, Ctor)
                  : nullptr;
   if (p->next_char != utf8_next_char || !pristine || !Same(conv, pristine)) {
     if (p->next_char == utf16_next_char && pristine && Same(conv, pristine)) {

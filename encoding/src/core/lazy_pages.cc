@@ -11,8 +11,9 @@ __attribute__((destructor)) void release_at_unload() { lazy_caches_release(); }
 
 }  // namespace
 
-void lazy_cache::enlist_slow() {
+void lazy_cache::enlist_slow(void (*release)(lazy_cache *)) {
   if (listed_.exchange(true, std::memory_order_acq_rel)) return;
+  release_ = release;
   lazy_cache *head = enlisted.load(std::memory_order_acquire);
   do {
     next_ = head;

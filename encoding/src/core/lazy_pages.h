@@ -32,24 +32,26 @@
 
 namespace tessel {
 
-// A cache in the teardown list: release frees what it holds and leaves it
-// empty (it may fill and enlist again afterwards).
+// A cache in the teardown list: `release` frees what it holds and leaves
+// it empty (it may fill and enlist again afterwards). A cache object is all
+// zeros until first use, so that a static one sits in .bss, costing no
+// relocation and no page until it is used.
 class lazy_cache {
  public:
-  constexpr explicit lazy_cache(void (*release)(lazy_cache *)) : release_(release) {}
+  constexpr lazy_cache() = default;
   lazy_cache(const lazy_cache &) = delete;
   lazy_cache &operator=(const lazy_cache &) = delete;
 
   // Puts the cache into the list once; cheap when it is there already.
-  void enlist() {
-    if (!listed_.load(std::memory_order_acquire)) enlist_slow();
+  void enlist(void (*release)(lazy_cache *)) {
+    if (!listed_.load(std::memory_order_acquire)) enlist_slow(release);
   }
 
  private:
   friend void lazy_caches_release();
-  void enlist_slow();
+  void enlist_slow(void (*release)(lazy_cache *));
 
-  void (*release_)(lazy_cache *);
+  void (*release_)(lazy_cache *) = nullptr;
   lazy_cache *next_ = nullptr;
   std::atomic<bool> listed_{false};
 };
@@ -141,21 +143,21 @@ class page_table {
 template <typename T>
 class lazy_pages : public lazy_cache {
  public:
-  constexpr lazy_pages() : lazy_cache(release) {}
+  constexpr lazy_pages() = default;
 
   __attribute__((always_inline)) const T *page(unsigned hi) const { return table_.page(hi); }
   __attribute__((always_inline)) T get(unsigned code) const { return table_.get(code); }
   T *zeroed_page(unsigned hi) {
-    enlist();
+    enlist(release);
     return table_.zeroed_page(hi);
   }
   template <typename Build>
   const T *built_page(unsigned hi, Build build) {
-    enlist();
+    enlist(release);
     return table_.built_page(hi, build);
   }
   bool put(unsigned code, T value) {
-    enlist();
+    enlist(release);
     return table_.put(code, value);
   }
 

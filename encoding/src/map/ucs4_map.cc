@@ -117,8 +117,8 @@ bl_dl_handle_t module_open(module_slot &m) {
                         " and the default library path";
     errno = 0;  // what the failed opens left is no cause worth showing
     bl_error_printf(
-        "Could not load the table module %s (tried %s); its characters cannot be mapped.\n",
-        m.name, tried.c_str());
+        "Could not load the table module %s (tried %s); its characters cannot be mapped.\n", m.name,
+        tried.c_str());
     m.tried_dirs = strdup(tried.c_str());  // kept for the process
     m.failed.store(modules_failed.fetch_add(1, std::memory_order_relaxed) + 1,
                    std::memory_order_release);
@@ -479,7 +479,8 @@ int search_table_cached(lazy_pages<ef_char> &cache, ef_char *dst, uint32_t ucs4)
   if (ucs4 >= 0x10000) return search_table<Iso2022Only>(dst, ucs4);
   ef_char answer = cache.get(ucs4);
   if (answer.size == 0) {
-    if (!search_table<Iso2022Only>(&answer, ucs4)) answer = ef_char{{0, 0, 0, 0}, answer_none, 0, 0};
+    if (!search_table<Iso2022Only>(&answer, ucs4))
+      answer = ef_char{{0, 0, 0, 0}, answer_none, 0, 0};
     cache.put(ucs4, answer);
   }
   if (answer.size == answer_none) return 0;
