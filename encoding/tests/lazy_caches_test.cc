@@ -42,7 +42,7 @@
 #include <thread>
 #include <vector>
 
-#include <ombu_internal/utf8.h>
+#include <ombu_internal/utf.h>
 
 namespace {
 
