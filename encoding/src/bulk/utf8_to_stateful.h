@@ -14,8 +14,8 @@
 
 #include <stdint.h>
 
+#include "core/conv_base.h"
 #include "core/lazy_pages.h"
-#include "iso2022/iso2022_conv_internal.h"
 
 namespace tessel {
 

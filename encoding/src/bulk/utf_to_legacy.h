@@ -21,10 +21,11 @@
 #include <string.h>
 
 #include <tessel/ef_conv.h>
+#include <tessel/ef_iso2022_conv.h>
 #include <tessel/ef_parser.h>
 
+#include "core/conv_base.h"
 #include "core/lazy_pages.h"
-#include "iso2022/iso2022_conv_internal.h"
 #include "map/jisx0213_pair_codes.h"
 #include "unicode/utf_decode.h"
 

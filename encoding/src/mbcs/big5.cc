@@ -37,7 +37,7 @@ size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, list);
     if (ch.cs == CNS11643_1992_1 || ch.cs == CNS11643_1992_2) map_via(&ch, BIG5);

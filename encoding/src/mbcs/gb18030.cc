@@ -11,6 +11,7 @@
 #include "mbcs/gb18030_ranges.h"
 #include "mbcs/gb18030_twobyte.h"
 #include "iso2022/iso2022_parser_internal.h"
+#include "iso2022/iso2022_conv_internal.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
@@ -129,7 +130,7 @@ size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in GBK and GB 18030
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
     if (ch.cs == GB2312_80) {

@@ -79,7 +79,7 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
     if (!ef_parser_next_char(parser, &ch)) break;
     if (ch.size == 0) continue;
     const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
     if (ch.cs == GBK) {

@@ -66,7 +66,7 @@ size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pars
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     // Hangul letters have combination codes of their own (KS C 5601 row 4,
     // where the list finds them, is no Johab code).

@@ -9,8 +9,7 @@
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 
-#include "iso2022/iso2022_conv_internal.h"
-#include "core/parser_base.h"
+#include "core/conv_base.h"
 #include "core/parser_kind.h"
 
 namespace tessel {
@@ -80,22 +79,6 @@ ef_conv *mbcs_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
   c->illegal_char = nullptr;
   Init(c);
   return c;
-}
-
-// A UCS-4 character below U+0080 is the ASCII byte: the preference lists
-// hold no control characters, and text must keep its line ends.
-// With C1, U+0080..U+009F become the C1 bytes as well, as the ISO 2022
-// parsers deliver them (for the converters that write C1 as bytes).
-template <bool C1 = false>
-inline void ucs4_ascii_to_us_ascii(ef_char *ch) {
-  if (ch->cs != ISO10646_UCS4) return;
-  uint32_t u = ucs4_of(*ch);
-  if (u < 0x80 || (C1 && u <= 0x9F)) {
-    ch->ch[0] = static_cast<unsigned char>(u);
-    ch->size = 1;
-    ch->property = 0;
-    ch->cs = US_ASCII;
-  }
 }
 
 }  // namespace tessel

@@ -150,7 +150,7 @@ size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
     if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
@@ -196,7 +196,7 @@ size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
     if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;

@@ -7,6 +7,7 @@
 #include "bulk/utf_to_legacy.h"
 #include "bulk/recognised_parsers.h"
 #include "iso2022/iso2022_parser_internal.h"
+#include "iso2022/iso2022_conv_internal.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
@@ -32,7 +33,7 @@ size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
   ef_char ch;
   while (ef_parser_next_char(parser, &ch)) {
     if (ch.size == 0) continue;
-    ucs4_ascii_to_us_ascii(&ch);
+    ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in UHC
     if (ch.cs == ISO10646_UCS4) {
       // Every set of the Korean list ends up in UHC, whose table holds them

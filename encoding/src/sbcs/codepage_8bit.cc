@@ -80,7 +80,7 @@ size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, e
           !is_koi8_ru_difference(ch.ch[0])) {
         ch.cs = static_cast<int16_t>(target);
       } else if (ch.cs == ISO10646_UCS4 && ucs4_of(ch) < 0x80) {
-        ucs4_ascii_to_us_ascii(&ch);
+        ascii_from_ucs4(&ch);
       } else if (ch.cs == ISO10646_UCS4) {
         ef_char mapped;
         if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(target))) ch = mapped;

@@ -6,6 +6,7 @@
 #include <tessel/ef_tis620_conv.h>
 
 #include "bulk/utf_to_legacy.h"
+#include "iso2022/iso2022_conv_internal.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
@@ -22,7 +23,7 @@ size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     // UCS-4 below U+0080 is ASCII: the ISO 2022 remapping would otherwise
     // take letters to JIS X 0201 and leave control characters unmapped;
     // the C1 controls are their bytes.
-    ucs4_ascii_to_us_ascii<true>(&ch);
+    ascii_from_ucs4<true>(&ch);
     // TIS-620 and TCVN 5712 are read with the ISO 2022 engine: there SS2
     // and SS3 would shift the next character away.
     if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
