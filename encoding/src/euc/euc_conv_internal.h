@@ -1,0 +1,68 @@
+// The EUC converters' one conversion: ASCII as its byte, code set 1 (the
+// set in G1) as two GR bytes, and what an EUC has beyond that (code sets 2
+// and 3 after SS2 and SS3) written by the EUC itself. Each EUC is a trait
+// over the converter record:
+//   map(c, ch)        a UCS-4 character to the EUC's sets (its preference
+//                     list, or an order of its own)
+//   adjust(c, ch)     after the ISO 2022 remapping: sets the EUC writes
+//                     under others (by default nothing)
+//   is_ascii(c, cs)   cs is written as its byte
+//   is_g1(c, cs)      cs is code set 1
+//   put_more(c, ...)  any other set, or not_held (by default not_held)
+#ifndef TESSEL_EUC_CONV_INTERNAL_H
+#define TESSEL_EUC_CONV_INTERNAL_H
+
+#include "bulk/utf_to_legacy.h"
+#include "iso2022/iso2022_conv_internal.h"
+
+namespace tessel {
+
+struct euc_defaults {
+  static void adjust(const ef_iso2022_conv *, ef_char *) {}
+  static bool is_ascii(const ef_iso2022_conv *, int cs) { return cs == US_ASCII; }
+  static encoded put_more(const ef_iso2022_conv *, const ef_char &, out_buffer &) {
+    return encoded::not_held;
+  }
+};
+
+// An EUC of ASCII and one two-byte set, G1, taken by the preference list.
+template <ef_charset G1, pref_list List>
+struct euc_one_set : euc_defaults {
+  static void map(const ef_iso2022_conv *, ef_char *ch) { map_ucs4_by_list(ch, List); }
+  static bool is_g1(const ef_iso2022_conv *, int cs) { return cs == G1; }
+};
+
+// One character of the EUC: changed as the EUC takes it, and written.
+template <typename Euc>
+TESSEL_INLINE encoded euc_encode_one(const ef_iso2022_conv *c, ef_char &ch, out_buffer &out) {
+  ascii_from_ucs4(&ch);
+  c1_from_ucs4(&ch);
+  single_shifts_as_ucs4(&ch);
+  Euc::map(c, &ch);
+  remap_to_iso2022(&ch);
+  Euc::adjust(c, &ch);
+  if (Euc::is_ascii(c, ch.cs)) return put_byte(out, ch.ch[0]);
+  if (Euc::is_g1(c, ch.cs)) return put_gr(out, ch, 2);
+  return Euc::put_more(c, ch, out);
+}
+
+template <typename Euc>
+size_t euc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  const auto *c = reinterpret_cast<const ef_iso2022_conv *>(conv);
+  return with_reader(parser, [&](auto next) {
+    return convert_chars(conv, dst, dst_size, parser, next, [c](ef_char &ch, out_buffer &out) {
+      return euc_encode_one<Euc>(c, ch, out);
+    });
+  });
+}
+
+// The EUC's converter on the ISO 2022 record (slots as Init; Ctor is the
+// exported constructor, for the fused paths' memo).
+template <typename Euc, iso2022_conv_initial Init, ef_conv *(*Ctor)(void)>
+ef_conv *euc_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  return iso2022_conv_new_as<Init, encode_fused<euc_convert<Euc>, Ctor, same_state_iso2022>>(site);
+}
+
+}  // namespace tessel
+
+#endif
