@@ -30,28 +30,24 @@ int big5_next_char(ef_parser *p, ef_char *ch) {
   return mbcs_emit(p, ch, 2, Hkscs && is_hkscs_area(b * 256 + t) ? HKSCS : BIG5);
 }
 
+// One character of Big5(-HKSCS), the sets taken by `list`.
+TESSEL_INLINE encoded big5_encode_one(pref_list list, ef_char &ch, out_buffer &out) {
+  if (ch.size == 0) return encoded::done;
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch);
+  map_ucs4_by_list(&ch, list);
+  if (ch.cs == CNS11643_1992_1 || ch.cs == CNS11643_1992_2) map_via(&ch, BIG5);
+  if (ch.cs == BIG5 || ch.cs == HKSCS) return put_bytes(out, ch.ch, 2);
+  if (ch.cs == US_ASCII) return put_byte(out, ch.ch[0]);
+  return encoded::not_held;
+}
+
 size_t big5hkscs_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
   const pref_list list = strncmp(bl_get_locale(), "zh_HK", 5) == 0 ? pref_list::hong_kong
                                                                    : pref_list::traditional_chinese;
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch);
-    map_ucs4_by_list(&ch, list);
-    if (ch.cs == CNS11643_1992_1 || ch.cs == CNS11643_1992_2) map_via(&ch, BIG5);
-    if (ch.cs == BIG5 || ch.cs == HKSCS) {
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(ch.ch, 2);
-    } else if (ch.cs == US_ASCII) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
-  }
-  return out.filled;
+  return convert_chars(
+      conv, dst, dst_size, parser, next_any{},
+      [list](ef_char &ch, out_buffer &out) { return big5_encode_one(list, ch, out); });
 }
 
 }  // namespace

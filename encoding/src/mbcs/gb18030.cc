@@ -124,48 +124,44 @@ int gb18030_next_char(ef_parser *p, ef_char *ch) {
   return 1;
 }
 
+// One character of GBK, or with Gb18030 of GB 18030.
+template <bool Gb18030>
+TESSEL_INLINE encoded gb_encode_one(ef_char &ch, out_buffer &out) {
+  if (ch.size == 0) return encoded::done;
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in GBK and GB 18030
+  map_ucs4_by_list(&ch, pref_list::simplified_chinese);
+  if (ch.cs == GB2312_80) {
+    ef_char wide;
+    if (map_gb2312_80_to_gbk(&wide, &ch)) ch = wide;
+  }
+  if (ch.cs == US_ASCII) return put_byte(out, ch.ch[0]);
+  if (ch.cs == GBK) return put_bytes(out, ch.ch, 2);
+  if (Gb18030 && ch.cs == ISO10646_UCS4 && twobyte_addition_code(ucs4_of(ch))) {
+    uint32_t code = twobyte_addition_code(ucs4_of(ch));
+    const unsigned char pair[2] = {static_cast<unsigned char>(code >> 8),
+                                   static_cast<unsigned char>(code & 0xFF)};
+    return put_bytes(out, pair, 2);
+  }
+  if (Gb18030 && ch.cs == ISO10646_UCS4 && range_of_ucs4(ucs4_of(ch))) {
+    uint32_t ucs4 = ucs4_of(ch);
+    const gb18030_range *r = range_of_ucs4(ucs4);
+    uint32_t index = gb_linear(r->seq_first) + (ucs4 - r->ucs4_first);
+    unsigned char seq[4];
+    seq[3] = static_cast<unsigned char>(index % 10 + 0x30);
+    index /= 10;
+    seq[2] = static_cast<unsigned char>(index % 126 + 0x81);
+    index /= 126;
+    seq[1] = static_cast<unsigned char>(index % 10 + 0x30);
+    seq[0] = static_cast<unsigned char>(index / 10 + 0x81);
+    return put_bytes(out, seq, 4);
+  }
+  return encoded::not_held;
+}
+
 template <bool Gb18030>
 size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in GBK and GB 18030
-    map_ucs4_by_list(&ch, pref_list::simplified_chinese);
-    if (ch.cs == GB2312_80) {
-      ef_char wide;
-      if (map_gb2312_80_to_gbk(&wide, &ch)) ch = wide;
-    }
-    if (ch.cs == US_ASCII) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (ch.cs == GBK) {
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(ch.ch, 2);
-    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && twobyte_addition_code(ucs4_of(ch))) {
-      if (!out.fits(2)) return stop(out, parser);
-      uint32_t code = twobyte_addition_code(ucs4_of(ch));
-      out.put(static_cast<unsigned char>(code >> 8));
-      out.put(static_cast<unsigned char>(code & 0xFF));
-    } else if (Gb18030 && ch.cs == ISO10646_UCS4 && range_of_ucs4(ucs4_of(ch))) {
-      uint32_t ucs4 = ucs4_of(ch);
-      const gb18030_range *r = range_of_ucs4(ucs4);
-      if (!out.fits(4)) return stop(out, parser);
-      uint32_t index = gb_linear(r->seq_first) + (ucs4 - r->ucs4_first);
-      unsigned char seq[4];
-      seq[3] = static_cast<unsigned char>(index % 10 + 0x30);
-      index /= 10;
-      seq[2] = static_cast<unsigned char>(index % 126 + 0x81);
-      index /= 126;
-      seq[1] = static_cast<unsigned char>(index % 10 + 0x30);
-      seq[0] = static_cast<unsigned char>(index / 10 + 0x81);
-      out.put(seq, 4);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
-  }
-  return out.filled;
+  return convert_chars(conv, dst, dst_size, parser, next_any{}, gb_encode_one<Gb18030>);
 }
 
 constexpr iso2022_initial gbk_parser_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};

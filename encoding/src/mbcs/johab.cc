@@ -61,51 +61,45 @@ bool ksc5601_to_johab_bytes(unsigned row, unsigned cell, unsigned char *out) {
   return true;
 }
 
-size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch);
-    // Hangul letters have combination codes of their own (KS C 5601 row 4,
-    // where the list finds them, is no Johab code).
-    ef_char letter, u;
-    if (ch.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&letter, ucs4_of(ch))) ch = letter;
-    map_ucs4_by_list(&ch, pref_list::korean);
-    if (ch.cs == KSC5601_1987) {
-      ef_char wide;
-      if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
-    }
-    if (ch.cs == UHC) {
-      ef_char mapped;
-      // Syllables outside KS C 5601 are not in the UHC/Johab table; they
-      // are reached through UCS-4.
-      if (map_uhc_to_johab(&mapped, &ch) ||
-          (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 &&
-           map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
-          ef_map_uhc_to_ksc5601_1987(&mapped, &ch) || ef_map_via_ucs(&mapped, &ch, JOHAB))
-        ch = mapped;
-    }
-    if (ch.cs == JOHAB) {
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(ch.ch, 2);
-    } else if (ch.cs == US_ASCII) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (ch.cs == KSC5601_1987) {
-      unsigned char bytes[2];
-      if (!ksc5601_to_johab_bytes(ch.ch[0], ch.ch[1], bytes)) {
-        bl_msg_printf("convertion failed.\n");
-        continue;
-      }
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(bytes, 2);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+// One character of Johab.
+TESSEL_INLINE encoded johab_encode_one(ef_char &ch, out_buffer &out) {
+  if (ch.size == 0) return encoded::done;
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch);
+  // Hangul letters have combination codes of their own (KS C 5601 row 4,
+  // where the list finds them, is no Johab code).
+  ef_char letter, u;
+  if (ch.cs == ISO10646_UCS4 && map_ucs4_to_johab_letter(&letter, ucs4_of(ch))) ch = letter;
+  map_ucs4_by_list(&ch, pref_list::korean);
+  if (ch.cs == KSC5601_1987) {
+    ef_char wide;
+    if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
   }
-  return out.filled;
+  if (ch.cs == UHC) {
+    ef_char mapped;
+    // Syllables outside KS C 5601 are not in the UHC/Johab table; they
+    // are reached through UCS-4.
+    if (map_uhc_to_johab(&mapped, &ch) ||
+        (ef_map_to_ucs4(&u, &ch) && u.cs == ISO10646_UCS4 &&
+         map_ucs4_to_johab_letter(&mapped, ucs4_of(u))) ||
+        ef_map_uhc_to_ksc5601_1987(&mapped, &ch) || ef_map_via_ucs(&mapped, &ch, JOHAB))
+      ch = mapped;
+  }
+  if (ch.cs == JOHAB) return put_bytes(out, ch.ch, 2);
+  if (ch.cs == US_ASCII) return put_byte(out, ch.ch[0]);
+  if (ch.cs == KSC5601_1987) {
+    unsigned char bytes[2];
+    if (!ksc5601_to_johab_bytes(ch.ch[0], ch.ch[1], bytes)) {
+      bl_msg_printf("convertion failed.\n");
+      return encoded::done;
+    }
+    return put_bytes(out, bytes, 2);
+  }
+  return encoded::not_held;
+}
+
+size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return convert_chars(conv, dst, dst_size, parser, next_any{}, johab_encode_one);
 }
 
 }  // namespace

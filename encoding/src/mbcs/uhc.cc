@@ -28,44 +28,38 @@ int uhc_next_char(ef_parser *p, ef_char *ch) {
   return mbcs_emit(p, ch, 2, UHC);
 }
 
-size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in UHC
-    if (ch.cs == ISO10646_UCS4) {
-      // Every set of the Korean list ends up in UHC, whose table holds them
-      // all: one lookup gives what the list and the relabelling would.
-      ef_char mapped;
-      if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), UHC)) ch = mapped;
-    }
-    map_ucs4_by_list(&ch, pref_list::korean);
-    if (ch.cs == JOHAB) {
-      ef_char mapped;
-      // The table pairs only the KS C 5601 syllables; the other Hangul
-      // syllables of UHC are reached through UCS-4.
-      if (ef_map_johab_to_uhc(&mapped, &ch)) {
-        ch = mapped;
-      } else {
-        map_via(&ch, UHC);
-      }
-    } else if (ch.cs == KSC5601_1987) {
-      ef_char wide;
-      if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
-    }
-    if (ch.cs == US_ASCII) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (ch.cs == UHC) {
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(ch.ch, 2);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+// One character of UHC.
+TESSEL_INLINE encoded uhc_encode_one(ef_char &ch, out_buffer &out) {
+  if (ch.size == 0) return encoded::done;
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch, 0x81);  // 0x80 is a single byte in UHC
+  if (ch.cs == ISO10646_UCS4) {
+    // Every set of the Korean list ends up in UHC, whose table holds them
+    // all: one lookup gives what the list and the relabelling would.
+    ef_char mapped;
+    if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), UHC)) ch = mapped;
   }
-  return out.filled;
+  map_ucs4_by_list(&ch, pref_list::korean);
+  if (ch.cs == JOHAB) {
+    ef_char mapped;
+    // The table pairs only the KS C 5601 syllables; the other Hangul
+    // syllables of UHC are reached through UCS-4.
+    if (ef_map_johab_to_uhc(&mapped, &ch)) {
+      ch = mapped;
+    } else {
+      map_via(&ch, UHC);
+    }
+  } else if (ch.cs == KSC5601_1987) {
+    ef_char wide;
+    if (map_ksc5601_1987_to_uhc(&wide, &ch)) ch = wide;
+  }
+  if (ch.cs == US_ASCII) return put_byte(out, ch.ch[0]);
+  if (ch.cs == UHC) return put_bytes(out, ch.ch, 2);
+  return encoded::not_held;
+}
+
+size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return convert_chars(conv, dst, dst_size, parser, next_any{}, uhc_encode_one);
 }
 
 }  // namespace

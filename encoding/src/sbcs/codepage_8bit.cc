@@ -67,36 +67,37 @@ inline bool is_koi8_ru_difference(unsigned b) {
          b == 0xBD;
 }
 
-size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
-                           int target) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (!out.fits(1)) return stop(out, parser);
-    if (ch.size == 0) continue;
-    c1_as_ucs4(&ch);
-    if (ch.cs != target && ch.cs != US_ASCII) {
-      if (((ch.cs == KOI8_R && target == KOI8_U) || (ch.cs == KOI8_U && target == KOI8_R)) &&
-          !is_koi8_ru_difference(ch.ch[0])) {
-        ch.cs = static_cast<int16_t>(target);
-      } else if (ch.cs == ISO10646_UCS4 && ucs4_of(ch) < 0x80) {
-        ascii_from_ucs4(&ch);
-      } else if (ch.cs == ISO10646_UCS4) {
-        ef_char mapped;
-        if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(target))) ch = mapped;
-        if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
-      } else {
-        map_via(&ch, static_cast<ef_charset>(target));
-        if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
-      }
-    }
-    if (ch.cs == target || ch.cs == US_ASCII) {
-      out.put(ch.ch[0]);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
+// One character of the single-byte set `target` (a code page or ISCII
+// script); a character is only looked at with a byte of room.
+TESSEL_INLINE encoded single_byte_encode_one(int target, ef_char &ch, out_buffer &out) {
+  if (!out.fits(1)) return encoded::no_room;
+  if (ch.size == 0) return encoded::done;
+  c1_as_ucs4(&ch);
+  if (ch.cs != target && ch.cs != US_ASCII) {
+    if (((ch.cs == KOI8_R && target == KOI8_U) || (ch.cs == KOI8_U && target == KOI8_R)) &&
+        !is_koi8_ru_difference(ch.ch[0])) {
+      ch.cs = static_cast<int16_t>(target);
+    } else if (ch.cs == ISO10646_UCS4 && ucs4_of(ch) < 0x80) {
+      ascii_from_ucs4(&ch);
+    } else if (ch.cs == ISO10646_UCS4) {
+      ef_char mapped;
+      if (ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(target))) ch = mapped;
+      if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
+    } else {
+      map_via(&ch, static_cast<ef_charset>(target));
+      if (target == ISCII_ASSAMESE && ch.cs == ISCII_BENGALI) ch.cs = ISCII_ASSAMESE;
     }
   }
-  return out.filled;
+  if (ch.cs != target && ch.cs != US_ASCII) return encoded::not_held;
+  out.put(ch.ch[0]);
+  return encoded::done;
+}
+
+size_t single_byte_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
+                           int target) {
+  return convert_chars(
+      conv, dst, dst_size, parser, next_any{},
+      [target](ef_char &ch, out_buffer &out) { return single_byte_encode_one(target, ch, out); });
 }
 
 template <int Cs>

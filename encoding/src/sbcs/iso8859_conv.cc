@@ -12,45 +12,48 @@
 namespace tessel {
 namespace {
 
-size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  const int32_t g1 = c->g1;
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (!out.fits(1)) return stop(out, parser);
-    if (ch.size == 0) continue;
-    // UCS-4 below U+0080 is ASCII: the ISO 2022 remapping would otherwise
-    // take letters to JIS X 0201 and leave control characters unmapped;
-    // the C1 controls are their bytes.
-    ascii_from_ucs4<true>(&ch);
-    // TIS-620 and TCVN 5712 are read with the ISO 2022 engine: there SS2
-    // and SS3 would shift the next character away.
-    if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
-    if (ch.cs != US_ASCII && ch.cs != g1) {
-      ef_char mapped;
-      if (ch.cs == ISO10646_UCS4 &&
-          ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
-        ch = mapped;
-      } else if (!is_iso2022_cs(ch.cs) && ch.cs != ISO10646_UCS4 &&
-                 ef_map_via_ucs(&mapped, &ch, static_cast<ef_charset>(g1))) {
-        // A code-page character the part holds (CP1251 no-break space to
-        // ISO 8859-5): the ISO 2022 remapping would pick the first set
-        // holding it, often another part, and lose it.
-        ch = mapped;
-      } else {
-        map_to_iso2022(&ch);
-      }
-    }
-    if (ch.cs == US_ASCII) {
-      out.put(ch.ch[0]);
-    } else if (ch.cs == g1) {
-      out.put(ch.ch[0] | 0x80);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
+// One character of the 96-set g1 in GR beside ASCII; a character is only
+// looked at with a byte of room.
+TESSEL_INLINE encoded iso8859_encode_one(int32_t g1, ef_char &ch, out_buffer &out) {
+  if (!out.fits(1)) return encoded::no_room;
+  if (ch.size == 0) return encoded::done;
+  // UCS-4 below U+0080 is ASCII: the ISO 2022 remapping would otherwise
+  // take letters to JIS X 0201 and leave control characters unmapped;
+  // the C1 controls are their bytes.
+  ascii_from_ucs4<true>(&ch);
+  // TIS-620 and TCVN 5712 are read with the ISO 2022 engine: there SS2
+  // and SS3 would shift the next character away.
+  if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
+  if (ch.cs != US_ASCII && ch.cs != g1) {
+    ef_char mapped;
+    if (ch.cs == ISO10646_UCS4 &&
+        ef_map_ucs4_to_cs(&mapped, ucs4_of(ch), static_cast<ef_charset>(g1))) {
+      ch = mapped;
+    } else if (!is_iso2022_cs(ch.cs) && ch.cs != ISO10646_UCS4 &&
+               ef_map_via_ucs(&mapped, &ch, static_cast<ef_charset>(g1))) {
+      // A code-page character the part holds (CP1251 no-break space to
+      // ISO 8859-5): the ISO 2022 remapping would pick the first set
+      // holding it, often another part, and lose it.
+      ch = mapped;
+    } else {
+      map_to_iso2022(&ch);
     }
   }
-  return out.filled;
+  if (ch.cs == US_ASCII) {
+    out.put(ch.ch[0]);
+  } else if (ch.cs == g1) {
+    out.put(ch.ch[0] | 0x80);
+  } else {
+    return encoded::not_held;
+  }
+  return encoded::done;
+}
+
+size_t iso8859_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  const int32_t g1 = reinterpret_cast<ef_iso2022_conv *>(conv)->g1;
+  return convert_chars(conv, dst, dst_size, parser, next_any{}, [g1](ef_char &ch, out_buffer &out) {
+    return iso8859_encode_one(g1, ch, out);
+  });
 }
 
 template <int G1, ef_conv *(*Ctor)(void)>
