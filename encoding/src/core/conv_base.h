@@ -148,6 +148,13 @@ TESSEL_INLINE size_t convert_chars(ef_conv *conv, unsigned char *dst, size_t dst
   return out.filled;
 }
 
+// convert_chars over ef_parser_next_char with a step that needs nothing
+// but the character, as a convert function.
+template <encoded (*Step)(ef_char &, out_buffer &)>
+size_t convert_by(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return convert_chars(conv, dst, dst_size, parser, next_any{}, Step);
+}
+
 // Writes the n bytes of a character as stored (gr: with bit 7 set), or says
 // there is no room.
 TESSEL_INLINE encoded put_bytes(out_buffer &out, const unsigned char *bytes, unsigned n) {

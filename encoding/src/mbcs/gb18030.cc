@@ -159,11 +159,6 @@ TESSEL_INLINE encoded gb_encode_one(ef_char &ch, out_buffer &out) {
   return encoded::not_held;
 }
 
-template <bool Gb18030>
-size_t gb_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return convert_chars(conv, dst, dst_size, parser, next_any{}, gb_encode_one<Gb18030>);
-}
-
 constexpr iso2022_initial gbk_parser_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
 constexpr iso2022_conv_initial gbk_conv_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
 
@@ -180,11 +175,11 @@ EF_EXPORT ef_parser *ef_gb18030_2000_parser_new(void) {
   return iso2022_parser_new_as<gbk_parser_initial, gb18030_next_char, parser_kind::gb18030>();
 }
 EF_EXPORT ef_conv *ef_gbk_conv_new(void) {
-  return iso2022_conv_new_as<
-      gbk_conv_initial, encode_fused<gb_convert<false>, ef_gbk_conv_new, same_state_iso2022>>();
+  return iso2022_conv_new_as<gbk_conv_initial, encode_fused<convert_by<gb_encode_one<false>>,
+                                                            ef_gbk_conv_new, same_state_iso2022>>();
 }
 EF_EXPORT ef_conv *ef_gb18030_2000_conv_new(void) {
-  return iso2022_conv_new_as<
-      gbk_conv_initial,
-      encode_fused<gb_convert<true>, ef_gb18030_2000_conv_new, same_state_iso2022>>();
+  return iso2022_conv_new_as<gbk_conv_initial,
+                             encode_fused<convert_by<gb_encode_one<true>>, ef_gb18030_2000_conv_new,
+                                          same_state_iso2022>>();
 }

@@ -98,10 +98,6 @@ TESSEL_INLINE encoded johab_encode_one(ef_char &ch, out_buffer &out) {
   return encoded::not_held;
 }
 
-size_t johab_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return convert_chars(conv, dst, dst_size, parser, next_any{}, johab_encode_one);
-}
-
 }  // namespace
 
 }  // namespace tessel
@@ -112,5 +108,6 @@ EF_EXPORT ef_parser *ef_johab_parser_new(void) {
   return mbcs_parser_new<ef_parser, parser_kind::johab, johab_next_char>();
 }
 EF_EXPORT ef_conv *ef_johab_conv_new(void) {
-  return mbcs_conv_new<ef_conv, encode_fused<johab_convert, ef_johab_conv_new, same_state_none>>();
+  return mbcs_conv_new<
+      ef_conv, encode_fused<convert_by<johab_encode_one>, ef_johab_conv_new, same_state_none>>();
 }

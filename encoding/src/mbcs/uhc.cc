@@ -58,10 +58,6 @@ TESSEL_INLINE encoded uhc_encode_one(ef_char &ch, out_buffer &out) {
   return encoded::not_held;
 }
 
-size_t uhc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return convert_chars(conv, dst, dst_size, parser, next_any{}, uhc_encode_one);
-}
-
 }  // namespace
 
 }  // namespace tessel
@@ -73,6 +69,7 @@ EF_EXPORT ef_parser *ef_uhc_parser_new(void) {
                                uhc_next_char, parser_kind::uhc>();
 }
 EF_EXPORT ef_conv *ef_uhc_conv_new(void) {
-  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-                             encode_fused<uhc_convert, ef_uhc_conv_new, same_state_iso2022>>();
+  return iso2022_conv_new_as<
+      iso2022_conv_initial{US_ASCII, UHC, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
+      encode_fused<convert_by<uhc_encode_one>, ef_uhc_conv_new, same_state_iso2022>>();
 }
