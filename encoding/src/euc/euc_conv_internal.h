@@ -8,6 +8,10 @@
 //                     under others (by default nothing)
 //   is_ascii(c, cs)   cs is written as its byte
 //   is_g1(c, cs)      cs is code set 1
+//   complete_g1(c, ch, parser, next)
+//                     with room for code set 1 made sure of, before it is
+//                     written (by default nothing; EUC-JISX0213 takes the
+//                     mark of a pair with its base letter)
 //   put_more(c, ...)  any other set, or not_held (by default not_held)
 #ifndef TESSEL_EUC_CONV_INTERNAL_H
 #define TESSEL_EUC_CONV_INTERNAL_H
@@ -20,6 +24,8 @@ namespace tessel {
 struct euc_defaults {
   static void adjust(const ef_iso2022_conv *, ef_char *) {}
   static bool is_ascii(const ef_iso2022_conv *, int cs) { return cs == US_ASCII; }
+  template <typename Next>
+  static void complete_g1(const ef_iso2022_conv *, ef_char *, ef_parser *, Next) {}
   static encoded put_more(const ef_iso2022_conv *, const ef_char &, out_buffer &) {
     return encoded::not_held;
   }
@@ -33,8 +39,9 @@ struct euc_one_set : euc_defaults {
 };
 
 // One character of the EUC: changed as the EUC takes it, and written.
-template <typename Euc>
-TESSEL_INLINE encoded euc_encode_one(const ef_iso2022_conv *c, ef_char &ch, out_buffer &out) {
+template <typename Euc, typename Next>
+TESSEL_INLINE encoded euc_encode_one(const ef_iso2022_conv *c, ef_char &ch, out_buffer &out,
+                                     ef_parser *parser, Next next) {
   ascii_from_ucs4(&ch);
   c1_from_ucs4(&ch);
   single_shifts_as_ucs4(&ch);
@@ -42,7 +49,12 @@ TESSEL_INLINE encoded euc_encode_one(const ef_iso2022_conv *c, ef_char &ch, out_
   remap_to_iso2022(&ch);
   Euc::adjust(c, &ch);
   if (Euc::is_ascii(c, ch.cs)) return put_byte(out, ch.ch[0]);
-  if (Euc::is_g1(c, ch.cs)) return put_gr(out, ch, 2);
+  if (Euc::is_g1(c, ch.cs)) {
+    if (!out.fits(2)) return encoded::no_room;
+    Euc::complete_g1(c, &ch, parser, next);
+    out.put_gr(ch, 2);
+    return encoded::done;
+  }
   return Euc::put_more(c, ch, out);
 }
 
@@ -50,17 +62,19 @@ template <typename Euc>
 size_t euc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
   const auto *c = reinterpret_cast<const ef_iso2022_conv *>(conv);
   return with_reader(parser, [&](auto next) {
-    return convert_chars(conv, dst, dst_size, parser, next, [c](ef_char &ch, out_buffer &out) {
-      return euc_encode_one<Euc>(c, ch, out);
-    });
+    return convert_chars(conv, dst, dst_size, parser, next,
+                         [c, parser, next](ef_char &ch, out_buffer &out) {
+                           return euc_encode_one<Euc>(c, ch, out, parser, next);
+                         });
   });
 }
 
 // The EUC's converter on the ISO 2022 record (slots as Init; Ctor is the
-// exported constructor, for the fused paths' memo).
-template <typename Euc, iso2022_conv_initial Init, ef_conv *(*Ctor)(void)>
+// exported constructor, for the fused paths' memo; Pairs as there).
+template <typename Euc, iso2022_conv_initial Init, ef_conv *(*Ctor)(void), bool Pairs = false>
 ef_conv *euc_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
-  return iso2022_conv_new_as<Init, encode_fused<euc_convert<Euc>, Ctor, same_state_iso2022>>(site);
+  return iso2022_conv_new_as<Init, encode_fused<euc_convert<Euc>, Ctor, same_state_iso2022, Pairs>>(
+      site);
 }
 
 }  // namespace tessel
