@@ -175,16 +175,22 @@ TESSEL_INLINE encoded put_gr(out_buffer &out, const ef_char &ch, unsigned n) {
 
 inline uint32_t ucs4_of(const ef_char &ch) { return ef_bytes_to_int(ch.ch, ch.size); }
 
+// Which C1 controls (U+0080..U+009F) ascii_from_ucs4 takes to their bytes
+// as well: none; all (the converters that write C1 as bytes, as the ISO
+// 2022 parsers deliver them); all but SS2 and SS3 (the EUC forms, whose
+// parsers read the other C1 bytes as controls).
+enum class c1_bytes { none, all, but_single_shifts };
+
 // A UCS-4 character below U+0080 is ASCII: written as its byte rather than
 // looked up (no preference list holds the control characters, so a newline
-// would otherwise reach illegal_char and be lost). With C1, U+0080..U+009F
-// become the C1 bytes as well, as the ISO 2022 parsers deliver them (for
-// the converters that write C1 as bytes).
-template <bool C1 = false>
+// would otherwise reach illegal_char and be lost). The C1 controls chosen
+// by C1 become those bytes (US-ASCII, as the parsers deliver them).
+template <c1_bytes C1 = c1_bytes::none>
 inline void ascii_from_ucs4(ef_char *ch) {
   if (ch->cs != ISO10646_UCS4) return;
   uint32_t code = ucs4_of(*ch);
-  if (code < 0x80 || (C1 && code <= 0x9F)) {
+  if (code < 0x80 || (C1 == c1_bytes::all && code <= 0x9F) ||
+      (C1 == c1_bytes::but_single_shifts && code <= 0x9F && code != 0x8E && code != 0x8F)) {
     ch->ch[0] = static_cast<unsigned char>(code);
     ch->size = 1;
     ch->property = 0;

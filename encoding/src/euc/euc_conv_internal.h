@@ -42,8 +42,7 @@ struct euc_one_set : euc_defaults {
 template <typename Euc, typename Next>
 TESSEL_INLINE encoded euc_encode_one(const ef_iso2022_conv *c, ef_char &ch, out_buffer &out,
                                      ef_parser *parser, Next next) {
-  ascii_from_ucs4(&ch);
-  c1_from_ucs4(&ch);
+  ascii_from_ucs4<c1_bytes::but_single_shifts>(&ch);
   single_shifts_as_ucs4(&ch);
   Euc::map(c, &ch);
   remap_to_iso2022(&ch);

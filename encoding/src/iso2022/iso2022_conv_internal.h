@@ -57,19 +57,6 @@ ef_conv *iso2022_conv_new_as(ombu::mem_site site = ombu::mem_site::here()) {
   return conv;
 }
 
-// The EUC forms read the C1 bytes other than SS2 and SS3 as controls
-// (U+0080..U+009F): a UCS-4 C1 control becomes that byte again (US-ASCII,
-// as their parsers deliver it). U+008E and U+008F are left alone.
-inline void c1_from_ucs4(ef_char *ch) {
-  if (ch->cs != ISO10646_UCS4) return;
-  uint32_t code = ucs4_of(*ch);
-  if (code < 0x80 || code > 0x9F || code == 0x8E || code == 0x8F) return;
-  ch->ch[0] = static_cast<unsigned char>(code);
-  ch->size = 1;
-  ch->property = 0;
-  ch->cs = US_ASCII;
-}
-
 // SS2 and SS3 as their code points (as c1_as_ucs4 does), in encodings
 // read with the ISO 2022 engine, whose other C1 bytes are controls but whose 0x8E and 0x8F shift
 // the next character into G2 or G3.

@@ -20,7 +20,7 @@ TESSEL_INLINE encoded iso8859_encode_one(int32_t g1, ef_char &ch, out_buffer &ou
   // UCS-4 below U+0080 is ASCII: the ISO 2022 remapping would otherwise
   // take letters to JIS X 0201 and leave control characters unmapped;
   // the C1 controls are their bytes.
-  ascii_from_ucs4<true>(&ch);
+  ascii_from_ucs4<c1_bytes::all>(&ch);
   // TIS-620 and TCVN 5712 are read with the ISO 2022 engine: there SS2
   // and SS3 would shift the next character away.
   if (g1 == TIS620_2533 || g1 == TCVN5712_3_1993) single_shifts_as_ucs4(&ch);
