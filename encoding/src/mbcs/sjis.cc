@@ -145,40 +145,35 @@ void put_jisx0208(out_buffer &out, const ef_char &ch) {
   out.put(static_cast<unsigned char>(jis_trail(row, cell, false)));
 }
 
-size_t sjis_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
-    if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
-    if (ch.cs == JISX0213_2000_1) jisx0213_1_as_jisx0208(&ch, false);
-    // What JIS X 0208 does not hold may be in the NEC and IBM rows.
-    if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_1 || ch.cs == JISX0213_2000_2 ||
-        ch.cs == ISO10646_UCS4) {
-      if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT))
-        map_via(&ch, SJIS_IBM_EXT);
-    }
+// The single bytes both forms write: ASCII and JIS X 0201 Roman as
+// themselves, JIS X 0201 Katakana at 0xA1..0xDF; not_held for other sets.
+TESSEL_INLINE encoded sjis_put_single(const ef_char &ch, out_buffer &out) {
+  if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) return put_byte(out, ch.ch[0]);
+  if (ch.cs == JISX0201_KATA) return put_byte(out, ch.ch[0] | 0x80);
+  return encoded::not_held;
+}
 
-    if (ch.cs == JISX0208_1983 || ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
-      if (!out.fits(2)) return stop(out, parser);
-      put_jisx0208(out, ch);
-    } else if (ch.cs == SJIS_IBM_EXT) {
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(ch.ch, 2);
-    } else if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (ch.cs == JISX0201_KATA) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0] | 0x80);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+// One character of Shift_JIS (JIS X 0208 with the NEC and IBM rows).
+TESSEL_INLINE encoded sjis_encode_one(ef_char &ch, out_buffer &out) {
+  if (ch.size == 0) return encoded::done;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch);
+  map_ucs4_by_list(&ch, pref_list::japanese_jisx0208);
+  if (ch.cs == JISC6226_1978) ch.cs = JISX0208_1983;
+  if (ch.cs == JISX0213_2000_1) jisx0213_1_as_jisx0208(&ch, false);
+  // What JIS X 0208 does not hold may be in the NEC and IBM rows.
+  if (ch.cs == JISX0212_1990 || ch.cs == JISX0213_2000_1 || ch.cs == JISX0213_2000_2 ||
+      ch.cs == ISO10646_UCS4) {
+    if (!map_via(&ch, JISX0208_NEC_EXT) && !map_via(&ch, JISX0208_NECIBM_EXT))
+      map_via(&ch, SJIS_IBM_EXT);
   }
-  return out.filled;
+  if (ch.cs == JISX0208_1983 || ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT) {
+    if (!out.fits(2)) return encoded::no_room;
+    put_jisx0208(out, ch);
+    return encoded::done;
+  }
+  if (ch.cs == SJIS_IBM_EXT) return put_bytes(out, ch.ch, 2);
+  return sjis_put_single(ch, out);
 }
 
 // JIS X 0213 annex 1, plane 2: the lead of a row, or 0 for rows that
@@ -191,48 +186,43 @@ unsigned plane2_lead(unsigned row) {
   return 0;
 }
 
-size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  while (ef_parser_next_char(parser, &ch)) {
-    if (ch.size == 0) continue;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
-    ascii_from_ucs4(&ch);
-    c1_as_ucs4(&ch);
-    map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
-    if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
-    if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
-      if (!map_via(&ch, JISX0213_2000_2)) map_via(&ch, JISX0213_2000_1);
-    } else if (ch.cs == JISX0212_1990) {
-      jisx0212_as_jisx0213(&ch);
-    }
-
-    if (ch.cs == JISX0213_2000_1) {
-      if (!out.fits(2)) return stop(out, parser);
-      jisx0213_take_mark(&ch, parser, ef_parser_next_char);
-      unsigned row = ch.ch[0], cell = ch.ch[1];
-      out.put(static_cast<unsigned char>(row <= 0x5E ? (row + 0xE1) / 2 : (row + 0x161) / 2));
-      out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
-    } else if (ch.cs == JISX0213_2000_2) {
-      unsigned row = ch.ch[0], cell = ch.ch[1];
-      unsigned lead = plane2_lead(row);
-      if (lead == 0) {  // a row without a Shift_JIS form
-        if (!pass_illegal(conv, out, ch, parser)) return out.filled;
-        continue;
-      }
-      if (!out.fits(2)) return stop(out, parser);
-      out.put(static_cast<unsigned char>(lead));
-      out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
-    } else if (ch.cs == US_ASCII || ch.cs == JISX0201_ROMAN) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0]);
-    } else if (ch.cs == JISX0201_KATA) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0] | 0x80);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+// One character of Shift_JISX0213; the parser is read on for the mark of
+// a pair.
+TESSEL_INLINE encoded sjisx0213_encode_one(ef_char &ch, out_buffer &out, ef_parser *parser) {
+  if (ch.size == 0) return encoded::done;  // the empty character of Shift_JISX0213 leads 0xFD..0xFF
+  ascii_from_ucs4(&ch);
+  c1_as_ucs4(&ch);
+  map_ucs4_by_list(&ch, pref_list::japanese_jisx0213);
+  if (ch.cs == JISC6226_1978 || ch.cs == JISX0208_1983) ch.cs = JISX0213_2000_1;
+  if (ch.cs == JISX0208_NEC_EXT || ch.cs == JISX0208_NECIBM_EXT || ch.cs == SJIS_IBM_EXT) {
+    if (!map_via(&ch, JISX0213_2000_2)) map_via(&ch, JISX0213_2000_1);
+  } else if (ch.cs == JISX0212_1990) {
+    jisx0212_as_jisx0213(&ch);
   }
-  return out.filled;
+  if (ch.cs == JISX0213_2000_1) {
+    if (!out.fits(2)) return encoded::no_room;
+    jisx0213_take_mark(&ch, parser, ef_parser_next_char);
+    unsigned row = ch.ch[0], cell = ch.ch[1];
+    out.put(static_cast<unsigned char>(row <= 0x5E ? (row + 0xE1) / 2 : (row + 0x161) / 2));
+    out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
+    return encoded::done;
+  }
+  if (ch.cs == JISX0213_2000_2) {
+    unsigned row = ch.ch[0], cell = ch.ch[1];
+    unsigned lead = plane2_lead(row);
+    if (lead == 0) return encoded::not_held;  // a row without a Shift_JIS form
+    if (!out.fits(2)) return encoded::no_room;
+    out.put(static_cast<unsigned char>(lead));
+    out.put(static_cast<unsigned char>(jis_trail(row, cell, true)));
+    return encoded::done;
+  }
+  return sjis_put_single(ch, out);
+}
+
+size_t sjisx0213_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
+  return convert_chars(
+      conv, dst, dst_size, parser, next_any{},
+      [parser](ef_char &ch, out_buffer &out) { return sjisx0213_encode_one(ch, out, parser); });
 }
 
 }  // namespace
@@ -255,7 +245,8 @@ EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) {
   return p;
 }
 EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
-  return mbcs_conv_new<ef_conv, encode_fused<sjis_convert, ef_sjis_conv_new, same_state_none>>();
+  return mbcs_conv_new<
+      ef_conv, encode_fused<convert_by<sjis_encode_one>, ef_sjis_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
   return mbcs_conv_new<
