@@ -26,6 +26,8 @@ int one_char_next(ef_parser *p, ef_char *ch) {
 
 }  // namespace
 
+void conv_destroy(ef_conv *conv) { free_object(conv); }
+
 size_t swallow_illegal(ef_conv *, unsigned char *, size_t, int *is_full, const ef_char *) {
   *is_full = 0;
   return 0;

@@ -21,6 +21,27 @@ namespace tessel {
 
 using convert_fn = size_t (*)(ef_conv *, unsigned char *, size_t, ef_parser *);
 
+// The destroy of every converter made by conv_new, and the init of those
+// without state.
+void conv_destroy(ef_conv *conv);
+inline void conv_init_none(ef_conv *) {}
+
+// A heap converter of type T (a record starting with ef_conv) with the
+// given convert and init, initialised; null when memory runs out.
+// Constructors of exported functions pass their site on (see mem_site.h).
+template <typename T, convert_fn Convert, void (*Init)(ef_conv *) = conv_init_none>
+ef_conv *conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  T *obj = alloc_object<T>(site);
+  if (!obj) return nullptr;
+  ef_conv *conv = reinterpret_cast<ef_conv *>(obj);
+  conv->init = Init;
+  conv->destroy = conv_destroy;
+  conv->convert = Convert;
+  conv->illegal_char = nullptr;
+  Init(conv);
+  return conv;
+}
+
 // The caller's output buffer.
 struct out_buffer {
   unsigned char *dst;

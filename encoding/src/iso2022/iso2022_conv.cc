@@ -28,8 +28,6 @@ void iso2022_conv_reset(ef_iso2022_conv *c, const iso2022_conv_initial &init) {
   c->gr = init.gr < 0 ? nullptr : conv_slot(c, init.gr);
 }
 
-void iso2022_conv_destroy(ef_conv *conv) { free_object(conv); }
-
 size_t designation_escape(int32_t cs, int slot, unsigned char *esc) {
   int low = cs & 0xFF;
   if (cs == CS_UNKNOWN || low == 0x4F || low > 0x9F) return 0;

@@ -39,22 +39,12 @@ void iso2022_conv_init_as(ef_conv *conv) {
   iso2022_conv_reset(reinterpret_cast<ef_iso2022_conv *>(conv), Init);
 }
 
-void iso2022_conv_destroy(ef_conv *conv);
-
 // A heap converter of type T (ef_iso2022_conv or a record starting with
 // it) in the given configuration; null when memory runs out.
 template <iso2022_conv_initial Init, convert_fn Convert, typename T = ef_iso2022_conv,
           void (*InitFn)(ef_conv *) = iso2022_conv_init_as<Init>>
 ef_conv *iso2022_conv_new_as(ombu::mem_site site = ombu::mem_site::here()) {
-  T *obj = alloc_object<T>(site);
-  if (!obj) return nullptr;
-  ef_conv *conv = reinterpret_cast<ef_conv *>(obj);
-  conv->init = InitFn;
-  conv->destroy = iso2022_conv_destroy;
-  conv->convert = Convert;
-  conv->illegal_char = nullptr;
-  InitFn(conv);
-  return conv;
+  return conv_new<T, Convert, InitFn>(site);
 }
 
 // SS2 and SS3 as their code points (as c1_as_ucs4 does), in encodings

@@ -63,7 +63,7 @@ EF_EXPORT ef_parser *ef_big5hkscs_parser_new(void) {
   return mbcs_parser_new<ef_parser, parser_kind::big5hkscs, big5_next_char<true>>();
 }
 EF_EXPORT ef_conv *ef_big5hkscs_conv_new(void) {
-  return mbcs_conv_new<ef_conv,
-                       encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
+  return conv_new<ef_conv,
+                  encode_fused<big5hkscs_convert, ef_big5hkscs_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_big5_conv_new(void) { return ef_big5hkscs_conv_new(); }

@@ -136,6 +136,4 @@ using namespace tessel;
 EF_EXPORT ef_parser *ef_hz_parser_new(void) {
   return mbcs_parser_new<hz_parser, parser_kind::hz, hz_next_char, hz_parser_init>();
 }
-EF_EXPORT ef_conv *ef_hz_conv_new(void) {
-  return mbcs_conv_new<hz_conv, hz_convert, hz_conv_init>();
-}
+EF_EXPORT ef_conv *ef_hz_conv_new(void) { return conv_new<hz_conv, hz_convert, hz_conv_init>(); }

@@ -108,6 +108,6 @@ EF_EXPORT ef_parser *ef_johab_parser_new(void) {
   return mbcs_parser_new<ef_parser, parser_kind::johab, johab_next_char>();
 }
 EF_EXPORT ef_conv *ef_johab_conv_new(void) {
-  return mbcs_conv_new<
-      ef_conv, encode_fused<convert_by<johab_encode_one>, ef_johab_conv_new, same_state_none>>();
+  return conv_new<ef_conv,
+                  encode_fused<convert_by<johab_encode_one>, ef_johab_conv_new, same_state_none>>();
 }

@@ -1,6 +1,7 @@
 // Pieces the multi-byte and single-byte codecs outside ISO 2022 share: the
 // start of a next_char, byte access that waits for more input at the end
-// of the buffer, and the plain parser and converter objects.
+// of the buffer, and the plain parser object (converters: conv_new in the
+// converter base).
 #ifndef TESSEL_MBCS_INTERNAL_H
 #define TESSEL_MBCS_INTERNAL_H
 
@@ -63,22 +64,6 @@ ef_parser *mbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
   p->set_input = parser_set_input;
   Init(p);
   return p;
-}
-
-inline void mbcs_conv_init_none(ef_conv *) {}
-inline void mbcs_conv_destroy(ef_conv *conv) { free_object(conv); }
-
-template <typename T, convert_fn Convert, void (*Init)(ef_conv *) = mbcs_conv_init_none>
-ef_conv *mbcs_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
-  T *obj = alloc_object<T>(site);
-  if (!obj) return nullptr;
-  ef_conv *c = reinterpret_cast<ef_conv *>(obj);
-  c->init = Init;
-  c->destroy = mbcs_conv_destroy;
-  c->convert = Convert;
-  c->illegal_char = nullptr;
-  Init(c);
-  return c;
 }
 
 }  // namespace tessel

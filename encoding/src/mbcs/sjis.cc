@@ -245,10 +245,10 @@ EF_EXPORT ef_parser *ef_sjisx0213_parser_new(void) {
   return p;
 }
 EF_EXPORT ef_conv *ef_sjis_conv_new(void) {
-  return mbcs_conv_new<
-      ef_conv, encode_fused<convert_by<sjis_encode_one>, ef_sjis_conv_new, same_state_none>>();
+  return conv_new<ef_conv,
+                  encode_fused<convert_by<sjis_encode_one>, ef_sjis_conv_new, same_state_none>>();
 }
 EF_EXPORT ef_conv *ef_sjisx0213_conv_new(void) {
-  return mbcs_conv_new<
-      ef_conv, encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none, true>>();
+  return conv_new<ef_conv,
+                  encode_fused<sjisx0213_convert, ef_sjisx0213_conv_new, same_state_none, true>>();
 }

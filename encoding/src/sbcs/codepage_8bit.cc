@@ -121,8 +121,7 @@ ef_parser *sbcs_parser_new(ombu::mem_site site = ombu::mem_site::here()) {
 template <int Cs, ef_conv *(*Ctor)(void)>
 ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
   ef_conv *c =
-      mbcs_conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(
-          site);
+      conv_new<iscii_conv, encode_fused<iscii_convert, Ctor, same_state_bytes<iscii_conv>>>(site);
   if (c) reinterpret_cast<iscii_conv *>(c)->iscii_cs = Cs;
   return c;
 }
@@ -133,13 +132,13 @@ ef_conv *iscii_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
 
 using namespace tessel;
 
-#define CODEPAGE(name, cs)                                                                       \
-  EF_EXPORT ef_parser *ef_##name##_parser_new(void) {                                            \
-    return sbcs_parser_new<cs, parser_kind::codepage, cp_next_char<cs>>();                       \
-  }                                                                                              \
-  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                                \
-    return mbcs_conv_new<ef_conv,                                                                \
-                         encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
+#define CODEPAGE(name, cs)                                                                  \
+  EF_EXPORT ef_parser *ef_##name##_parser_new(void) {                                       \
+    return sbcs_parser_new<cs, parser_kind::codepage, cp_next_char<cs>>();                  \
+  }                                                                                         \
+  EF_EXPORT ef_conv *ef_##name##_conv_new(void) {                                           \
+    return conv_new<ef_conv,                                                                \
+                    encode_fused<cp_convert<cs>, ef_##name##_conv_new, same_state_none>>(); \
   }
 
 CODEPAGE(koi8_r, KOI8_R)
