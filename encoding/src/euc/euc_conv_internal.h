@@ -31,6 +31,17 @@ struct euc_defaults {
   }
 };
 
+// A character of code set 2 or 3: the single shift and any bytes after it
+// (`lead`, `lead_n` of them: EUC-TW's plane byte), then the character's n
+// bytes in GR.
+TESSEL_INLINE encoded put_shifted(out_buffer &out, const unsigned char *lead, unsigned lead_n,
+                                  const ef_char &ch, unsigned n) {
+  if (!out.fits(lead_n + n)) return encoded::no_room;
+  out.put(lead, lead_n);
+  out.put_gr(ch, n);
+  return encoded::done;
+}
+
 // An EUC of ASCII and one two-byte set, G1, taken by the preference list.
 template <ef_charset G1, pref_list List>
 struct euc_one_set : euc_defaults {

@@ -38,18 +38,9 @@ struct eucjp : euc_defaults {
     if (x0213(c)) jisx0213_take_mark(ch, parser, next);
   }
   static encoded put_more(const ef_iso2022_conv *c, const ef_char &ch, out_buffer &out) {
-    if (ch.cs == JISX0201_KATA) {
-      if (!out.fits(2)) return encoded::no_room;
-      out.put(0x8E);
-      out.put(ch.ch[0] | 0x80);
-      return encoded::done;
-    }
-    if (ch.cs == c->g3) {
-      if (!out.fits(3)) return encoded::no_room;
-      out.put(0x8F);
-      out.put_gr(ch, 2);
-      return encoded::done;
-    }
+    static constexpr unsigned char ss2 = 0x8E, ss3 = 0x8F;
+    if (ch.cs == JISX0201_KATA) return put_shifted(out, &ss2, 1, ch, 1);
+    if (ch.cs == c->g3) return put_shifted(out, &ss3, 1, ch, 2);
     return encoded::not_held;
   }
 };

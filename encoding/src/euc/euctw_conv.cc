@@ -31,11 +31,9 @@ struct euctw : euc_defaults {
   static bool is_g1(const ef_iso2022_conv *, int cs) { return cs == CNS11643_1992_1; }
   static encoded put_more(const ef_iso2022_conv *, const ef_char &ch, out_buffer &out) {
     if (ch.cs < CNS11643_1992_2 || ch.cs > CNS11643_1992_7) return encoded::not_held;
-    if (!out.fits(4)) return encoded::no_room;
-    out.put(0x8E);
-    out.put(static_cast<unsigned char>(0xA1 + (ch.cs - CNS11643_1992_1)));
-    out.put_gr(ch, 2);
-    return encoded::done;
+    const unsigned char lead[2] = {0x8E,
+                                   static_cast<unsigned char>(0xA1 + (ch.cs - CNS11643_1992_1))};
+    return put_shifted(out, lead, 2, ch, 2);
   }
 };
 
