@@ -432,23 +432,23 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
   static encode_memo memo;
   static encode_memo memo_ucs4;
   const ef_conv *pristine;
-  if (p->next_char == codepoint_next_char &&
+  const parser_kind kind = parser_kind_of(p);
+  if (kind == parser_kind::codepoint &&
       reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
       reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 &&
       (pristine = encode_memo_ready(memo_ucs4, Ctor)) && Same(conv, pristine)) {
     return encode_fused_ucs4<General, Pairs>(memo_ucs4, conv, dst, dst_size, p);
   }
-  pristine = p->next_char == utf8_next_char || p->next_char == utf16_next_char ||
-                     p->next_char == utf32_next_char
+  pristine = kind == parser_kind::utf8 || kind == parser_kind::utf16 || kind == parser_kind::utf32
                  ? encode_memo_ready(memo, Ctor)
                  : nullptr;
-  if (p->next_char != utf8_next_char || !pristine || !Same(conv, pristine)) {
-    if (p->next_char == utf16_next_char && pristine && Same(conv, pristine)) {
+  if (kind != parser_kind::utf8 || !pristine || !Same(conv, pristine)) {
+    if (kind == parser_kind::utf16 && pristine && Same(conv, pristine)) {
       return encode_fused_utf<General, 2, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
     }
-    if (p->next_char == utf32_next_char && pristine && Same(conv, pristine)) {
+    if (kind == parser_kind::utf32 && pristine && Same(conv, pristine)) {
       return encode_fused_utf<General, 4, Pairs>(
           memo, conv, dst, dst_size, p,
           [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });

@@ -14,6 +14,7 @@
 #include <tessel/ef_parser.h>
 
 #include "core/parser_base.h"
+#include "core/parser_kind.h"
 #include "map/ucs4_map_internal.h"
 #include "unicode/utf_decode.h"
 
@@ -135,7 +136,7 @@ struct next_from_utf8 {
 // Runs body(next) with the reader that suits the parser.
 template <typename Body>
 TESSEL_INLINE size_t with_reader(ef_parser *parser, Body body) {
-  if (parser->next_char == utf8_next_char) return body(next_from_utf8{});
+  if (parser_kind_of(parser) == parser_kind::utf8) return body(next_from_utf8{});
   return body(next_general{});
 }
 

@@ -68,7 +68,7 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
   out_buffer out{dst, dst_size};
   ef_char ch;
   using memo = run_memo<struct hz_runs>;
-  const bool from_utf8 = parser->next_char == utf8_next_char;
+  const bool from_utf8 = parser_kind_of(parser) == parser_kind::utf8;
   for (;;) {
     if (from_utf8) {
       // '~' is written doubled: it takes the general step.
