@@ -548,30 +548,13 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       if (p->remaining == 0) p->at_end = 1;
       continue;
     }
-    // The decoding of utf8_decode, for its well-formed cases.
-    unsigned n;
+    // A well-formed sequence as utf8_decode reads it; the rest (malformed,
+    // cut short) as the general path takes it.
     uint32_t code;
-    if ((b0 & 0xE0) == 0xC0) {
-      n = 2, code = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      n = 3, code = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      n = 4, code = b0 & 0x07;
-    } else {
-      return filled + General(conv, dst + filled, room, p);
-    }
-    if (rem < n) return filled + General(conv, dst + filled, room, p);
-    bool ok = true;
-    for (unsigned i = 1; i < n; i++) {
-      ok &= (s[i] & 0xC0) == 0x80;
-      code = (code << 6) | (s[i] & 0x3F);
-    }
-    static constexpr uint32_t min_above[5] = {0, 0, 0x7F, 0x7FF, 0xFFFF};
-    if (!ok || code <= min_above[n] || code > 0x10FFFF || (code & 0xFFFFF800) == 0xD800)
-      return filled + General(conv, dst + filled, room, p);
-
-    if (!memo_one<General, Pairs>(memo, code, n, memo_source::utf8, conv, dst + filled, room,
-                                  filled, p))
+    const int n = ombu::utf8_step(s, rem, &code);
+    if (n <= 0) return filled + General(conv, dst + filled, room, p);
+    if (!memo_one<General, Pairs>(memo, code, static_cast<unsigned>(n), memo_source::utf8, conv,
+                                  dst + filled, room, filled, p))
       return filled;
   }
 }
