@@ -55,22 +55,6 @@ ef_parser *run_one(ef_conv *conv, fill_probe &probe, convert_fn general, memo_so
   return p;
 }
 
-size_t utf8_encode(uint32_t code, unsigned char *out) {
-  if (code < 0x80) {
-    out[0] = static_cast<unsigned char>(code);
-    return 1;
-  }
-  if (code < 0x800) {
-    out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
-    out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
-  out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-  out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-  return 3;
-}
-
 void destroy_conv(ef_conv *c) { c->destroy(c); }
 
 // What the general path writes for `code` on a fresh converter; 0 when
@@ -81,7 +65,7 @@ memo_entry probe_code(ef_conv *conv, uint32_t code, convert_fn general, memo_sou
   unsigned char in[4];
   size_t in_len = 4;
   if (source == memo_source::utf8) {
-    in_len = utf8_encode(code, in);
+    in_len = ombu::utf8_encode(code, in);  // a BMP code point: at most 3 bytes
   } else {
     ef_int_to_bytes(in, 4, code);
   }
