@@ -1,6 +1,7 @@
 // The per-converter-kind tables of the fused UTF-8 encoding path.
 #include "bulk/utf_to_legacy.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -101,14 +102,15 @@ memo_entry probe_code(ef_conv *conv, uint32_t code, convert_fn general, memo_sou
 }  // namespace
 
 void encode_memo::release(lazy_cache *c) {
-  auto *m = static_cast<encode_memo *>(c);
+  auto *m =
+      reinterpret_cast<encode_memo *>(reinterpret_cast<char *>(c) - offsetof(encode_memo, link));
   m->entries.free_pages();
   m->illegal.free_pages();
   if (ef_conv *conv = m->pristine.exchange(nullptr, std::memory_order_acq_rel)) destroy_conv(conv);
 }
 
 ef_conv *encode_memo_make_pristine(encode_memo &m, ef_conv *(*ctor)(void)) {
-  m.enlist(encode_memo::release);
+  m.link.enlist(encode_memo::release);
   m.ctor.store(ctor, std::memory_order_relaxed);
   ef_conv *fresh;
   {

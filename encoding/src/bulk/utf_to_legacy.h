@@ -49,13 +49,15 @@ enum class memo_source { utf8, ucs4 };
 // converter, made once by the kind's constructor, is only compared with;
 // each fill runs the general path on a converter of its own. All zeros
 // until first use (a static memo sits in .bss).
-struct encode_memo : lazy_cache {
+struct encode_memo {
   page_table<memo_entry> entries;  // per code point; 0 not known yet
   page_table<ef_char> illegal;     // the hook's character of memo_illegal entries
   std::atomic<ef_conv *> pristine{nullptr};
   // The kind's constructor, stored before the pristine converter is
   // published (every thread stores the same).
   std::atomic<ef_conv *(*)(void)> ctor{nullptr};
+  // Last, so that the entries' page slots start the record.
+  lazy_cache link;
 
   static void release(lazy_cache *c);
 };

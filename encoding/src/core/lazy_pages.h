@@ -24,6 +24,7 @@
 #ifndef TESSEL_LAZY_PAGES_H
 #define TESSEL_LAZY_PAGES_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -139,31 +140,38 @@ class page_table {
 };
 
 // A page_table of static storage in the teardown list: declare it at
-// namespace scope or as a static member (constant-initialized, no guard).
+// namespace scope or as a static member (all zeros, in .bss). The table
+// comes first and the list link last, so the fast paths index the page
+// slots from the object's address as they would a bare array.
 template <typename T>
-class lazy_pages : public lazy_cache {
+class lazy_pages {
  public:
   constexpr lazy_pages() = default;
 
   __attribute__((always_inline)) const T *page(unsigned hi) const { return table_.page(hi); }
   __attribute__((always_inline)) T get(unsigned code) const { return table_.get(code); }
   T *zeroed_page(unsigned hi) {
-    enlist(release);
+    link_.enlist(release);
     return table_.zeroed_page(hi);
   }
   template <typename Build>
   const T *built_page(unsigned hi, Build build) {
-    enlist(release);
+    link_.enlist(release);
     return table_.built_page(hi, build);
   }
   bool put(unsigned code, T value) {
-    enlist(release);
+    link_.enlist(release);
     return table_.put(code, value);
   }
 
  private:
-  static void release(lazy_cache *c) { static_cast<lazy_pages *>(c)->table_.free_pages(); }
+  static void release(lazy_cache *c) {
+    auto *self =
+        reinterpret_cast<lazy_pages *>(reinterpret_cast<char *>(c) - offsetof(lazy_pages, link_));
+    self->table_.free_pages();
+  }
   page_table<T> table_;
+  lazy_cache link_;
 };
 
 // Objects the library makes for its own caches (the encode memo's
