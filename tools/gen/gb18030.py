@@ -179,21 +179,25 @@ def render_twobyte(add):
         "",
         "namespace tessel {",
         "",
-        "// Row of each lead 0x81..0xFE in gb18030_twobyte_rows, -1 for none.",
-        "constexpr int8_t gb18030_twobyte_row_of_lead[126] = {",
+        "// Row of each lead 0x81..0xFE in gb18030_twobyte_rows; the last row, all",
+        "// zeros, for the leads without additions. Both tables inline: the decoding",
+        "// step reads them from more than one file, with one copy, and without a",
+        "// branch on the lead.",
+        "inline constexpr uint8_t gb18030_twobyte_row_of_lead[126] = {",
     ]
-    idx = [str(leads.index(l)) if l in leads else "-1" for l in range(0x81, 0xFF)]
+    idx = [str(leads.index(l) if l in leads else len(leads)) for l in range(0x81, 0xFF)]
     for i in range(0, 126, 18):
         out.append("    " + ", ".join(idx[i:i + 18]) + ",")
     out += ["};", "",
-            "// Code point of each trail (0x40..0x7E, 0x80..0xFE in that order) of the",
-            "// row's lead; 0 where the code is a GBK one.",
-            "constexpr uint16_t gb18030_twobyte_rows[%d][190] = {" % len(leads)]
-    for l in leads:
-        vals = ["0x%04X" % add.get((l << 8) | t, 0) for t in TRAILS]
-        out.append("    {  // lead 0x%02X" % l)
-        for i in range(0, 190, 10):
-            out.append("        " + ", ".join(vals[i:i + 10]) + ",")
+            "// Code point of each trail 0x40..0xFF of the row's lead; 0 where the code",
+            "// is a GBK one, and for 0x7F and 0xFF.",
+            "inline constexpr uint16_t gb18030_twobyte_rows[%d][192] = {" % (len(leads) + 1)]
+    for l in leads + [None]:
+        vals = ["0x%04X" % (add.get((l << 8) | t, 0) if l is not None and t in TRAILS else 0)
+                for t in range(0x40, 0x100)]
+        out.append("    {  // lead 0x%02X" % l if l is not None else "    {  // no additions")
+        for i in range(0, 192, 12):
+            out.append("        " + ", ".join(vals[i:i + 12]) + ",")
         out.append("    },")
     out += ["};", ""]
     pua = [0] * 0x865

@@ -1,9 +1,12 @@
 // Fused decoding of the legacy parsers for the UTF converters: a converter
-// that recognises its parser (the ISO 2022 engine in a plain state, GBK,
-// GB 18030, UHC, Big5, Shift_JIS, Johab, the code pages and ISCII) reads the
-// common characters straight from the buffer and maps them through the
-// direct tables of to_ucs4_pages.h. Each decode_* accepts only what the
-// parser's next_char would return at that position with the same bytes
+// that recognises its parser (by its kind: the ISO 2022 engine in a plain
+// state, GBK, GB 18030, UHC, Big5, Shift_JIS, Johab, the code pages and
+// ISCII) reads the common characters straight from the buffer and maps them
+// through the direct tables of to_ucs4_pages.h. The families outside ISO
+// 2022 are read through their decoding steps (mbcs/*_step.h,
+// sbcs/sbcs_step.h), the very rules of their parsers' next_char; the one
+// generic loop (run) takes a source per family. A source accepts only what
+// the parser's next_char would return at that position with the same bytes
 // consumed, and gives the UCS-4 code the general path would write; anything
 // else (control functions, single shifts, malformed or cut bytes, codes
 // without a direct mapping) returns 0 and is left to the general path.
@@ -21,7 +24,14 @@
 
 #include "bulk/to_ucs4_pages.h"
 #include "bulk/recognised_parsers.h"
+#include "core/decode_step.h"
 #include "core/parser_kind.h"
+#include "mbcs/big5_step.h"
+#include "mbcs/gbk_step.h"
+#include "mbcs/johab_step.h"
+#include "mbcs/sjis_step.h"
+#include "mbcs/uhc_step.h"
+#include "sbcs/sbcs_step.h"
 #include "iso2022/iso2022_parser_internal.h"
 
 #define TESSEL_FUSED_INLINE inline __attribute__((always_inline))
@@ -281,215 +291,129 @@ struct iso2022_src {
 
 // ---- two-byte codes outside ISO 2022 ----
 
-TESSEL_FUSED_INLINE unsigned map2(fused_map_dir *d, unsigned code, uint32_t *out) {
-  uint32_t v = fused_map(d, code);
-  if (v == kNoFastMap) return 0;
-  *out = v;
-  return 2;
-}
-
-// GBK (Gb18030 false) and the two-byte codes of GB 18030.
-template <bool Gb18030>
-struct gbk_src {
+// A family outside ISO 2022 read through its decoding step, the very rule
+// of its parser's next_char. The trait gives the step, the sets the step
+// gives (besides US_ASCII and UCS-4), mapped through their direct tables,
+// and optionally ready(parser), false when next_char must read first.
+template <typename Family>
+struct step_src {
   static constexpr const uint32_t *byte_table = nullptr;
-  fused_map_dir *gbk = nullptr;
-  static constexpr bool ascii_blocks = true;
-  bool make(ef_parser *) { return (gbk = fused_map_dir_of(GBK)) != nullptr; }
+  static constexpr bool ascii_blocks = true;  // printable ASCII reads as itself
   static constexpr bool ss = false;
   static constexpr bool designations = false;
-  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
-  static void after(ef_parser *, bool) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    if (b <= 0x80) {
-      *code = b;
-      return 1;
-    }
-    if (Gb18030 && b == 0xFF) return 0;
-    if (rem < 2 || s[1] < 0x40) return 0;  // GB 18030: digits (four-byte codes) are below 0x40
-    return map2(gbk, (b << 8) | s[1], code);
-  }
-};
-
-struct uhc_src {
-  static constexpr const uint32_t *byte_table = nullptr;
-  fused_map_dir *uhc = nullptr;
-  static constexpr bool ascii_blocks = true;
-  bool make(ef_parser *) { return (uhc = fused_map_dir_of(UHC)) != nullptr; }
-  static constexpr bool ss = false;
-  static constexpr bool designations = false;
-  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
-  static void after(ef_parser *, bool) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    if (b <= 0x80) {
-      *code = b;
-      return 1;
-    }
-    if (rem < 2) return 0;
-    return map2(uhc, (b << 8) | s[1], code);
-  }
-};
-
-template <bool Hkscs>
-struct big5_src {
-  static constexpr const uint32_t *byte_table = nullptr;
-  fused_map_dir *big5 = nullptr, *hkscs = nullptr;
-  static constexpr bool ascii_blocks = true;
-  bool make(ef_parser *) {
-    big5 = fused_map_dir_of(BIG5);
-    hkscs = Hkscs ? fused_map_dir_of(HKSCS) : big5;
-    return big5 && hkscs;
-  }
-  static constexpr bool ss = false;
-  static constexpr bool designations = false;
-  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
-  static void after(ef_parser *, bool) {}
-  static bool hkscs_area(unsigned code) {
-    return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
-           (code >= 0xF9D6 && code <= 0xFEFE);
-  }
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    if (b < 0x80) {
-      *code = b;
-      return 1;
-    }
-    if (b == 0x80 || b == 0xFF || rem < 2) return 0;
-    unsigned t = s[1];
-    if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return 0;
-    unsigned c = (b << 8) | t;
-    return map2(Hkscs && hkscs_area(c) ? hkscs : big5, c, code);
-  }
-};
-
-// Shift_JIS (X0213 false: JIS X 0208 with the NEC and IBM rows) and
-// Shift_JISX0213 plane 1.
-template <bool X0213>
-struct sjis_src {
-  static constexpr const uint32_t *byte_table = nullptr;
-  fused_map_dir *kana = nullptr, *jis = nullptr, *nec = nullptr, *necibm = nullptr, *ibm = nullptr;
-  static constexpr bool ascii_blocks = true;
+  static constexpr size_t n_sets = sizeof(Family::sets) / sizeof(Family::sets[0]);
+  fused_map_dir *dirs[n_sets] = {};
   bool make(ef_parser *p) {
-    if (X0213 && sjisx0213_mark_due(p)) return false;  // next_char delivers the mark
-    kana = fused_map_dir_of(JISX0201_KATA);
-    if (X0213) {
-      jis = fused_map_dir_of(JISX0213_2000_1);
-      nec = necibm = ibm = jis;
-    } else {
-      jis = fused_map_dir_of(JISX0208_1983);
-      nec = fused_map_dir_of(JISX0208_NEC_EXT);
-      necibm = fused_map_dir_of(JISX0208_NECIBM_EXT);
-      ibm = fused_map_dir_of(SJIS_IBM_EXT);
+    if constexpr (requires { Family::ready(p); }) {
+      if (!Family::ready(p)) return false;
     }
-    return kana && jis && nec && necibm && ibm;
+    for (size_t i = 0; i < n_sets; i++) {
+      if (!(dirs[i] = fused_map_dir_of(Family::sets[i]))) return false;
+    }
+    return true;
   }
-  static constexpr bool ss = false;
-  static constexpr bool designations = false;
   unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    if (b <= 0x7F) {
-      *code = b;
-      return 1;
+  // The code of a character of set cs in UCS-4; false to leave it to the
+  // general path.
+  TESSEL_FUSED_INLINE bool map(int cs, uint32_t code, uint32_t *out) {
+    if (cs == US_ASCII || cs == ISO10646_UCS4) {
+      *out = code;
+      return true;
     }
-    if (b >= 0xA1 && b <= 0xDF) {
-      uint32_t v = fused_map(kana, b & 0x7F);
-      if (v == kNoFastMap) return 0;
-      *code = v;
-      return 1;
-    }
-    if (rem < 2) return 0;
-    unsigned t = s[1];
-    fused_map_dir *d = jis;
-    if (X0213) {
-      if (b >= 0xF0) return 0;
-    } else {
-      unsigned c = b * 256 + t;
-      if (c >= 0xFA40 && c <= 0xFC4B) return map2(ibm, c, code);
-      if (c >= 0x8740 && c <= 0x879C) {
-        d = nec;
-      } else if (c >= 0xED40 && c <= 0xEEFC) {
-        d = necibm;
+    for (size_t i = 0; i < n_sets; i++) {
+      if (cs == Family::sets[i]) {
+        uint32_t v = fused_map(dirs[i], code);
+        if (v == kNoFastMap) return false;
+        *out = v;
+        return true;
       }
     }
-    // JIS X 0208 annex 1 arithmetic.
-    unsigned r;
-    if (b >= 0x81 && b <= 0x9F) {
-      r = (b - 0x70) * 2;
-    } else if (b >= 0xE0 && b <= 0xFC) {
-      r = (b - 0xB0) * 2;
-    } else {
-      return 0;
+    return false;
+  }
+  // What the step writes into here: each character is mapped where the
+  // step names its set, so the table is picked at compile time.
+  struct mapped {
+    step_src *src;
+    uint32_t code;
+    bool ok;
+    friend TESSEL_FUSED_INLINE void set_step_char(mapped *m, int cs, unsigned, uint32_t code,
+                                                  unsigned char = 0) {
+      m->ok = m->src->map(cs, code, &m->code);
     }
-    if (t == 0x7F) return 0;  // no trail byte
-    if (t >= 0x80) t--;
-    unsigned row, cell;
-    if (t >= 0x40 && t <= 0x9D) {
-      row = r - 1;
-      cell = t - 0x1F;
-    } else if (t >= 0x9E && t <= 0xFB) {
-      row = r;
-      cell = t - 0x7D;
-    } else {
-      return 0;
-    }
-    return map2(d, (row << 8) | cell, code);
+  };
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
+    mapped m{this, 0, false};
+    int n = Family::step(s, rem, &m);
+    if (n <= 0 || !m.ok) return 0;
+    *code = m.code;
+    return static_cast<unsigned>(n);
   }
 };
 
-struct johab_src {
-  static constexpr const uint32_t *byte_table = nullptr;
-  fused_map_dir *johab = nullptr, *ksc = nullptr;
-  static constexpr bool ascii_blocks = true;
-  bool make(ef_parser *) {
-    johab = fused_map_dir_of(JOHAB);
-    ksc = fused_map_dir_of(KSC5601_1987);
-    return johab && ksc;
-  }
-  static constexpr bool ss = false;
-  static constexpr bool designations = false;
-  unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
-  static void after(ef_parser *, bool) {}
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    if (b < 0x80) {
-      *code = b;
-      return 1;
-    }
-    if (rem < 2) return 0;
-    unsigned t = s[1];
-    if ((b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9)) {
-      // The KS C 5601 symbol area.
-      unsigned row;
-      if (b == 0xD8) {
-        row = t > 0xA0 ? 0x7E : 0x49;
-      } else {
-        row = ((b <= 0xDE ? 2 * b + 0x6F : 2 * b - 0x76) & 0xFF) + (t > 0xA0 ? 1 : 0);
-      }
-      unsigned cell = t > 0xA0 ? t - 0x80 : t >= 0x7F ? t - 0x22 : t - 0x10;
-      if (t < 0x31 || cell < 0x21 || cell > 0x7E) return 0;
-      return map2(ksc, ((row & 0xFF) << 8) | cell, code);
-    }
-    return map2(johab, (b << 8) | t, code);
-  }
+// The families: the step and the sets it gives.
+#define TESSEL_STEP(call) \
+  [](const unsigned char *s, uint32_t rem, auto *c) __attribute__((always_inline)) { return call; }
+struct gbk_family {
+  static constexpr auto step = TESSEL_STEP(gbk_step(s, rem, c));
+  static constexpr int sets[] = {GBK};
 };
+struct uhc_family {
+  static constexpr auto step = TESSEL_STEP(uhc_step(s, rem, c));
+  static constexpr int sets[] = {UHC};
+};
+struct big5_family {
+  static constexpr auto step = TESSEL_STEP(big5_step<false>(s, rem, c));
+  static constexpr int sets[] = {BIG5};
+};
+struct big5hkscs_family {
+  static constexpr auto step = TESSEL_STEP(big5_step<true>(s, rem, c));
+  static constexpr int sets[] = {BIG5, HKSCS};
+};
+struct johab_family {
+  static constexpr auto step = TESSEL_STEP(johab_step(s, rem, c));
+  static constexpr int sets[] = {JOHAB, KSC5601_1987};
+};
+struct sjis_family {
+  static constexpr auto step = TESSEL_STEP(sjis_step<false>(s, rem, c));
+  static constexpr int sets[] = {JISX0208_1983, JISX0201_KATA, JISX0208_NEC_EXT,
+                                 JISX0208_NECIBM_EXT, SJIS_IBM_EXT};  // the commonest first
+};
+struct sjisx0213_family {
+  static constexpr auto step = TESSEL_STEP(sjis_step<true>(s, rem, c));
+  static constexpr int sets[] = {JISX0213_2000_1, JISX0201_KATA, JISX0213_2000_2};
+  static bool ready(ef_parser *p) { return !sjisx0213_mark_due(p); }  // next_char owes a mark
+};
+#undef TESSEL_STEP
+
+using gbk_src = step_src<gbk_family>;
+// GB 18030 through the GBK step: its two-byte codes are GBK's but for the
+// ones it adds, which the GBK table does not map (nor codes of a lead
+// 0xFF), so they stop the run, as a digit after a lead (a four-byte code)
+// does, and take the general path. Its own step, with the test for the
+// additions, costs a fifth of the speed here. tessel_fused_decode_test
+// reads every lead and trail pair both ways.
+using gb18030_src = gbk_src;
+using uhc_src = step_src<uhc_family>;
+using big5_src = step_src<big5_family>;
+using big5hkscs_src = step_src<big5hkscs_family>;
+using johab_src = step_src<johab_family>;
+using sjis_src = step_src<sjis_family>;
+using sjisx0213_src = step_src<sjisx0213_family>;
 
 // ---- code pages and ISCII ----
 
 struct sbcs_src {
   const uint32_t *page = nullptr;  // page 0 of the set
   const uint32_t *byte_table = nullptr;
-  bool viscii = false;
+  int cs = 0;
   static constexpr bool ascii_blocks = true;  // VISCII's letters are below 0x20
   bool make(ef_parser *parser) {
-    int cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
+    cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
     fused_map_dir *d = fused_map_dir_of(cs);
     if (!d) return false;
     page = d->pages.page(0);
     if (!page) page = fused_map_build(d, 0);
-    viscii = cs == VISCII;
     byte_table = fused_map_bytes(d, kBytesCodePage);
     return page != nullptr;
   }
@@ -497,23 +421,28 @@ struct sbcs_src {
   static constexpr bool designations = false;
   unsigned decode_designation(const unsigned char *, uint32_t, uint32_t *) { return 0; }
   static void after(ef_parser *, bool) {}
-  static bool viscii_low(unsigned b) {
-    return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
-  }
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) {
-    unsigned b = s[0];
-    if (b < 0x80 && !(viscii && viscii_low(b))) {
-      *code = b;
-      return 1;
-    }
-    uint32_t v = page[b];
+    step_char c;
+    sbcs_step(s, cs, &c);
+    uint32_t v = c.cs == US_ASCII ? c.code : page[c.code];
     if (v == kNoFastMap) return 0;
     *code = v;
     return 1;
   }
 };
 
-using ombu::printable_prefix8;
+// Writes the eight bytes at s as units of OutUnit bytes with the byte at
+// offset At (the ASCII runs: bytes past the printable ones are written but
+// not counted; the caller writes over them or leaves them unreported).
+template <unsigned OutUnit, unsigned At>
+TESSEL_FUSED_INLINE void put_ascii8(const unsigned char *s, unsigned char *d) {
+  if constexpr (OutUnit == 1) {
+    memcpy(d, s, 8);
+  } else {
+    memset(d, 0, 8 * OutUnit);
+    for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
+  }
+}
 
 // Converts the run of characters Src decodes at the parser's position with
 // `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are
@@ -554,14 +483,8 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
         uint64_t w;
         memcpy(&w, s, 8);
-        unsigned k = printable_prefix8(w);
-        unsigned char *d = dst + filled;
-        if constexpr (OutUnit == 1) {
-          memcpy(d, s, 8);
-        } else {
-          memset(d, 0, 8 * OutUnit);
-          for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
-        }
+        unsigned k = ombu::printable_prefix8(w);
+        put_ascii8<OutUnit, At>(s, dst + filled);
         filled += k * OutUnit;
         s += k;
         rem -= k;
@@ -607,15 +530,9 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
         while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
           uint64_t w;
           memcpy(&w, s, 8);
-          unsigned k = printable_prefix8(w);
+          unsigned k = ombu::printable_prefix8(w);
           if (k == 0) break;
-          unsigned char *d = dst + filled;
-          if constexpr (OutUnit == 1) {
-            memcpy(d, s, 8);  // within room; bytes past k are overwritten later or left unreported
-          } else {
-            memset(d, 0, 8 * OutUnit);
-            for (unsigned i = 0; i < 8; i++) d[i * OutUnit + At] = s[i];
-          }
+          put_ascii8<OutUnit, At>(s, dst + filled);
           filled += k * OutUnit;
           s += k;
           rem -= k;
@@ -645,10 +562,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
     }
   }
   if (last) {
-    p->cur = s;
-    p->mark_remaining = last;
-    p->remaining = rem;
-    if (rem == 0) p->at_end = 1;
+    parser_after_run(p, s, rem, last);
     Src::after(p, last_ss);
   }
   return filled;

@@ -50,6 +50,16 @@ inline void parser_full_reset(ef_parser *p) {
   parser_reset(p);
 }
 
+// After a loop that read characters straight from the buffer up to s
+// (rem bytes left): the parser stands where its next_char would have left
+// it after the last one, which began with `last` bytes remaining.
+inline void parser_after_run(ef_parser *p, const unsigned char *s, uint32_t rem, uint32_t last) {
+  p->cur = s;
+  p->mark_remaining = last;
+  p->remaining = rem;
+  if (rem == 0) p->at_end = 1;
+}
+
 // Reports bytes a parser discards to the thread's skip listener, if any.
 // Out of line and called only where bytes are discarded, so the listener's
 // thread-local slot is never touched on the per-character paths.

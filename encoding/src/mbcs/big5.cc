@@ -8,26 +8,15 @@
 
 #include "bulk/utf_to_legacy.h"
 #include "bulk/recognised_parsers.h"
+#include "mbcs/big5_step.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
 namespace {
 
-bool is_hkscs_area(unsigned code) {
-  return (code >= 0x8140 && code <= 0xA0FE) || (code >= 0xC6A1 && code <= 0xC8FE) ||
-         (code >= 0xF9D6 && code <= 0xFEFE);
-}
-
 template <bool Hkscs>
 int big5_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  unsigned b = p->cur[0];
-  if (b < 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (b == 0x80 || b == 0xFF) return 0;
-  if (!mbcs_need(p, 1)) return 0;
-  unsigned t = p->cur[1];
-  if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return 0;
-  return mbcs_emit(p, ch, 2, Hkscs && is_hkscs_area(b * 256 + t) ? HKSCS : BIG5);
+  return step_next_char(p, ch, big5_step<Hkscs, step_char>);
 }
 
 // One character of Big5(-HKSCS), the sets taken by `list`.

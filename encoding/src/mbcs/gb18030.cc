@@ -10,6 +10,7 @@
 #include "bulk/recognised_parsers.h"
 #include "mbcs/gb18030_ranges.h"
 #include "mbcs/gb18030_twobyte.h"
+#include "mbcs/gbk_step.h"
 #include "iso2022/iso2022_parser_internal.h"
 #include "iso2022/iso2022_conv_internal.h"
 #include "mbcs/mbcs_internal.h"
@@ -57,13 +58,6 @@ const gb18030_range *range_of_ucs4(uint32_t ucs4) {
   return nullptr;
 }
 
-// The code point of a two-byte code GB 18030 adds to GBK, or 0.
-inline uint32_t twobyte_addition(unsigned lead, unsigned trail) {
-  int row = gb18030_twobyte_row_of_lead[lead - 0x81];
-  if (row < 0 || trail == 0x7F || trail == 0xFF) return 0;
-  return gb18030_twobyte_rows[row][trail < 0x7F ? trail - 0x40 : trail - 0x41];
-}
-
 // The two-byte code of a code point GB 18030 adds to GBK, or 0.
 uint32_t twobyte_addition_code(uint32_t ucs4) {
   if (ucs4 >= 0xE000 && ucs4 <= 0xE864) return gb18030_twobyte_pua[ucs4 - 0xE000];
@@ -73,55 +67,9 @@ uint32_t twobyte_addition_code(uint32_t ucs4) {
   return 0;
 }
 
-// Trail bytes of GBK: 0x40..0x7E and 0x80..0xFE. After a lead, any other
-// byte (DEL, a control) is no part of it: the lead alone is malformed and
-// the byte is read anew.
-inline bool gbk_trail(unsigned t) { return t >= 0x40 && t != 0x7F && t != 0xFF; }
-
-int gbk_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  unsigned b = p->cur[0];
-  if (b <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (!mbcs_need(p, 1)) return 0;
-  if (!gbk_trail(p->cur[1])) return 0;
-  return mbcs_emit(p, ch, 2, GBK);
-}
-
-bool is_digit(unsigned b) { return b >= 0x30 && b <= 0x39; }
-
+int gbk_next_char(ef_parser *p, ef_char *ch) { return step_next_char(p, ch, gbk_step<step_char>); }
 int gb18030_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  unsigned b = p->cur[0];
-  if (b <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (b == 0xFF) return 0;
-  if (!mbcs_need(p, 1)) return 0;
-  unsigned b1 = p->cur[1];
-  if (!is_digit(b1)) {
-    if (!gbk_trail(b1)) return 0;
-    if (uint32_t u = twobyte_addition(b, b1)) {
-      ef_int_to_bytes(ch->ch, 4, u);
-      ch->size = 4;
-      ch->property = ef_get_ucs_property(u);
-      ch->cs = ISO10646_UCS4;
-      parser_n_increment(p, 2);
-      return 1;
-    }
-    return mbcs_emit(p, ch, 2, GBK);
-  }
-  if (!mbcs_need(p, 2)) return 0;
-  if (p->cur[2] < 0x81 || p->cur[2] > 0xFE) return 0;
-  if (!mbcs_need(p, 3)) return 0;
-  if (!is_digit(p->cur[3])) return 0;
-  uint32_t index = gb_linear(p->cur);
-  const gb18030_range *r = range_of_index(index);
-  if (!r) return 0;
-  uint32_t ucs4 = r->ucs4_first + (index - gb_linear(r->seq_first));
-  ef_int_to_bytes(ch->ch, 4, ucs4);
-  ch->size = 4;
-  ch->property = ef_get_ucs_property(ucs4);
-  ch->cs = ISO10646_UCS4;
-  parser_n_increment(p, 4);
-  return 1;
+  return step_next_char<true>(p, ch, gb18030_step<step_char>);
 }
 
 // One character of GBK, or with Gb18030 of GB 18030.
@@ -163,6 +111,12 @@ constexpr iso2022_initial gbk_parser_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNO
 constexpr iso2022_conv_initial gbk_conv_initial{US_ASCII, GBK, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
 
 }  // namespace
+
+uint32_t gb18030_four_byte(const unsigned char *s) {
+  uint32_t index = gb_linear(s);
+  const gb18030_range *r = range_of_index(index);
+  return r ? r->ucs4_first + (index - gb_linear(r->seq_first)) : 0;
+}
 
 }  // namespace tessel
 

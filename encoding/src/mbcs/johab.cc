@@ -6,35 +6,14 @@
 
 #include "bulk/utf_to_legacy.h"
 #include "bulk/recognised_parsers.h"
+#include "mbcs/johab_step.h"
 #include "mbcs/mbcs_internal.h"
 
 namespace tessel {
 namespace {
 
 int johab_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  unsigned b = p->cur[0];
-  if (b < 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (!mbcs_need(p, 1)) return 0;
-  unsigned t = p->cur[1];
-  if ((b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9)) {
-    unsigned row;
-    if (b == 0xD8) {
-      row = t > 0xA0 ? 0x7E : 0x49;
-    } else {
-      row = ((b <= 0xDE ? 2 * b + 0x6F : 2 * b - 0x76) & 0xFF) + (t > 0xA0 ? 1 : 0);
-    }
-    unsigned cell = t > 0xA0 ? t - 0x80 : t >= 0x7F ? t - 0x22 : t - 0x10;
-    // Trails outside the area would give bytes outside the 94 x 94 set.
-    if (t < 0x31 || cell < 0x21 || cell > 0x7E) return 0;
-    set_char2(ch, row, cell, KSC5601_1987);
-    parser_n_increment(p, 2);
-    return 1;
-  }
-  // Hangul trails are 0x41..0x7E and 0x81..0xFE; after any other byte the
-  // lead alone is malformed and the byte is read anew.
-  if (t < 0x41 || t == 0x7F || t == 0x80 || t == 0xFF) return 0;
-  return mbcs_emit(p, ch, 2, JOHAB);
+  return step_next_char(p, ch, johab_step<step_char>);
 }
 
 // The symbol-area rule backwards; false for rows outside the area.

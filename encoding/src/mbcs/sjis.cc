@@ -7,97 +7,14 @@
 #include "bulk/recognised_parsers.h"
 #include "map/jisx0213_pair_codes.h"
 #include "mbcs/mbcs_internal.h"
+#include "mbcs/sjis_step.h"
 
 namespace tessel {
 namespace {
 
-// JIS X 0208 annex 1: a lead/trail pair to row and cell; false when the
-// pair lies outside the arithmetic.
-bool sjis_to_jis(unsigned b, unsigned t, unsigned *row, unsigned *cell) {
-  unsigned r;
-  if (b >= 0x81 && b <= 0x9F) {
-    r = (b - 0x70) * 2;
-  } else if (b >= 0xE0 && b <= 0xFC) {
-    r = (b - 0xB0) * 2;
-  } else {
-    return false;
-  }
-  // 0x7F is no trail byte: the lead alone is malformed and the DEL read
-  // anew (the arithmetic below would give it the cell of 0x80).
-  if (t == 0x7F) return false;
-  if (t >= 0x80) t--;
-  if (t >= 0x40 && t <= 0x9D) {
-    *row = r - 1;
-    *cell = t - 0x1F;
-  } else if (t >= 0x9E && t <= 0xFB) {
-    *row = r;
-    *cell = t - 0x7D;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-unsigned char jisx0213_1_property(unsigned row, unsigned cell) {
-  if (row != 0x2B) return 0;
-  unsigned c = cell;
-  if (c == 0x52 || c == 0x57 || (c >= 0x59 && c <= 0x5F) || (c >= 0x67 && c <= 0x70) ||
-      (c >= 0x72 && c <= 0x7E))
-    return EF_PROP_COMBINING;
-  return 0;
-}
-
-// JIS X 0213 annex 1, plane 2: the row (0x21..0x7E) of a lead 0xF0..0xFC
-// in its lower (odd rows) or upper (even rows) half of trail bytes.
-unsigned plane2_row(unsigned b, bool lower) {
-  static constexpr unsigned char first[5][2] = {{1, 8}, {3, 4}, {5, 12}, {13, 14}, {15, 78}};
-  unsigned n = b <= 0xF4 ? first[b - 0xF0][lower ? 0 : 1] : 2 * (b - 0xF5) + 79 + (lower ? 0 : 1);
-  return 0x20 + n;
-}
-
 template <bool X0213>
 int sjis_next_char(ef_parser *p, ef_char *ch) {
-  for (;;) {
-    if (!mbcs_begin(p)) return 0;
-    unsigned b = p->cur[0];
-    if (b <= 0x7F) return mbcs_emit(p, ch, 1, US_ASCII);  // DEL included
-    if (b >= 0xA1 && b <= 0xDF) {
-      ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
-      ch->size = 1;
-      ch->property = 0;
-      ch->cs = JISX0201_KATA;
-      parser_increment(p);
-      return 1;
-    }
-    if (!mbcs_need(p, 1)) return 0;
-    unsigned t = p->cur[1];
-    int cs;
-    if (X0213) {
-      if (b >= 0xFD) {
-        // Outside the encoding: both bytes are dropped.
-        report_skip(p, p->cur, 2);
-        if (!parser_n_increment(p, 2)) return 0;
-        continue;
-      }
-      cs = b >= 0xF0 ? JISX0213_2000_2 : JISX0213_2000_1;
-    } else {
-      unsigned code = b * 256 + t;
-      if (code >= 0xFA40 && code <= 0xFC4B) return mbcs_emit(p, ch, 2, SJIS_IBM_EXT);
-      if (code >= 0x8740 && code <= 0x879C) {
-        cs = JISX0208_NEC_EXT;
-      } else if (code >= 0xED40 && code <= 0xEEFC) {
-        cs = JISX0208_NECIBM_EXT;
-      } else {
-        cs = JISX0208_1983;
-      }
-    }
-    unsigned row, cell;
-    if (!sjis_to_jis(b, t, &row, &cell)) return 0;
-    if (cs == JISX0213_2000_2) row = plane2_row(b, row & 1);
-    set_char2(ch, row, cell, cs, cs == JISX0213_2000_1 ? jisx0213_1_property(row, cell) : 0);
-    parser_n_increment(p, 2);
-    return 1;
-  }
+  return step_next_char(p, ch, sjis_step<X0213, step_char>);
 }
 
 // Shift_JISX0213 reads a pair code as its base letter and its mark.

@@ -9,24 +9,12 @@
 #include "iso2022/iso2022_parser_internal.h"
 #include "iso2022/iso2022_conv_internal.h"
 #include "mbcs/mbcs_internal.h"
+#include "mbcs/uhc_step.h"
 
 namespace tessel {
 namespace {
 
-// Trail bytes of code page 949: A..Z, a..z, 0x81..0xFE. Any other byte
-// after a lead (a line feed, a digit) is no part of it: the lead alone is
-// malformed and the byte is read anew.
-inline bool uhc_trail(unsigned t) {
-  return (t >= 0x41 && t <= 0x5A) || (t >= 0x61 && t <= 0x7A) || (t >= 0x81 && t <= 0xFE);
-}
-
-int uhc_next_char(ef_parser *p, ef_char *ch) {
-  if (!mbcs_begin(p)) return 0;
-  if (p->cur[0] <= 0x80) return mbcs_emit(p, ch, 1, US_ASCII);
-  if (!mbcs_need(p, 1)) return 0;
-  if (!uhc_trail(p->cur[1])) return 0;
-  return mbcs_emit(p, ch, 2, UHC);
-}
+int uhc_next_char(ef_parser *p, ef_char *ch) { return step_next_char(p, ch, uhc_step<step_char>); }
 
 // One character of UHC.
 TESSEL_INLINE encoded uhc_encode_one(ef_char &ch, out_buffer &out) {

@@ -10,6 +10,7 @@
 #include "bulk/recognised_parsers.h"
 #include "bulk/utf_to_legacy.h"
 #include "mbcs/mbcs_internal.h"
+#include "sbcs/sbcs_step.h"
 
 namespace tessel {
 namespace {
@@ -19,34 +20,9 @@ struct iscii_conv {
   int32_t iscii_cs;
 };
 
-// VISCII puts six Vietnamese capitals on control positions.
-inline bool is_viscii_low(unsigned b) {
-  return b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 || b == 0x19 || b == 0x1E;
-}
-
-inline bool is_thai_mark(unsigned b) {
-  return b == 0xD1 || (b >= 0xD4 && b <= 0xDA) || (b >= 0xE7 && b <= 0xEE);
-}
-
 inline int single_byte_next(ef_parser *p, ef_char *ch, int cs) {
-  if (p->at_end || p->remaining == 0) {
-    p->at_end = 1;
-    return 0;
-  }
-  parser_mark(p);
-  unsigned b = p->cur[0];
-  ch->ch[0] = static_cast<unsigned char>(b);
-  ch->size = 1;
-  ch->property = 0;
-  if (b >= 0x80) {
-    ch->cs = static_cast<int16_t>(cs);
-    if (cs == CP874 && is_thai_mark(b)) ch->property = EF_PROP_COMBINING;
-  } else {
-    ch->cs = (cs == VISCII && is_viscii_low(b)) ? static_cast<int16_t>(VISCII)
-                                                : static_cast<int16_t>(US_ASCII);
-  }
-  parser_increment(p);
-  return 1;
+  return step_next_char(
+      p, ch, [cs](const unsigned char *s, uint32_t, step_char *c) { return sbcs_step(s, cs, c); });
 }
 
 // The code pages and ISCII share one parser object holding the set.

@@ -260,12 +260,7 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
       s += len;
       rem -= len;
     }
-    if (last) {
-      p->cur = s;
-      p->mark_remaining = last;
-      p->remaining = rem;
-      if (rem == 0) p->at_end = 1;
-    }
+    if (last) parser_after_run(p, s, rem, last);
     return filled;
   }
 }
@@ -291,19 +286,19 @@ inline size_t dispatch(ef_parser *parser, Body body) {
         return body(next_legacy<fused::iso2022_src<false>>{});
       return body(next_legacy<fused::iso2022_src<true>>{});
     case parser_kind::sjis:
-      return body(next_legacy<fused::sjis_src<false>>{});
+      return body(next_legacy<fused::sjis_src>{});
     case parser_kind::sjisx0213:
-      return body(next_legacy<fused::sjis_src<true>>{});
+      return body(next_legacy<fused::sjisx0213_src>{});
     case parser_kind::gbk:
-      return body(next_legacy<fused::gbk_src<false>>{});
+      return body(next_legacy<fused::gbk_src>{});
     case parser_kind::gb18030:
-      return body(next_legacy<fused::gbk_src<true>>{});
+      return body(next_legacy<fused::gb18030_src>{});
     case parser_kind::uhc:
       return body(next_legacy<fused::uhc_src>{});
     case parser_kind::big5:
-      return body(next_legacy<fused::big5_src<false>>{});
+      return body(next_legacy<fused::big5_src>{});
     case parser_kind::big5hkscs:
-      return body(next_legacy<fused::big5_src<true>>{});
+      return body(next_legacy<fused::big5hkscs_src>{});
     case parser_kind::johab:
       return body(next_legacy<fused::johab_src>{});
     case parser_kind::codepage:
@@ -399,7 +394,7 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   for (;;) {
     filled += write_ascii_run < Next, 2, BigEndian ? 1 : 0 > (parser, dst + filled, size - filled);
     auto put = [](uint32_t c, unsigned char *d, size_t room) -> size_t {
-      if (c < 0x10000) {
+      if (__builtin_expect(c < 0x10000, 1)) {
         if (room < 2) return 0;
         put16<BigEndian>(d, c);
         return 2;

@@ -225,7 +225,19 @@ TEST_P(Fused, WholeBuffersMatchTheGeneralPath) {
       pairs.push_back(' ');  // resynchronises after a skipped byte
     }
   }
-  const bytes inputs[] = {pairs, mixture(1, 20000)};
+  // Four-byte shapes (lead, digit, 0x81..0xFE, digit): GB 18030 codes in
+  // and outside its ranges, and digits after a lead for the others.
+  bytes fours;
+  for (unsigned lead : {0x81u, 0x82u, 0x84u, 0x85u, 0x90u, 0x95u, 0xE3u, 0xE4u, 0xFEu}) {
+    for (unsigned d1 = 0x30; d1 <= 0x39; d1++) {
+      for (unsigned t = 0x81; t <= 0xFE; t += 5) {
+        for (unsigned d2 = 0x30; d2 <= 0x39; d2 += 3) {
+          for (unsigned b : {lead, d1, t, d2}) fours.push_back(static_cast<unsigned char>(b));
+        }
+      }
+    }
+  }
+  const bytes inputs[] = {pairs, mixture(1, 20000), fours};
   for (const target &t : targets) {
     for (const bytes &in : inputs) {
       result fused = convert(make_fused, t.make, in, in.size(), 4096);
