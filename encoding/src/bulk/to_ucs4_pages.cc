@@ -8,6 +8,8 @@
 #include <tessel/ef_char.h>
 #include <tessel/ef_ucs4_map.h>
 
+#include "sbcs/sbcs_step.h"
+
 namespace tessel {
 namespace {
 
@@ -61,9 +63,11 @@ void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, const uint32_t
   for (unsigned b = 0; b < 256; b++) {
     uint32_t v;
     if (layout == kBytesCodePage) {
-      bool viscii_low = d->cs == VISCII && (b == 0x02 || b == 0x05 || b == 0x06 || b == 0x14 ||
-                                            b == 0x19 || b == 0x1E);
-      v = b < 0x80 && !viscii_low ? b : page0[b];
+      // The byte as the code-page parser reads it: ASCII, or the set's.
+      const unsigned char byte = static_cast<unsigned char>(b);
+      step_char c;
+      sbcs_step(&byte, d->cs, &c);
+      v = c.cs == US_ASCII ? b : page0[b];
     } else if (b < 0x80) {
       v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
     } else if (b < 0xA0) {
