@@ -57,8 +57,8 @@ class lazy_cache {
   std::atomic<bool> listed_{false};
 };
 
-// Frees every enlisted cache. Runs as the library's destructor; tests may
-// call it to start again from cold caches while no other thread converts.
+// Frees every enlisted cache; runs as the library's destructor (at exit or
+// unload), when no other thread may convert.
 void lazy_caches_release();
 
 // Publishes `fresh` in `slot` unless another thread was first; the loser's
