@@ -61,6 +61,8 @@ struct iso2022_src {
   bool ascii_blocks = false;             // GL holds ASCII: printable runs copy as they are
   bool gl_ascii = false;                 // the same, for the per-byte test
   const uint32_t *byte_table = nullptr;  // ASCII in GL and a one-byte set in GR
+  fused_map_dir *byte_dir = nullptr;     // the set of byte_table
+  static constexpr fused_byte_layout byte_layout = kBytesIso2022;
 
   static iso2022_half half_of(const int32_t *slot) {
     iso2022_half h;
@@ -120,6 +122,7 @@ struct iso2022_src {
     byte_table = gl_ascii && gr.kind == iso2022_half::single
                      ? fused_map_bytes(gr.dir, kBytesIso2022)
                      : nullptr;
+    byte_dir = gr.dir;
     return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
   }
 
@@ -217,7 +220,7 @@ struct iso2022_src {
     if (b >= 0x80) {
       if (b - 0xA1u < 0x5Eu) {
         if (gr.kind == iso2022_half::single) {
-          uint32_t v = gr.page0[b & 0x7F];
+          uint32_t v = fused_map_in(gr.dir, gr.page0, b & 0x7F);
           if (v == kNoFastMap) return 0;
           *code = v;
           return 1;
@@ -270,7 +273,7 @@ struct iso2022_src {
         *code = b & 0x7F;
         return 1;
       case iso2022_half::single:
-        v = h->page0[b & 0x7F];
+        v = fused_map_in(h->dir, h->page0, b & 0x7F);
         if (v == kNoFastMap) return 0;
         *code = v;
         return 1;
@@ -404,14 +407,18 @@ using sjisx0213_src = step_src<sjisx0213_family>;
 // ---- code pages and ISCII ----
 
 struct sbcs_src {
+  fused_map_dir *dir = nullptr;
   const uint32_t *page = nullptr;  // page 0 of the set
   const uint32_t *byte_table = nullptr;
+  fused_map_dir *byte_dir = nullptr;  // dir, for byte_table
+  static constexpr fused_byte_layout byte_layout = kBytesCodePage;
   int cs = 0;
   static constexpr bool ascii_blocks = true;  // VISCII's letters are below 0x20
   bool make(ef_parser *parser) {
     cs = reinterpret_cast<sbcs_parser *>(parser)->cs;
     fused_map_dir *d = fused_map_dir_of(cs);
     if (!d) return false;
+    dir = byte_dir = d;
     page = d->pages.page(0);
     if (!page) page = fused_map_build(d, 0);
     byte_table = fused_map_bytes(d, kBytesCodePage);
@@ -424,12 +431,22 @@ struct sbcs_src {
   TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t, uint32_t *code) {
     step_char c;
     sbcs_step(s, cs, &c);
-    uint32_t v = c.cs == US_ASCII ? c.code : page[c.code];
+    uint32_t v = c.cs == US_ASCII ? c.code : fused_map_in(dir, page, c.code);
     if (v == kNoFastMap) return 0;
     *code = v;
     return 1;
   }
 };
+
+// The entry of byte b of Src's byte table, which holds kNotAsked there.
+template <typename Src>
+uint32_t byte_ask(const Src &src, unsigned b) {
+  if constexpr (requires { src.byte_dir; }) {
+    return fused_map_byte_ask(src.byte_dir, Src::byte_layout, b);
+  } else {
+    return kNoFastMap;
+  }
+}
 
 // Writes the eight bytes at s as units of OutUnit bytes with the byte at
 // offset At (the ASCII runs: bytes past the printable ones are written but
@@ -467,8 +484,8 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       unsigned char *d = dst + filled;
       size_t i = 0;
       for (; i < count; i++) {
-        uint32_t code = table[s[i]];
-        if (code >= 0x10000) break;                        // kNoFastMap too
+        uint32_t code = fused_load(table[s[i]]);
+        if (code >= 0x10000) break;                        // kNoFastMap, kNotAsked too
         d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
         d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
       }
@@ -500,8 +517,8 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
         unsigned char *d = dst + filled;
         size_t i = 0;
         for (; i < count; i++) {
-          uint32_t code = table[s[i]];
-          if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap
+          uint32_t code = fused_load(table[s[i]]);
+          if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap, kNotAsked
           d[2 * i] = static_cast<unsigned char>(0xC0 | (code >> 6));
           d[2 * i + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
         }
@@ -513,7 +530,8 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
           continue;
         }
       }
-      uint32_t code = table[s[0]];
+      uint32_t code = fused_load(table[s[0]]);
+      if (code == kNotAsked) code = byte_ask(src, s[0]);
       if (code == kNoFastMap) break;
       size_t n = write(code, dst + filled, room - filled);
       if (n == 0) break;

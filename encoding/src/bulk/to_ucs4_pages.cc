@@ -2,6 +2,7 @@
 #include "bulk/to_ucs4_pages.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <new>
 
@@ -32,34 +33,37 @@ struct dir_cache : lazy_cache {
 };
 dir_cache dirs;
 
-void fill_page(const fused_map_dir *d, unsigned hi, uint32_t *fresh) {
-  for (unsigned lo = 0; lo < 256; lo++) {
-    ef_char src{}, u{};
-    if (hi) {
-      src.ch[0] = static_cast<unsigned char>(hi);
-      src.ch[1] = static_cast<unsigned char>(lo);
-      src.size = 2;
-    } else {
-      src.ch[0] = static_cast<unsigned char>(lo);
-      src.size = 1;
-    }
-    src.cs = static_cast<int16_t>(d->cs);
-    uint32_t v = kNoFastMap;
-    if (ef_map_to_ucs4(&u, &src)) {
-      if (u.cs == ISO10646_UCS4 && u.size == 4) {
-        uint32_t c = (uint32_t(u.ch[0]) << 24) | (uint32_t(u.ch[1]) << 16) |
-                     (uint32_t(u.ch[2]) << 8) | u.ch[3];
-        if (c <= 0x7FFFFFFF) v = c;
-      } else if (u.cs == US_ASCII && u.size == 1) {
-        v = u.ch[0];
-      }
-    }
-    fresh[lo] = v;
+// What ef_map_to_ucs4 gives for code (one byte when it is below 0x100) of
+// charset cs, as a page entry.
+uint32_t lookup(int cs, unsigned code) {
+  ef_char src{}, u{};
+  unsigned hi = (code >> 8) & 0xFF;
+  if (hi) {
+    src.ch[0] = static_cast<unsigned char>(hi);
+    src.ch[1] = static_cast<unsigned char>(code);
+    src.size = 2;
+  } else {
+    src.ch[0] = static_cast<unsigned char>(code);
+    src.size = 1;
   }
+  src.cs = static_cast<int16_t>(cs);
+  if (!ef_map_to_ucs4(&u, &src)) return kNoFastMap;
+  if (u.cs == ISO10646_UCS4 && u.size == 4) {
+    uint32_t c =
+        (uint32_t(u.ch[0]) << 24) | (uint32_t(u.ch[1]) << 16) | (uint32_t(u.ch[2]) << 8) | u.ch[3];
+    if (c <= 0x7FFFFFFF) return c;
+  } else if (u.cs == US_ASCII && u.size == 1) {
+    return u.ch[0];
+  }
+  return kNoFastMap;
 }
 
-void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, const uint32_t *page0,
-                uint32_t *fresh) {
+// Stores the final value of an entry that held kNotAsked.
+void settle(const uint32_t &entry, uint32_t v) {
+  std::atomic_ref<uint32_t>(const_cast<uint32_t &>(entry)).store(v, std::memory_order_release);
+}
+
+void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, uint32_t *fresh) {
   for (unsigned b = 0; b < 256; b++) {
     uint32_t v;
     if (layout == kBytesCodePage) {
@@ -67,13 +71,13 @@ void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, const uint32_t
       const unsigned char byte = static_cast<unsigned char>(b);
       step_char c;
       sbcs_step(&byte, d->cs, &c);
-      v = c.cs == US_ASCII ? b : page0[b];
+      v = c.cs == US_ASCII ? b : kNotAsked;
     } else if (b < 0x80) {
       v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
     } else if (b < 0xA0) {
       v = b == 0x8E || b == 0x8F ? kNoFastMap : b;
     } else {
-      v = b == 0xA0 || b == 0xFF ? kNoFastMap : page0[b & 0x7F];
+      v = b == 0xA0 || b == 0xFF ? kNoFastMap : kNotAsked;
     }
     fresh[b] = v;
   }
@@ -94,15 +98,25 @@ fused_map_dir *fused_map_dir_of(int cs) {
 }
 
 const uint32_t *fused_map_build(fused_map_dir *d, unsigned hi) {
-  return d->pages.built_page(hi, [&](uint32_t *fresh) { fill_page(d, hi, fresh); });
+  return d->pages.built_page(hi, [](uint32_t *fresh) { memset(fresh, 0xFE, 256 * sizeof *fresh); });
+}
+
+uint32_t fused_map_ask(fused_map_dir *d, unsigned code) {
+  uint32_t v = lookup(d->cs, code & 0xFFFF);
+  settle(d->pages.page((code >> 8) & 0xFF)[code & 0xFF], v);
+  return v;
 }
 
 const uint32_t *fused_map_bytes(fused_map_dir *d, fused_byte_layout layout) {
   const uint32_t *t = d->bytes.page(layout);
   if (t) return t;
-  const uint32_t *page0 = d->pages.page(0);
-  if (!page0 && !(page0 = fused_map_build(d, 0))) return nullptr;
-  return d->bytes.built_page(layout, [&](uint32_t *fresh) { fill_bytes(d, layout, page0, fresh); });
+  return d->bytes.built_page(layout, [&](uint32_t *fresh) { fill_bytes(d, layout, fresh); });
+}
+
+uint32_t fused_map_byte_ask(fused_map_dir *d, fused_byte_layout layout, unsigned b) {
+  uint32_t v = fused_map(d, layout == kBytesCodePage ? b : b & 0x7F);
+  settle(d->bytes.page(layout)[b], v);
+  return v;
 }
 
 }  // namespace tessel
