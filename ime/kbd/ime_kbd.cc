@@ -36,35 +36,24 @@ bool g_initialised = false;
 
 kbd_im *of(ui_im *im) { return reinterpret_cast<kbd_im *>(im); }
 
-// The first character of the current key that the terminal encoding could
-// not hold, and how many there were (set by the converter's hook during one
-// commit; keys are handled one at a time).
-ef_char g_lost_first;
-unsigned g_lost_count;
-
-size_t note_lost(ef_conv *, unsigned char *, size_t, int *, const ef_char *ch) {
-  if (g_lost_count++ == 0) g_lost_first = *ch;
-  return 0;
-}
-
 // Converts and commits the key parser's characters. What the terminal
 // encoding cannot hold is dropped (the converter's hook, set at creation
 // when the host left it empty, counts it) and said once per key and
 // instance, so that a key that sends nothing is not lost silently.
 void commit_key(kbd_im *k, unsigned char key) {
-  g_lost_count = 0;
   k->conv->init(k->conv);
-  imcommon::im_commit(&k->im, k->conv, k->key_parser);
-  if (g_lost_count == 0) return;
+  imcommon::im_lost lost;
+  imcommon::im_commit(&k->im, k->conv, k->key_parser, &lost);
+  if (lost.count == 0) return;
   uint64_t bit = uint64_t{1} << (key & 63);
   uint64_t &told = k->told[(key >> 6) & 1];
   if (told & bit) return;
   told |= bit;
   ef_char u;
-  if (ef_map_to_ucs4(&u, &g_lost_first)) {
+  if (ef_map_to_ucs4(&u, &lost.first)) {
     bl_warn_printf("ime-kbd: the terminal encoding cannot hold U+%04X of key '%c'; %s.\n",
                    ef_bytes_to_int(u.ch, u.size), key,
-                   g_lost_count == 1 ? "it was not sent" : "those characters were not sent");
+                   lost.count == 1 ? "it was not sent" : "those characters were not sent");
   } else {
     bl_warn_printf(
         "ime-kbd: the terminal encoding cannot hold what key '%c' gives; it was not sent.\n", key);
@@ -266,7 +255,7 @@ UI_IM_EXPORT ui_im *ime_kbd_new(uint64_t magic, int term_encoding, ui_im_export_
     k->key_parser = syms->host_parser_new(e);
   }
   if (k->key_parser) k->conv = syms->host_conv_new(term_encoding);
-  if (k->conv && !k->conv->illegal_char) k->conv->illegal_char = note_lost;
+  imcommon::im_count_lost(k->conv);
   if (!k->key_parser || !k->conv) {
     if (k->key_parser) k->key_parser->destroy(k->key_parser);
     free(k);

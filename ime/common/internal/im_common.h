@@ -140,6 +140,21 @@ void im_candidate_show(ui_im *im, bool show);
 // empty. Returns the number of bytes committed.
 size_t im_commit(ui_im *im, ef_conv *conv, ef_parser *parser);
 
+// The characters a commit could not send because the terminal encoding
+// cannot hold them: how many, and the first.
+struct im_lost {
+  unsigned count;
+  ef_char first;
+};
+
+// Puts the hook that counts such characters on `conv`, unless the host set
+// an illegal_char hook of its own (then nothing is counted).
+void im_count_lost(ef_conv *conv);
+
+// im_commit, and in *lost what the counting hook saw during it (instances
+// commit one at a time, so one record serves the plug-in).
+size_t im_commit(ui_im *im, ef_conv *conv, ef_parser *parser, im_lost *lost);
+
 }  // namespace imcommon
 
 #endif

@@ -209,4 +209,24 @@ size_t im_commit(ui_im *im, ef_conv *conv, ef_parser *parser) {
   return total;
 }
 
+namespace {
+im_lost g_lost;
+
+size_t count_lost(ef_conv *, unsigned char *, size_t, int *, const ef_char *ch) {
+  if (g_lost.count++ == 0) g_lost.first = *ch;
+  return 0;
+}
+}  // namespace
+
+void im_count_lost(ef_conv *conv) {
+  if (conv && !conv->illegal_char) conv->illegal_char = count_lost;
+}
+
+size_t im_commit(ui_im *im, ef_conv *conv, ef_parser *parser, im_lost *lost) {
+  g_lost.count = 0;
+  size_t n = im_commit(im, conv, parser);
+  *lost = g_lost;
+  return n;
+}
+
 }  // namespace imcommon

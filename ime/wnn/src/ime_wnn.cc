@@ -39,17 +39,6 @@ constexpr jc_wchar kKana[] = {0xA4AB, 0xA4CA, 0};   // かな
 constexpr jc_wchar kKanji[] = {0xB4C1, 0xBBFA, 0};  // 漢字
 constexpr int kPageSize = 5;
 
-// The first character the terminal encoding could not hold, and how many
-// there were (counted by the converter's hook, set at creation when the
-// host left it empty; instances are driven one key at a time).
-ef_char g_lost_first;
-unsigned g_lost_count;
-
-size_t note_lost(ef_conv *, unsigned char *, size_t, int *, const ef_char *ch) {
-  if (g_lost_count++ == 0) g_lost_first = *ch;
-  return 0;
-}
-
 // A growing array from the C allocator, freed on scope exit.
 template <typename T>
 struct scratch {
@@ -200,20 +189,20 @@ void commit(im_wnn *w) {
                             reinterpret_cast<const unsigned char *>(w->buf->display),
                             w->buf->display_end * sizeof(jc_wchar));
   w->term_conv->init(w->term_conv);
-  g_lost_count = 0;
-  imcommon::im_commit(&w->im, w->term_conv, g_wchar_parser);
+  imcommon::im_lost lost;
+  imcommon::im_commit(&w->im, w->term_conv, g_wchar_parser, &lost);
   // What the terminal encoding cannot hold is dropped by the converter;
   // the user is told, so that committed text is never lost silently.
-  if (g_lost_count > 0) {
+  if (lost.count > 0) {
     ef_char u;
-    if (ef_map_to_ucs4(&u, &g_lost_first))
+    if (ef_map_to_ucs4(&u, &lost.first))
       bl_warn_printf(
           "ime-wnn: the terminal encoding cannot hold U+%04X; %u character%s not sent.\n",
-          ef_bytes_to_int(u.ch, u.size), g_lost_count, g_lost_count == 1 ? " was" : "s were");
+          ef_bytes_to_int(u.ch, u.size), lost.count, lost.count == 1 ? " was" : "s were");
     else
       bl_warn_printf(
           "ime-wnn: the terminal encoding cannot hold the text; %u character%s not sent.\n",
-          g_lost_count, g_lost_count == 1 ? " was" : "s were");
+          lost.count, lost.count == 1 ? " was" : "s were");
   }
   jcFix(w->buf);  // the server learns the choice; the text is sent either way
   jcClear(w->buf);
@@ -472,7 +461,7 @@ extern "C" UI_IM_EXPORT ui_im *ime_wnn_new(uint64_t magic, int term_encoding,
     w->term_encoding = term_encoding;
     ok = (w->term_conv = syms->host_conv_new(term_encoding)) != nullptr &&
          (w->term_parser = syms->host_parser_new(term_encoding)) != nullptr;
-    if (ok && !w->term_conv->illegal_char) w->term_conv->illegal_char = note_lost;
+    if (ok) imcommon::im_count_lost(w->term_conv);
   }
   if (ok) {
     w->wnn = jcOpen(nullptr, "", 0, "", wnn_message, wnn_confirm, 0);
