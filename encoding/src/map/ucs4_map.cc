@@ -10,10 +10,8 @@
 #include <ombu/bl_debug.h>
 #include <ombu/bl_dl.h>
 #include <ombu/bl_locale.h>
-#include <ombu_internal/module_dir.h>
 
 #include <atomic>
-#include <string>
 
 #include <tessel/ef_ucs4_map.h>
 
@@ -84,9 +82,57 @@ bl_dl_handle_t open_module(const char *dir, size_t dir_len, const char *sub, con
   return dlopen(path, RTLD_LAZY);
 }
 
+// Where a module was looked for, as messages name it: the table folder
+// beside the library with its path resolved (when it is not the configured
+// one), the configured folder and the default path. Plain C, so that the
+// library links none of the C++ runtime; null when memory runs out.
+char *tried_dirs_text() {
+  const char *const rest = QUILLON_TESSEL_DIR " and the default library path";
+  char *real = nullptr;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
+      info.dli_fname[0] == '/') {
+    size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
+    if ((real = strndup(info.dli_fname, dir_len))) {
+      // Resolved, or as the loader named it when that fails.
+      if (char *resolved = realpath(real, nullptr)) {
+        free(real);
+        real = resolved;
+      }
+    }
+  }
+  // real + "/" + subdir (no second '/' after the root), when it differs
+  // from the configured folder.
+  char *beside = nullptr;
+  if (real) {
+    size_t len = strlen(real);
+    bool slash = len > 0 && real[len - 1] != '/';
+    size_t size = len + slash + strlen(QUILLON_TESSEL_SUBDIR) + 1;
+    if ((beside = static_cast<char *>(malloc(size)))) {
+      memcpy(beside, real, len);
+      if (slash) beside[len++] = '/';
+      strcpy(beside + len, QUILLON_TESSEL_SUBDIR);
+      if (strcmp(beside, QUILLON_TESSEL_DIR) == 0) {
+        free(beside);
+        beside = nullptr;
+      }
+    }
+    free(real);
+  }
+  size_t size = (beside ? strlen(beside) + 2 : 0) + strlen(rest) + 1;
+  char *text = static_cast<char *>(malloc(size));
+  if (text) {
+    text[0] = '\0';
+    if (beside) strcat(strcat(text, beside), ", ");
+    strcat(text, rest);
+  }
+  free(beside);
+  return text;
+}
+
 // Opens a module once per process: the table folder beside the installed
 // library (named as the loader named the library, ".../bin/../lib/tessel/";
-// resolving it, ombu::module_dir_beside, is only for messages), the
+// resolving it, tried_dirs_text, is only for messages), the
 // configured table directory, then the default search path. A module that
 // cannot be opened stays unavailable, and says so once. The handle stays
 // open for the process.
@@ -108,18 +154,12 @@ bl_dl_handle_t module_open(module_slot &m) {
     return expected == module_missing ? nullptr : expected;
   }
   if (!handle) {
-    // The folder beside the library as messages name it (once, when it
-    // is not the configured one).
-    std::string plain = ombu::module_dir_beside(reinterpret_cast<const void *>(&ef_map_to_ucs4),
-                                                QUILLON_TESSEL_SUBDIR);
-    bool name_beside = !plain.empty() && plain != QUILLON_TESSEL_DIR;
-    std::string tried = (name_beside ? plain + ", " : std::string()) + QUILLON_TESSEL_DIR +
-                        " and the default library path";
+    char *tried = tried_dirs_text();
     errno = 0;  // what the failed opens left is no cause worth showing
     bl_error_printf(
         "Could not load the table module %s (tried %s); its characters cannot be mapped.\n", m.name,
-        tried.c_str());
-    m.tried_dirs = strdup(tried.c_str());  // kept for the process
+        tried ? tried : QUILLON_TESSEL_DIR " and the default library path");
+    m.tried_dirs = tried;  // kept for the process
     m.failed.store(modules_failed.fetch_add(1, std::memory_order_relaxed) + 1,
                    std::memory_order_release);
   }
