@@ -9,10 +9,10 @@
 //   tesselconv-process [--mib N] [--repeat N] [--small-runs N] [--big-mib N]
 //                      [--tesselconv PATH] [ENCODING...]
 //
-// --big-mib 0 leaves the large file out. The tesselconv measured is the
-// build installed into a prefix under the benchmark's directory, as users
-// run it (its run path and module directory as installed); --tesselconv
-// names another.
+// --small-runs 0 leaves the 100-byte conversions out, --big-mib 0 the large
+// file. The tesselconv measured is the build installed into a prefix under
+// the benchmark's directory, as users run it (its run path and module
+// directory as installed); --tesselconv names another.
 //
 // Inputs: the corpora of bench/gen_tessel_corpus.py, passed once through
 // `iconv -c` to the encoding and back, so every program converts every
@@ -286,72 +286,76 @@ int main(int argc, char **argv) {
         lowest_cpu_best, differing);
   }
 
-  // 100-byte conversions: start-up, the table module and the conversion.
-  printf(
-      "\n100-byte input, median wall time of %d interleaved runs in ms (ratio = tesselconv / "
-      "iconv), and the median user + system time (ms, in the clock's steps)\n\n",
-      small_runs);
-  printf(
-      "| pair | module | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv | same "
-      "bytes as iconv |\n"
-      "|---|---|---:|---:|---:|---:|---:|---:|---|\n");
-  int small_rows = 0, small_at_most = 0;
-  double small_highest = 0;
-  for (const small_case &c : small_cases) {
-    std::string utf8 = dir + "/small." + c.encoding + ".utf8",
-                legacy = dir + "/small." + c.encoding + ".in";
-    if (FILE *f = fopen(utf8.c_str(), "wb")) {
-      fputs(c.text, f);
-      fclose(f);
-    }
-    bool both = strcmp(c.module, "none") != 0;  // UTF-16LE: one direction is enough
-    if (both &&
-        run({"iconv", "-f", "UTF-8", "-t", c.encoding}, utf8.c_str(), legacy.c_str()) != 0) {
-      fprintf(stderr, "tesselconv-process: cannot prepare the 100-byte %s input\n", c.encoding);
-      continue;
-    }
-    for (int dir_i = 0; dir_i < (both ? 2 : 1); dir_i++) {
-      const char *from = dir_i == 0 ? "UTF-8" : c.encoding;
-      const char *to = dir_i == 0 ? c.encoding : "UTF-8";
-      const std::string &in = dir_i == 0 ? utf8 : legacy;
-      std::vector<std::string> t = {tc, "-f", from, "-t", to}, i = {"iconv", "-f", from, "-t", to},
-                               u = {"uconv", "-f", from, "-t", to};
-      std::string tout = dir + "/out.tessel", iout = dir + "/out.iconv";
-      bool same = run(t, in.c_str(), tout.c_str()) == 0 && run(i, in.c_str(), iout.c_str()) == 0 &&
-                  same_file(tout, iout);
-      std::vector<double> times[3], cpus[3];
-      for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
-        for (int k = 0; k < 3; k++) {
-          if (k == 2 && !uconv) continue;
-          double t0 = now(), cpu = 0;
-          run(k == 0 ? t : k == 1 ? i : u, in.c_str(), "/dev/null", nullptr, &cpu);
-          times[k].push_back(now() - t0);
-          cpus[k].push_back(cpu);
-        }
-      }
-      // The median: a busy machine adds long outliers to any of the three.
-      auto median_ms = [](std::vector<double> &v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2] * 1e3;
-      };
-      double mt = median_ms(times[0]), mi = median_ms(times[1]), mu = median_ms(times[2]);
-      char ustr[32] = "-";
-      if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
-      double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
-      printf("| %s > %s | %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f | %s |\n", from, to, c.module,
-             mt, mi, ustr, mt / mi, ct, ci, same ? "yes" : "NO");
-      fflush(stdout);
-      small_rows++;
-      small_at_most += mt <= mi;
-      small_highest = std::max(small_highest, mt / mi);
-    }
-  }
-  if (small_rows > 0) {
+  // 100-byte conversions: start-up, the table module and the conversion
+  // (--small-runs 0 leaves them out).
+  if (small_runs > 0) {
     printf(
-        "\n%d 100-byte rows: tesselconv at or below iconv's wall time on %d (highest ratio "
-        "%.2f)\n",
-        small_rows, small_at_most, small_highest);
+        "\n100-byte input, median wall time of %d interleaved runs in ms (ratio = tesselconv / "
+        "iconv), and the median user + system time (ms, in the clock's steps)\n\n",
+        small_runs);
+    printf(
+        "| pair | module | tesselconv | iconv | uconv | ratio | cpu tesselconv | cpu iconv | same "
+        "bytes as iconv |\n"
+        "|---|---|---:|---:|---:|---:|---:|---:|---|\n");
+    int small_rows = 0, small_at_most = 0;
+    double small_highest = 0;
+    for (const small_case &c : small_cases) {
+      std::string utf8 = dir + "/small." + c.encoding + ".utf8",
+                  legacy = dir + "/small." + c.encoding + ".in";
+      if (FILE *f = fopen(utf8.c_str(), "wb")) {
+        fputs(c.text, f);
+        fclose(f);
+      }
+      bool both = strcmp(c.module, "none") != 0;  // UTF-16LE: one direction is enough
+      if (both &&
+          run({"iconv", "-f", "UTF-8", "-t", c.encoding}, utf8.c_str(), legacy.c_str()) != 0) {
+        fprintf(stderr, "tesselconv-process: cannot prepare the 100-byte %s input\n", c.encoding);
+        continue;
+      }
+      for (int dir_i = 0; dir_i < (both ? 2 : 1); dir_i++) {
+        const char *from = dir_i == 0 ? "UTF-8" : c.encoding;
+        const char *to = dir_i == 0 ? c.encoding : "UTF-8";
+        const std::string &in = dir_i == 0 ? utf8 : legacy;
+        std::vector<std::string> t = {tc, "-f", from, "-t", to},
+                                 i = {"iconv", "-f", from, "-t", to},
+                                 u = {"uconv", "-f", from, "-t", to};
+        std::string tout = dir + "/out.tessel", iout = dir + "/out.iconv";
+        bool same = run(t, in.c_str(), tout.c_str()) == 0 &&
+                    run(i, in.c_str(), iout.c_str()) == 0 && same_file(tout, iout);
+        std::vector<double> times[3], cpus[3];
+        for (int r = 0; r < small_runs; r++) {  // interleaved, so drifts hit all three alike
+          for (int k = 0; k < 3; k++) {
+            if (k == 2 && !uconv) continue;
+            double t0 = now(), cpu = 0;
+            run(k == 0 ? t : k == 1 ? i : u, in.c_str(), "/dev/null", nullptr, &cpu);
+            times[k].push_back(now() - t0);
+            cpus[k].push_back(cpu);
+          }
+        }
+        // The median: a busy machine adds long outliers to any of the three.
+        auto median_ms = [](std::vector<double> &v) {
+          if (v.empty()) return 0.0;
+          std::sort(v.begin(), v.end());
+          return v[v.size() / 2] * 1e3;
+        };
+        double mt = median_ms(times[0]), mi = median_ms(times[1]), mu = median_ms(times[2]);
+        char ustr[32] = "-";
+        if (mu > 0) snprintf(ustr, sizeof(ustr), "%.3f", mu);
+        double ct = median_ms(cpus[0]), ci = median_ms(cpus[1]);
+        printf("| %s > %s | %s | %.3f | %.3f | %s | %.2f | %.3f | %.3f | %s |\n", from, to,
+               c.module, mt, mi, ustr, mt / mi, ct, ci, same ? "yes" : "NO");
+        fflush(stdout);
+        small_rows++;
+        small_at_most += mt <= mi;
+        small_highest = std::max(small_highest, mt / mi);
+      }
+    }
+    if (small_rows > 0) {
+      printf(
+          "\n%d 100-byte rows: tesselconv at or below iconv's wall time on %d (highest ratio "
+          "%.2f)\n",
+          small_rows, small_at_most, small_highest);
+    }
   }
 
   // One large file: time and peak memory of each program, once.
