@@ -44,6 +44,8 @@
 
 #include <ombu_internal/utf.h>
 
+#include "test_util.h"
+
 namespace {
 
 constexpr int kThreads = 8;
@@ -72,26 +74,13 @@ std::string as_utf8(const std::vector<uint32_t> &cps) {
 
 std::string as_ucs4(const std::vector<uint32_t> &cps) {
   std::string s;
-  for (uint32_t c : cps) {
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((c >> shift) & 0xFF);
-  }
+  for (uint32_t c : cps) tessel_test::append_ucs4(s, c);
   return s;
 }
 
 std::string as_utf16be(const std::vector<uint32_t> &cps) {
   std::string s;
-  auto unit = [&](uint32_t u) {
-    s += static_cast<char>(u >> 8);
-    s += static_cast<char>(u & 0xFF);
-  };
-  for (uint32_t c : cps) {
-    if (c < 0x10000) {
-      unit(c);
-    } else {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
+  for (uint32_t c : cps) tessel_test::append_utf16(s, c, true);
   return s;
 }
 
@@ -126,24 +115,6 @@ std::string iso2022jp_codes() {
     }
   }
   return s + "\x1b(B";
-}
-
-// The illegal_char hook writes the character it was handed, so a run that
-// took a wrong memo entry for an unmappable character shows.
-size_t show_illegal(ef_conv *, unsigned char *dst, size_t room, int *is_full, const ef_char *ch) {
-  char text[32];
-  int n = snprintf(text, sizeof(text), "<%d:%u:", ch->cs, ch->size);
-  for (unsigned i = 0; i < ch->size && i < sizeof(ch->ch); i++) {
-    n += snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "%02x", ch->ch[i]);
-  }
-  n += snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ">");
-  if (static_cast<size_t>(n) > room) {
-    *is_full = 1;
-    return 0;
-  }
-  *is_full = 0;
-  memcpy(dst, text, static_cast<size_t>(n));
-  return static_cast<size_t>(n);
 }
 
 struct job {
@@ -192,7 +163,9 @@ std::string run_job(const job &j) {
   ef_parser *p = j.parser();
   ef_conv *c = j.conv();
   if (!p || !c) return "(could not be made)";
-  c->illegal_char = show_illegal;
+  // The hook writes the character it was handed, so a run that took a
+  // wrong memo entry for an unmappable character shows.
+  c->illegal_char = tessel_test::show_char_hook;
   const auto *in = reinterpret_cast<const unsigned char *>(j.input.data());
   if (j.ucs4) {
     p->set_input(p, in, (size_t{ISO10646_UCS4} << 16) | j.input.size());

@@ -11,20 +11,10 @@
 #include "map/ucs4_map_internal.h"
 
 using tessel_test::describe;
+using tessel_test::make_char;
+using tessel_test::ucs4;
 
 namespace {
-
-ef_char make(int cs, std::initializer_list<unsigned> code) {
-  ef_char c{};
-  c.cs = static_cast<int16_t>(cs);
-  c.size = 0;
-  for (unsigned b : code) c.ch[c.size++] = static_cast<unsigned char>(b);
-  return c;
-}
-
-ef_char ucs4(uint32_t v) {
-  return make(ISO10646_UCS4, {v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF});
-}
 
 std::string to_ucs4(const ef_char &src) {
   ef_char dst{};
@@ -41,28 +31,28 @@ TEST(MapToUcs4, BuiltInAndModuleSets) {
     ef_char src;
     const char *want;
   } cases[] = {
-      {make(JISX0201_ROMAN, {0x5C}), "177:4:0:00 00 00 A5"},
-      {make(JISX0201_ROMAN, {0x7E}), "177:4:0:00 00 20 3E"},
-      {make(JISX0201_ROMAN, {0x41}), "18:1:0:41"},
-      {make(JISX0201_ROMAN, {0x20}), "fail"},
-      {make(JISX0201_KATA, {0x21}), "177:4:0:00 00 FF 61"},
-      {make(JISX0201_KATA, {0x60}), "fail"},
-      {make(CP874, {0x80}), "177:4:0:00 00 20 AC"},
-      {make(CP874, {0xA1}), "177:4:0:00 00 0E 01"},
-      {make(CP874, {0x81}), "fail"},
-      {make(JOHAB, {0x88, 0x61}), "177:4:0:00 00 AC 00"},
-      {make(JOHAB, {0xD3, 0xBD}), "177:4:0:00 00 D7 A3"},
-      {make(JOHAB, {0x88, 0x52}), "fail"},  // medial code 18.. ok, final 18 is not a final
-      {make(JOHAB, {0x84, 0x41}), "fail"},  // fill initial
-      {make(JISX0208_1983, {0x24, 0x22}), "177:4:0:00 00 30 42"},
-      {make(KSC5601_1987, {0x30, 0x21}), "177:4:0:00 00 AC 00"},  // over UHC 0xB0A1
-      {make(ISO8859_1_R, {0x69}), "177:4:0:00 00 00 E9"},
-      {make(BIG5, {0xA4, 0x40}), "fail"},  // the Chinese module is missing
-      {make(GB2312_80, {0x30, 0x21}), "fail"},
-      {make(US_ASCII, {0x41}), "fail"},
-      {make(DEC_SPECIAL, {0x71}), "fail"},
-      {make(JISX0208_1983 + 0x100, {0x24, 0x22}), "fail"},  // revised sets have no entry
-      {make(ISO10646_UCS2, {0x30, 0x42}), "fail"},
+      {make_char(JISX0201_ROMAN, {0x5C}), "177:4:0:00 00 00 A5"},
+      {make_char(JISX0201_ROMAN, {0x7E}), "177:4:0:00 00 20 3E"},
+      {make_char(JISX0201_ROMAN, {0x41}), "18:1:0:41"},
+      {make_char(JISX0201_ROMAN, {0x20}), "fail"},
+      {make_char(JISX0201_KATA, {0x21}), "177:4:0:00 00 FF 61"},
+      {make_char(JISX0201_KATA, {0x60}), "fail"},
+      {make_char(CP874, {0x80}), "177:4:0:00 00 20 AC"},
+      {make_char(CP874, {0xA1}), "177:4:0:00 00 0E 01"},
+      {make_char(CP874, {0x81}), "fail"},
+      {make_char(JOHAB, {0x88, 0x61}), "177:4:0:00 00 AC 00"},
+      {make_char(JOHAB, {0xD3, 0xBD}), "177:4:0:00 00 D7 A3"},
+      {make_char(JOHAB, {0x88, 0x52}), "fail"},  // medial code 18.. ok, final 18 is not a final
+      {make_char(JOHAB, {0x84, 0x41}), "fail"},  // fill initial
+      {make_char(JISX0208_1983, {0x24, 0x22}), "177:4:0:00 00 30 42"},
+      {make_char(KSC5601_1987, {0x30, 0x21}), "177:4:0:00 00 AC 00"},  // over UHC 0xB0A1
+      {make_char(ISO8859_1_R, {0x69}), "177:4:0:00 00 00 E9"},
+      {make_char(BIG5, {0xA4, 0x40}), "fail"},  // the Chinese module is missing
+      {make_char(GB2312_80, {0x30, 0x21}), "fail"},
+      {make_char(US_ASCII, {0x41}), "fail"},
+      {make_char(DEC_SPECIAL, {0x71}), "fail"},
+      {make_char(JISX0208_1983 + 0x100, {0x24, 0x22}), "fail"},  // revised sets have no entry
+      {make_char(ISO10646_UCS2, {0x30, 0x42}), "fail"},
       {ucs4(0x1F600), "177:4:0:00 01 F6 00"},
   };
   for (auto &c : cases) EXPECT_EQ(to_ucs4(c.src), c.want) << describe(c.src);
@@ -137,9 +127,9 @@ TEST(MapUcs4To, TableOrderAndIso2022Restriction) {
 
 TEST(MapViaUcs, AndWithFuncs) {
   ef_char d{};
-  ef_char kata = make(JISX0201_KATA, {0x21});
+  ef_char kata = make_char(JISX0201_KATA, {0x21});
   EXPECT_FALSE(ef_map_via_ucs(&d, &kata, JISX0208_1983));
-  ef_char cp = make(CP874, {0xA1});
+  ef_char cp = make_char(CP874, {0xA1});
   ASSERT_TRUE(ef_map_via_ucs(&d, &cp, TIS620_2533));
   EXPECT_EQ(describe(d), "100:1:0:21");
 
@@ -152,28 +142,28 @@ TEST(MapViaUcs, AndWithFuncs) {
 
 TEST(Relabel, ConverterHelpers) {
   ef_char d{};
-  ef_char gbk = make(GBK, {0xB0, 0xA1});
+  ef_char gbk = make_char(GBK, {0xB0, 0xA1});
   gbk.property = EF_PROP_FULL_WIDTH;
   ASSERT_TRUE(tessel::map_gbk_to_gb2312_80(&d, &gbk));
   EXPECT_EQ(describe(d), "129:2:2:30 21");
-  ef_char gbk_ext = make(GBK, {0x81, 0x40});
+  ef_char gbk_ext = make_char(GBK, {0x81, 0x40});
   EXPECT_FALSE(tessel::map_gbk_to_gb2312_80(&d, &gbk_ext));
-  ef_char gb = make(GB2312_80, {0x30, 0x21});
+  ef_char gb = make_char(GB2312_80, {0x30, 0x21});
   ASSERT_TRUE(tessel::map_gb2312_80_to_gbk(&d, &gb));
   EXPECT_EQ(describe(d), "487:2:0:B0 A1");
-  ef_char ks = make(KSC5601_1987, {0x30, 0x21});
+  ef_char ks = make_char(KSC5601_1987, {0x30, 0x21});
   ASSERT_TRUE(tessel::map_ksc5601_1987_to_uhc(&d, &ks));
   EXPECT_EQ(describe(d), "484:2:0:B0 A1");
-  ef_char jis = make(JISX0208_1983, {0x24, 0x22});
+  ef_char jis = make_char(JISX0208_1983, {0x24, 0x22});
   ASSERT_TRUE(tessel::map_jisx0208_1983_to_jisx0213_2000_1(&d, &jis));
   EXPECT_EQ(describe(d), "143:2:0:24 22");
   ASSERT_TRUE(tessel::map_jisx0213_2000_1_to_jisx0208_1983(&d, &d));
   EXPECT_EQ(describe(d), "130:2:0:24 22");
 
-  ef_char uhc = make(UHC, {0xB0, 0xA1});
+  ef_char uhc = make_char(UHC, {0xB0, 0xA1});
   ASSERT_TRUE(ef_map_uhc_to_ksc5601_1987(&d, &uhc));
   EXPECT_EQ(describe(d), "131:2:0:30 21");
-  ef_char uhc_ext = make(UHC, {0x81, 0x41});
+  ef_char uhc_ext = make_char(UHC, {0x81, 0x41});
   EXPECT_FALSE(ef_map_uhc_to_ksc5601_1987(&d, &uhc_ext));
 }
 
@@ -186,16 +176,16 @@ TEST(Relabel, Iso2022Remapping) {
       {ucs4(0xE9), "81:1:0:69", 1},
       {ucs4(0x3042), "130:2:0:24 22", 1},
       {ucs4(0x20AC), "177:4:0:00 00 20 AC", 0},  // only in CP874, not an ISO 2022 set
-      {make(GBK, {0xB0, 0xA1}), "129:2:0:30 21", 1},
-      {make(GBK, {0x81, 0x40}), "487:2:0:81 40", 0},
-      {make(UHC, {0xB0, 0xA1}), "131:2:0:30 21", 1},
-      {make(JOHAB, {0x88, 0x61}), "131:2:0:30 21", 1},
-      {make(JOHAB, {0x84, 0x41}), "488:2:0:84 41", 0},
-      {make(HKSCS, {0x88, 0x40}), "485:2:0:88 40", 0},  // stays relabelled Big5
-      {make(BIG5, {0xA4, 0x40}), "485:2:0:A4 40", 0},   // no Chinese module
-      {make(KOI8_R, {0xC1}), "226:1:0:C1", 0},          // no KOI8 symbols in the stand-in
-      {make(JISX0208_1983, {0x24, 0x22}), "130:2:0:24 22", 0},
-      {make(CP874, {0xA1}), "239:1:0:A1", 0},
+      {make_char(GBK, {0xB0, 0xA1}), "129:2:0:30 21", 1},
+      {make_char(GBK, {0x81, 0x40}), "487:2:0:81 40", 0},
+      {make_char(UHC, {0xB0, 0xA1}), "131:2:0:30 21", 1},
+      {make_char(JOHAB, {0x88, 0x61}), "131:2:0:30 21", 1},
+      {make_char(JOHAB, {0x84, 0x41}), "488:2:0:84 41", 0},
+      {make_char(HKSCS, {0x88, 0x40}), "485:2:0:88 40", 0},  // stays relabelled Big5
+      {make_char(BIG5, {0xA4, 0x40}), "485:2:0:A4 40", 0},   // no Chinese module
+      {make_char(KOI8_R, {0xC1}), "226:1:0:C1", 0},          // no KOI8 symbols in the stand-in
+      {make_char(JISX0208_1983, {0x24, 0x22}), "130:2:0:24 22", 0},
+      {make_char(CP874, {0xA1}), "239:1:0:A1", 0},
   };
   for (auto &c : cases) {
     ef_char ch = c.in;
@@ -260,12 +250,12 @@ TEST(Unloaded, NamesTheMissingModuleAndWhereItWasLookedFor) {
   const char *tried = "unset";
   EXPECT_EQ(ef_map_unloaded_module(&tried), nullptr);
   EXPECT_EQ(tried, nullptr);
-  EXPECT_EQ(to_ucs4(make(JISX0208_1983, {0x24, 0x22})), "177:4:0:00 00 30 42");
+  EXPECT_EQ(to_ucs4(make_char(JISX0208_1983, {0x24, 0x22})), "177:4:0:00 00 30 42");
   EXPECT_EQ(ef_map_unloaded_module(nullptr), nullptr);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(to_ucs4(make(BIG5, {0xA4, 0x40})), "fail");
-  EXPECT_EQ(to_ucs4(make(BIG5, {0xA4, 0x40})), "fail");
+  EXPECT_EQ(to_ucs4(make_char(BIG5, {0xA4, 0x40})), "fail");
+  EXPECT_EQ(to_ucs4(make_char(BIG5, {0xA4, 0x40})), "fail");
   EXPECT_EQ(from_ucs4_to(0x4E2D, BIG5), "fail");
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_STREQ(ef_map_unloaded_module(&tried), "qtest_tessel_zh");

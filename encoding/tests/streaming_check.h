@@ -24,31 +24,12 @@
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 
+#include "test_chars.h"
+
 namespace tessel_test {
 
-using bytes = std::vector<unsigned char>;
 using parser_maker = std::function<ef_parser *()>;
 using conv_maker = std::function<ef_conv *()>;
-
-inline bytes to_bytes(const std::string &s) { return bytes(s.begin(), s.end()); }
-
-inline std::string hex(const unsigned char *p, size_t n) {
-  std::string s;
-  char b[4];
-  for (size_t i = 0; i < n; i++) {
-    snprintf(b, sizeof(b), i ? " %02X" : "%02X", p[i]);
-    s += b;
-  }
-  return s;
-}
-inline std::string hex(const bytes &b) { return hex(b.data(), b.size()); }
-
-// A character as text: "cs:size:prop:bytes", only significant bytes.
-inline std::string describe(const ef_char &c) {
-  char head[32];
-  snprintf(head, sizeof(head), "%d:%u:%u:", c.cs, c.size, c.property);
-  return head + hex(c.ch, c.size <= 4 ? c.size : 4);
-}
 
 struct decoded {
   std::vector<std::string> chars;

@@ -14,7 +14,7 @@
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
 
-#include "streaming_check.h"
+#include "test_util.h"
 
 using tessel_test::bytes;
 using tessel_test::describe;
@@ -239,12 +239,9 @@ TEST(CodepointParser, CharsetAndSizeFromTheLength) {
 
 ef_parser *make_code_parser(const std::vector<uint32_t> &codes, bytes &storage) {
   storage.clear();
-  for (uint32_t v : codes) {
-    storage.push_back(v >> 24), storage.push_back(v >> 16), storage.push_back(v >> 8),
-        storage.push_back(v);
-  }
-  ef_parser *p = ef_codepoint_parser_new();
-  p->set_input(p, storage.data(), (static_cast<size_t>(ISO10646_UCS4) << 16) | storage.size());
+  for (uint32_t v : codes) tessel_test::append_ucs4(storage, v);
+  ef_parser *p = tessel_test::ucs4_codepoint_parser_new();
+  p->set_input(p, storage.data(), storage.size());
   return p;
 }
 
@@ -252,15 +249,6 @@ bytes convert(ef_conv *c, ef_parser *p, size_t cap) {
   bytes out(cap);
   out.resize(c->convert(c, out.data(), cap, p));
   return out;
-}
-
-size_t count_hook(ef_conv *, unsigned char *dst, size_t size, int *full, const ef_char *) {
-  if (size < 1) {
-    *full = 1;
-    return 0;
-  }
-  dst[0] = '?';
-  return 1;
 }
 
 TEST(Utf8Conv, EncodeTable) {
@@ -313,7 +301,7 @@ TEST(Utf8Conv, OtherCharsetsGoThroughUcs4OrTheHook) {
   const unsigned char dec[] = {0x71, 0x71};
   p->set_input(p, dec, (static_cast<size_t>(DEC_SPECIAL) << 16) | 2);
   EXPECT_EQ(hex(convert(c, p, 16)), "");  // dropped without a hook
-  c->illegal_char = count_hook;
+  c->illegal_char = tessel_test::question_mark_hook;
   p->set_input(p, dec, (static_cast<size_t>(DEC_SPECIAL) << 16) | 2);
   EXPECT_EQ(hex(convert(c, p, 16)), "3F 3F");
   p->set_input(p, dec, (static_cast<size_t>(DEC_SPECIAL) << 16) | 2);
@@ -341,7 +329,7 @@ TEST(Utf16Conv, EncodeTable) {
     bytes store;
     ef_parser *p = make_code_parser(t.codes, store);
     ef_conv *c = t.make();
-    c->illegal_char = count_hook;
+    c->illegal_char = tessel_test::question_mark_hook;
     EXPECT_EQ(hex(convert(c, p, 64)), t.out);
     p->destroy(p);
     c->destroy(c);
@@ -460,66 +448,13 @@ TEST(Streaming, RoundTripsThroughWideEncodings) {
 
 namespace {
 
-// A parser that forwards to another one: the converters do not recognise
-// it, so they take their general path.
-struct proxy_parser {
-  ef_parser base;
-  ef_parser *inner;
-};
-
-void copy_position(ef_parser *to, const ef_parser *from) {
-  to->cur = from->cur;
-  to->mark_remaining = from->mark_remaining;
-  to->remaining = from->remaining;
-  to->at_end = from->at_end;
-}
-
-int proxy_next_char(ef_parser *p, ef_char *ch) {
-  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
-  copy_position(in, p);
-  int r = in->next_char(in, ch);
-  copy_position(p, in);
-  return r;
-}
-void proxy_set_input(ef_parser *p, const unsigned char *b, size_t n) {
-  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
-  in->set_input(in, b, n);
-  copy_position(p, in);
-}
-void proxy_destroy(ef_parser *p) {
-  ef_parser *in = reinterpret_cast<proxy_parser *>(p)->inner;
-  in->destroy(in);
-  delete reinterpret_cast<proxy_parser *>(p);
-}
-ef_parser *make_proxy(ef_parser *(*make)(void)) {
-  proxy_parser *p = new proxy_parser{};
-  p->inner = make();
-  p->base.set_input = proxy_set_input;
-  p->base.destroy = proxy_destroy;
-  p->base.next_char = proxy_next_char;
-  return &p->base;
-}
-
-// A code-point parser whose set_input takes a plain length: the buffer
-// holds UCS-4 code points (at most 65535 bytes).
-void (*codepoint_set_input)(ef_parser *, const unsigned char *, size_t);
-void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t n) {
-  codepoint_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
-}
-ef_parser *ucs4_codepoint_parser_new(void) {
-  ef_parser *p = ef_codepoint_parser_new();
-  codepoint_set_input = p->set_input;
-  p->set_input = ucs4_set_input;
-  return p;
-}
-
 // The converters' fused paths for the UTF parsers and the UCS-4 code-point
 // parser write exactly what their general path writes, at every capacity,
 // on clean and damaged input.
 TEST(FusedPaths, SameBytesAsTheGeneralPath) {
-  ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,    ef_utf16_parser_new,
-                                         ef_utf16le_parser_new, ef_utf32_parser_new,
-                                         ef_utf32le_parser_new, ucs4_codepoint_parser_new};
+  ef_parser *(*const parsers[])(void) = {
+      ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
+      ef_utf32_parser_new, ef_utf32le_parser_new, tessel_test::ucs4_codepoint_parser_new};
   ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new,
                                      ef_utf32_conv_new};
   std::vector<bytes> inputs;
@@ -555,7 +490,7 @@ TEST(FusedPaths, SameBytesAsTheGeneralPath) {
         SCOPED_TRACE(testing::Message()
                      << "parser " << pi << " converter " << ci << " input " << ii);
         auto fused = [&] { return parsers[pi](); };
-        auto general = [&] { return make_proxy(parsers[pi]); };
+        auto general = [&] { return tessel_test::general_path(parsers[pi]()); };
         auto conv = [&] { return convs[ci](); };
         for (size_t cap : {1, 2, 3, 5, 7, 64, 4096}) {
           EXPECT_EQ(hex(tessel_test::convert_all(fused, conv, inputs[ii], cap)),

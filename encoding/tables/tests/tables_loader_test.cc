@@ -12,6 +12,8 @@
 #include <tessel/ef_char.h>
 #include <tessel/ef_ucs4_map.h>
 
+#include "test_chars.h"
+
 namespace {
 
 std::string missing() {
@@ -19,19 +21,8 @@ std::string missing() {
   return m ? m : "";
 }
 
-uint32_t value_of(const ef_char& c) {
-  uint32_t v = 0;
-  for (int i = 0; i < c.size; i++) v = (v << 8) | c.ch[i];
-  return v;
-}
-
-ef_char make(uint32_t code, int size, int cs) {
-  ef_char c{};
-  for (int i = 0; i < size; i++) c.ch[i] = static_cast<unsigned char>(code >> (8 * (size - 1 - i)));
-  c.size = static_cast<unsigned char>(size);
-  c.cs = static_cast<int16_t>(cs);
-  return c;
-}
+using tessel_test::char_of;
+using tessel_test::char_value;
 
 // One character of each family, both ways.
 struct family_case {
@@ -68,28 +59,28 @@ TEST(TableLoader, OnlyTheMissingFamilyFails) {
   for (const family_case& f : kFamilies) {
     SCOPED_TRACE(std::string(f.module) + " cs " + std::to_string(f.cs));
     bool present = missing() != f.module;
-    ef_char src = make(f.code, f.size, f.cs), dst{};
+    ef_char src = char_of(f.cs, f.code, f.size), dst{};
     ASSERT_EQ(ef_map_to_ucs4(&dst, &src), present);
     if (present) {
       EXPECT_EQ(dst.cs, ISO10646_UCS4);
-      EXPECT_EQ(value_of(dst), f.ucs4);
+      EXPECT_EQ(char_value(dst), f.ucs4);
     }
     ef_char back{};
     ASSERT_EQ(ef_map_ucs4_to_cs(&back, f.ucs4, static_cast<ef_charset>(f.cs)), present);
     if (present) {
       EXPECT_EQ(back.cs, f.cs);
-      EXPECT_EQ(value_of(back), f.code);
+      EXPECT_EQ(char_value(back), f.code);
     }
   }
   // The functions libtessel forwards by name.
   ef_char dst{};
   EXPECT_EQ(ef_map_ucs4_to_iscii(&dst, 0x995), missing() != "tessel_8bits");
-  ef_char johab = make(0x8861, 2, JOHAB);
+  ef_char johab = char_of(JOHAB, 0x8861, 2);
   EXPECT_EQ(ef_map_johab_to_uhc(&dst, &johab), missing() != "tessel_kokr");
   // Built-in sets need no module.
-  ef_char kata = make(0x21, 1, JISX0201_KATA);
+  ef_char kata = char_of(JISX0201_KATA, 0x21, 1);
   EXPECT_TRUE(ef_map_to_ucs4(&dst, &kata));
-  EXPECT_EQ(value_of(dst), 0xFF61u);
+  EXPECT_EQ(char_value(dst), 0xFF61u);
 }
 
 }  // namespace

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "table_module.h"
+#include "test_chars.h"
 
 namespace {
 
-uint32_t value_of(const ef_char& c) {
-  uint32_t v = 0;
-  for (int i = 0; i < c.size; i++) v = (v << 8) | c.ch[i];
-  return v;
-}
+using tessel_test::char_value;
 
 to_ucs4_fn to_fn(const char* mod, const std::string& set) {
   return table_symbol<to_ucs4_fn>(mod, "ef_map_" + set + "_to_ucs4");
@@ -222,7 +219,7 @@ TEST(TableModules, ToUcs4SampleRows) {
     int ok = f(&ch, c.code);
     EXPECT_EQ(ok, c.ucs4 >= 0);
     if (ok && c.ucs4 >= 0) {
-      EXPECT_EQ(value_of(ch), static_cast<uint32_t>(c.ucs4));
+      EXPECT_EQ(char_value(ch), static_cast<uint32_t>(c.ucs4));
       EXPECT_EQ(ch.size, 4);
       EXPECT_EQ(ch.cs, ISO10646_UCS4);
       EXPECT_EQ(ch.property, 0);
@@ -327,7 +324,7 @@ TEST(TableModules, FromUcs4SampleRows) {
     int ok = f(&ch, c.ucs4);
     EXPECT_EQ(ok, c.code >= 0);
     if (ok && c.code >= 0) {
-      EXPECT_EQ(value_of(ch), static_cast<uint32_t>(c.code));
+      EXPECT_EQ(char_value(ch), static_cast<uint32_t>(c.code));
       EXPECT_EQ(ch.size, c.size);
       EXPECT_EQ(ch.cs, c.cs);
       EXPECT_EQ(ch.property, 0);
@@ -420,7 +417,7 @@ TEST(TableModules, ContentsCountsAndInverses) {
     for (uint32_t code = 0; code <= 0xFFFF; code++) {
       ef_char c{};
       if (!to(&c, static_cast<uint16_t>(code))) continue;
-      uint32_t u = value_of(c);
+      uint32_t u = char_value(c);
       ASSERT_EQ(c.cs, ISO10646_UCS4);
       ASSERT_EQ(c.size, 4);
       if (ascii_rule(code, u)) continue;
@@ -429,7 +426,7 @@ TEST(TableModules, ContentsCountsAndInverses) {
       if (lo < 0) lo = code;
       hi = code;
       ef_char b{};
-      if (!from(&b, u) || value_of(b) != code) not_back++;
+      if (!from(&b, u) || char_value(b) != code) not_back++;
     }
     if (t.count >= 0) {
       EXPECT_EQ(count, t.count);
@@ -442,12 +439,12 @@ TEST(TableModules, ContentsCountsAndInverses) {
       if (!from(&c, u)) continue;
       ASSERT_EQ(c.cs, t.cs);
       ASSERT_EQ(c.property, 0);
-      if (ascii_rule(value_of(c), u)) continue;
+      if (ascii_rule(char_value(c), u)) continue;
       from_count++;
       if (ulo < 0) ulo = u;
       uhi = u;
       ef_char b{};
-      if (!to(&b, static_cast<uint16_t>(value_of(c))) || value_of(b) != u) not_forth++;
+      if (!to(&b, static_cast<uint16_t>(char_value(c))) || char_value(b) != u) not_forth++;
     }
     if (t.from_count >= 0) {
       EXPECT_EQ(from_count, t.from_count);
@@ -483,10 +480,10 @@ TEST(TableModules, Big5DoubleCodedPointsMapToTheLaterCode) {
   for (uint32_t code = 0xA140; code <= 0xF9FE; code++) {
     ef_char c{}, b{};
     if (!to(&c, static_cast<uint16_t>(code))) continue;
-    ASSERT_TRUE(from(&b, value_of(c)));
-    if (value_of(b) != code) {
-      EXPECT_GT(value_of(b), code);
-      earlier[value_of(c)] = code;
+    ASSERT_TRUE(from(&b, char_value(c)));
+    if (char_value(b) != code) {
+      EXPECT_GT(char_value(b), code);
+      earlier[char_value(c)] = code;
     }
   }
   ASSERT_EQ(earlier.size(), later.size());
@@ -495,7 +492,7 @@ TEST(TableModules, Big5DoubleCodedPointsMapToTheLaterCode) {
     ASSERT_EQ(later.count(u), 1u);
     ef_char c{};
     ASSERT_TRUE(to(&c, static_cast<uint16_t>(later.at(u))));
-    EXPECT_EQ(value_of(c), u);
+    EXPECT_EQ(char_value(c), u);
   }
 }
 
@@ -505,7 +502,7 @@ TEST(TableModules, HkscsPrivateUseCount) {
   int pua = 0;
   for (uint32_t code = 0x8840; code <= 0xFEFE; code++) {
     ef_char c{};
-    if (to(&c, static_cast<uint16_t>(code)) && value_of(c) >= 0xE000 && value_of(c) <= 0xF8FF)
+    if (to(&c, static_cast<uint16_t>(code)) && char_value(c) >= 0xE000 && char_value(c) <= 0xF8FF)
       pua++;
   }
   EXPECT_EQ(pua, 1648);
@@ -519,7 +516,7 @@ TEST(TableModules, JohabUhcSyllables) {
   ASSERT_NE(u2j, nullptr);
   ef_char src{{0x88, 0x61}, 2, EF_PROP_FULL_WIDTH, JOHAB}, dst{};
   ASSERT_TRUE(j2u(&dst, &src));
-  EXPECT_EQ(value_of(dst), 0xB0A1u);
+  EXPECT_EQ(char_value(dst), 0xB0A1u);
   EXPECT_EQ(dst.cs, UHC);
   EXPECT_EQ(dst.property, EF_PROP_FULL_WIDTH);
   src.ch[1] = 0x63;
@@ -538,13 +535,13 @@ TEST(TableModules, JohabUhcSyllables) {
     if (lo < 0) lo = code;
     hi = code;
     ASSERT_TRUE(u2j(&back, &u));
-    EXPECT_EQ(value_of(back), code);
+    EXPECT_EQ(char_value(back), code);
     EXPECT_EQ(back.cs, JOHAB);
     EXPECT_EQ(back.property, 0x01);
     // A KS C 5601 syllable in both encodings, hence in U+AC00..U+D7A3.
-    ASSERT_TRUE(uhc(&ucs, static_cast<uint16_t>(value_of(u))));
-    EXPECT_GE(value_of(ucs), 0xAC00u);
-    EXPECT_LE(value_of(ucs), 0xD7A3u);
+    ASSERT_TRUE(uhc(&ucs, static_cast<uint16_t>(char_value(u))));
+    EXPECT_GE(char_value(ucs), 0xAC00u);
+    EXPECT_LE(char_value(ucs), 0xD7A3u);
   }
   EXPECT_EQ(count, 2350);
   EXPECT_EQ(lo, 0x8861);

@@ -21,9 +21,9 @@
 #include <tessel/ef_uhc_parser.h>
 #include <tessel/ef_utf8_parser.h>
 
-#include "codec_test_util.h"
+#include "test_util.h"
 
-using namespace codec_test;
+using namespace tessel_test;
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(CjkDecode, Examples) {
        "7E 7B 0A 30 21",
        {A("0A"), C(GB2312_80, "30 21")}},
   };
-  for (const auto &c : cases) EXPECT_EQ(decode(c.make, H(c.input)), c.expect) << c.name;
+  for (const auto &c : cases) EXPECT_EQ(decode(c.make, from_hex(c.input)), c.expect) << c.name;
 }
 
 TEST(CjkDecode, IncompleteTailWaits) {
@@ -157,7 +157,7 @@ TEST(CjkDecode, IncompleteTailWaits) {
   };
   for (const auto &c : cases) {
     ef_parser *p = c.make();
-    bytes in = H(c.input);
+    bytes in = from_hex(c.input);
     p->set_input(p, in.data(), in.size());
     ef_char ch;
     while (ef_parser_next_char(p, &ch)) {
@@ -251,7 +251,7 @@ TEST(CjkEncode, Examples) {
   };
   for (const auto &c : cases) {
     hook_log log;
-    EXPECT_EQ(hex(convert(c.make, c.input, &log)), hex(H(c.expect))) << c.name;
+    EXPECT_EQ(hex(convert_chars(c.make, c.input, &log)), hex(from_hex(c.expect))) << c.name;
     EXPECT_TRUE(log.chars.empty()) << c.name << ": " << log.chars[0];
   }
 }
@@ -306,15 +306,15 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
   };
   for (const auto &c : cases) {
     hook_log log;
-    EXPECT_EQ(hex(convert(c.make, c.input, &log)), hex(H(c.expect))) << c.name;
+    EXPECT_EQ(hex(convert_chars(c.make, c.input, &log)), hex(from_hex(c.expect))) << c.name;
     EXPECT_EQ(log.chars, c.hooked) << c.name;
   }
 }
 
 TEST(CjkEncode, JohabRowOutsideTheSymbolAreaIsReportedAndDropped) {
   testing::internal::CaptureStderr();
-  bytes out =
-      convert(ef_johab_conv_new, {make_char(KSC5601_1987, "2F 21"), make_char(US_ASCII, "41")});
+  bytes out = convert_chars(ef_johab_conv_new,
+                            {make_char(KSC5601_1987, "2F 21"), make_char(US_ASCII, "41")});
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(hex(out), "41");
   EXPECT_NE(err.find("convertion failed.\n"), std::string::npos) << err;
@@ -331,7 +331,7 @@ void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), i
       ch.ch[1] = static_cast<unsigned char>(cell);
       ch.size = 2;
       ch.cs = static_cast<int16_t>(cs);
-      bytes out = convert(conv, {ch});
+      bytes out = convert_chars(conv, {ch});
       ASSERT_EQ(out.size(), 2u) << hex(ch.ch, 2);
       ef_parser *p = parser();
       p->set_input(p, out.data(), out.size());
@@ -342,7 +342,7 @@ void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), i
         // as the code.
         ef_char mark{};
         ASSERT_TRUE(ef_parser_next_char(p, &mark)) << hex(out);
-        EXPECT_EQ(hex(convert(conv, {back, mark})), hex(out));
+        EXPECT_EQ(hex(convert_chars(conv, {back, mark})), hex(out));
         p->destroy(p);
         continue;
       }
@@ -377,7 +377,7 @@ TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
     hi.ch[1] = 0x7E;
     lo.size = hi.size = 2;
     lo.cs = hi.cs = JISX0213_2000_2;
-    bytes out = convert(ef_sjisx0213_conv_new, {lo, hi});
+    bytes out = convert_chars(ef_sjisx0213_conv_new, {lo, hi});
     ASSERT_EQ(out.size(), 4u) << std::hex << r.row;
     EXPECT_EQ(out[0], r.lead) << std::hex << r.row;
     EXPECT_EQ(out[2], r.lead) << std::hex << r.row;
@@ -395,7 +395,7 @@ TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
       chars.push_back(c);
     }
   }
-  bytes out = convert(ef_sjisx0213_conv_new, chars);
+  bytes out = convert_chars(ef_sjisx0213_conv_new, chars);
   ASSERT_EQ(out.size(), 2 * chars.size());
   strings want;
   for (const ef_char &c : chars) want.push_back(describe(c));
@@ -446,7 +446,7 @@ TEST(CjkRoundTrip, Gb18030RangeEnds) {
   const uint32_t probes[] = {0x80,   0xA3,   0xA5,   0x2010, 0x3000,  0x4DB5,  0x9FA6,
                              0xE76C, 0xE865, 0xFE30, 0xFFFF, 0x10000, 0x10FFFF};
   for (uint32_t cp : probes) {
-    bytes out = convert(ef_gb18030_2000_conv_new, {ucs4(cp)});
+    bytes out = convert_chars(ef_gb18030_2000_conv_new, {ucs4(cp)});
     strings back = decode(ef_gb18030_2000_parser_new, out);
     ef_char m;
     if (out.size() == 2) {
@@ -475,7 +475,7 @@ TEST(CjkRoundTrip, Gb18030RangeEnds) {
           p->destroy(p);
           if (!ok) continue;
           decoded++;
-          bytes out = convert(ef_gb18030_2000_conv_new, {ch});
+          bytes out = convert_chars(ef_gb18030_2000_conv_new, {ch});
           EXPECT_EQ(hex(out), hex(seq, 4));
         }
       }
@@ -511,7 +511,7 @@ TEST(CjkStreaming, EverySplitAndCapacity) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    bytes in = H(c.sample);
+    bytes in = from_hex(c.sample);
     tessel_test::expect_split_invariant(c.parser, in);
     tessel_test::expect_capacity_invariant(c.parser, c.conv, in, c.max_unit);
   }

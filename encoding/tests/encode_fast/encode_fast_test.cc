@@ -37,8 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "cjk/codec_test_util.h"
-#include "streaming_check.h"
+#include "test_util.h"
 
 namespace {
 
@@ -144,46 +143,15 @@ ef_conv *with_hook(ef_conv *c) {
   return c;
 }
 
-// The UTF-8 parser as the converters know it (fused path)...
+// The UTF-8 parser as the converters know it (fused path), and the same
+// decoder behind a parser they do not recognise (general path).
 ef_parser *fused_parser() { return ef_utf8_parser_new(); }
+ef_parser *general_parser() { return tessel_test::general_path(ef_utf8_parser_new()); }
 
-// ... and the same decoder behind a next_char they do not recognise.
-int (*utf8_next)(ef_parser *, ef_char *);
-int forward_next(ef_parser *p, ef_char *ch) { return utf8_next(p, ch); }
-ef_parser *general_parser() {
-  ef_parser *p = ef_utf8_parser_new();
-  utf8_next = p->next_char;
-  p->next_char = forward_next;
-  return p;
-}
-
-// The code-point parser reading UCS-4, with a plain set_input (bytes and
-// length), fused and general as above.
-void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t len) {
-  static void (*real_set_input)(ef_parser *, const unsigned char *, size_t) = [] {
-    ef_parser *q = ef_codepoint_parser_new();
-    auto f = q->set_input;
-    q->destroy(q);
-    return f;
-  }();
-  real_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | len);
-}
-ef_parser *fused_ucs4_parser() {
-  ef_parser *p = ef_codepoint_parser_new();
-  p->set_input = ucs4_set_input;
-  return p;
-}
-int (*codepoint_next)(ef_parser *, ef_char *);
-int forward_codepoint_next(ef_parser *p, ef_char *ch) { return codepoint_next(p, ch); }
+// The code-point parser reading UCS-4, fused and general as above.
+ef_parser *fused_ucs4_parser() { return tessel_test::ucs4_codepoint_parser_new(); }
 ef_parser *general_ucs4_parser() {
-  ef_parser *p = fused_ucs4_parser();
-  codepoint_next = p->next_char;
-  p->next_char = forward_codepoint_next;
-  return p;
-}
-
-void put_ucs4(bytes &b, uint32_t c) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(c >> shift));
+  return tessel_test::general_path(tessel_test::ucs4_codepoint_parser_new());
 }
 
 // UCS-4 in pieces the code-point parser can take (its length is 16 bits).
@@ -249,11 +217,11 @@ bytes mixed_text() {
 bytes mixed_ucs4() {
   bytes b;
   const char *ascii = "ASCII as UCS-4: ";
-  for (const char *s = ascii; *s; s++) put_ucs4(b, static_cast<unsigned char>(*s));
+  for (const char *s = ascii; *s; s++) tessel_test::append_ucs4(b, static_cast<unsigned char>(*s));
   const uint32_t chars[] = {0x0,    0x7F,   0xE9,    0x148,   0x430,      0x3B1,  0xE01,
                             0x3042, 0xFF76, 0x4E00,  0x9F8D,  0xAC00,     0x2014, 0xA5,
                             0x5C,   0x7E,   0x1F600, 0x20000, 0x7FFFFFFF, 'x'};
-  for (uint32_t c : chars) put_ucs4(b, c);
+  for (uint32_t c : chars) tessel_test::append_ucs4(b, c);
   b.push_back(0);
   b.push_back(0);
   return b;
@@ -315,8 +283,8 @@ TEST(EncodeFast, EveryBmpCodePointAsTheGeneralPath) {
 TEST(EncodeFast, EveryBmpCodePointFromUcs4AsTheGeneralPath) {
   bytes in;
   for (uint32_t c = 0; c < 0x10000; c++) {
-    put_ucs4(in, c);
-    put_ucs4(in, '\n');
+    tessel_test::append_ucs4(in, c);
+    tessel_test::append_ucs4(in, '\n');
   }
   for (const kind &k : kinds) {
     for (bool hook : {true, false}) {
@@ -466,30 +434,15 @@ const utf_source utf_sources[] = {{"UTF-16", ef_utf16_parser_new, 2, true},
                                   {"UTF-32", ef_utf32_parser_new, 4, true},
                                   {"UTF-32LE", ef_utf32le_parser_new, 4, false}};
 const utf_source *current_utf;
-int (*utf_next)(ef_parser *, ef_char *);
-int forward_utf_next(ef_parser *p, ef_char *ch) { return utf_next(p, ch); }
 ef_parser *fused_utf_parser() { return current_utf->make(); }
-ef_parser *general_utf_parser() {
-  ef_parser *p = current_utf->make();
-  utf_next = p->next_char;
-  p->next_char = forward_utf_next;
-  return p;
-}
-
-void put_unit(bytes &b, uint32_t v, unsigned unit, bool big_endian) {
-  for (unsigned i = 0; i < unit; i++) {
-    unsigned shift = 8 * (big_endian ? unit - 1 - i : i);
-    b.push_back(static_cast<unsigned char>(v >> shift));
-  }
-}
+ef_parser *general_utf_parser() { return tessel_test::general_path(current_utf->make()); }
 
 // Code points in the source's form (pairs for UTF-16 above the BMP).
 void put_utf(bytes &b, uint32_t c, const utf_source &s, bool big_endian) {
-  if (s.unit == 2 && c >= 0x10000) {
-    put_unit(b, 0xD800 + ((c - 0x10000) >> 10), 2, big_endian);
-    put_unit(b, 0xDC00 + ((c - 0x10000) & 0x3FF), 2, big_endian);
+  if (s.unit == 2) {
+    tessel_test::append_utf16(b, c, big_endian);
   } else {
-    put_unit(b, c, s.unit, big_endian);
+    tessel_test::append_utf32(b, c, big_endian);
   }
 }
 
@@ -574,7 +527,7 @@ TEST(EncodeFast, JisX0213PairsAsTheGeneralPath) {
   bytes utf8, ucs4;
   for (uint32_t c : text) {
     ombu::utf8_append(utf8, c);
-    put_ucs4(ucs4, c);
+    tessel_test::append_ucs4(ucs4, c);
   }
   hook_on = false;  // iconv -c drops the lone U+309A and U+1F600
   for (const pair_kind &pk : pair_kinds) {
@@ -595,7 +548,7 @@ TEST(EncodeFast, JisX0213PairsAsTheGeneralPath) {
       EXPECT_EQ(hex(tessel_test::convert_all(s.fused, make, *s.in, s.in->size() * 8)),
                 hex(general));
       if (pk.iconv) {
-        EXPECT_EQ(hex(general), hex(codec_test::H(pk.iconv)));
+        EXPECT_EQ(hex(general), hex(tessel_test::from_hex(pk.iconv)));
       }
       if (whole.empty()) whole = general;
       EXPECT_EQ(hex(general), hex(whole));

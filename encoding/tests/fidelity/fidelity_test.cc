@@ -46,10 +46,10 @@
 #include <tessel/ef_utf8_parser.h>
 #include <tessel/ef_xct_parser.h>
 
-#include "cjk/codec_test_util.h"
+#include "test_util.h"
 
-using codec_test::H;
 using tessel_test::bytes;
+using tessel_test::from_hex;
 using tessel_test::hex;
 
 namespace {
@@ -57,19 +57,10 @@ namespace {
 using parser_new = ef_parser *(*)(void);
 using conv_new = ef_conv *(*)(void);
 
-// The illegal_char hook of these tests: writes "?".
-size_t question_mark(ef_conv *, unsigned char *dst, size_t size, int *full, const ef_char *) {
-  if (size < 1) {
-    *full = 1;
-    return 0;
-  }
-  dst[0] = '?';
-  return 1;
-}
-
+// The illegal_char hook of these tests writes "?".
 ef_conv *with_hook(conv_new make) {
   ef_conv *c = make();
-  c->illegal_char = question_mark;
+  c->illegal_char = tessel_test::question_mark_hook;
   return c;
 }
 
@@ -113,10 +104,10 @@ bytes convert(const fidelity_case &c, const bytes &in, size_t cap, skips *heard)
 
 void run_cases(const std::vector<fidelity_case> &cases) {
   for (const auto &c : cases) {
-    bytes in = H(c.input);
+    bytes in = from_hex(c.input);
     skips heard;
     bytes whole = convert(c, in, in.size() * 8 + 64, &heard);
-    EXPECT_EQ(hex(whole), hex(H(c.output))) << c.what;
+    EXPECT_EQ(hex(whole), hex(from_hex(c.output))) << c.what;
     EXPECT_EQ(show(heard.runs), c.lost) << c.what;
     // Converters give back characters that do not fit; what is reported
     // stays the same.
@@ -371,7 +362,7 @@ TEST(Fidelity, JisX0213PairMarkFollowsTheParserPosition) {
   const std::string a = std::to_string(US_ASCII) + ":41";
   for (const form &f : forms) {
     SCOPED_TRACE(f.what);
-    bytes in = H(f.pair);
+    bytes in = from_hex(f.pair);
     ef_parser *p = f.make();
     p->set_input(p, in.data(), in.size());
     EXPECT_EQ(code(p), base);
@@ -390,7 +381,7 @@ TEST(Fidelity, JisX0213PairMarkFollowsTheParserPosition) {
 
     p->set_input(p, in.data(), in.size());
     EXPECT_EQ(code(p), base);
-    bytes other = H("0A");  // a new buffer (G0 may still hold JIS X 0213)
+    bytes other = from_hex("0A");  // a new buffer (G0 may still hold JIS X 0213)
     p->set_input(p, other.data(), other.size());
     EXPECT_EQ(code(p), std::to_string(US_ASCII) + ":0A");
 

@@ -32,39 +32,17 @@
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_xct_parser.h>
 
-#include "streaming_check.h"
+#include "test_util.h"
 
 namespace {
 
 using tessel_test::bytes;
 
-// The general path: the real next_char behind a trampoline.
-int (*real_next)(ef_parser *, ef_char *);
-int trampoline(ef_parser *p, ef_char *ch) { return real_next(p, ch); }
-
+// The parser as made (fused path) and behind a parser the converters do
+// not recognise (general path).
 ef_parser *(*current_make)(void);
 ef_parser *make_fused() { return current_make(); }
-ef_parser *make_general() {
-  ef_parser *p = current_make();
-  real_next = p->next_char;
-  p->next_char = trampoline;
-  return p;
-}
-
-// Characters the target cannot take come out as "<cs:size:bytes>", so a
-// character sent to the hook by one path and not the other shows.
-size_t mark_illegal(ef_conv *, unsigned char *dst, size_t size, int *full, const ef_char *ch) {
-  // Only the significant bytes: the rest of the record is unspecified.
-  std::string code = tessel_test::hex(ch->ch, ch->size <= 4 ? ch->size : 4);
-  char buf[48];
-  int n = snprintf(buf, sizeof(buf), "<%d:%u:%s>", ch->cs, ch->size, code.c_str());
-  if (static_cast<size_t>(n) > size) {
-    *full = 1;
-    return 0;
-  }
-  memcpy(dst, buf, n);
-  return n;
-}
+ef_parser *make_general() { return tessel_test::general_path(current_make()); }
 
 struct target {
   const char *name;
@@ -123,7 +101,7 @@ result convert(ef_parser *(*make_parser)(), ef_conv *(*make_conv)(), const bytes
                size_t cap) {
   ef_parser *p = make_parser();
   ef_conv *c = make_conv();
-  c->illegal_char = mark_illegal;
+  c->illegal_char = tessel_test::show_char_hook;
   result r;
   bytes buf(cap);
   bytes carry;

@@ -26,36 +26,15 @@
 #include <tessel/ef_xct_parser.h>
 
 #include "iso2022_test_util.h"
-#include "streaming_check.h"
 
-using tessel_test::bytes;
-using tessel_test::hex;
+using namespace tessel_test;
 using namespace iso2022_test;
 
 namespace {
 
-using conv_maker = ef_conv *(*)();
-
-// Converts the characters with one large buffer (and the hook installed
-// when asked); returns the bytes.
-bytes convert_chars(conv_maker make, const std::vector<ef_char> &chars, bool hook = false) {
-  bytes dummy(chars.size(), 0);
-  ef_parser *p = list_parser_new(&chars);
-  p->set_input(p, dummy.data(), dummy.size());
-  ef_conv *c = make();
-  if (hook) c->illegal_char = ef_iso2022_illegal_char;
-  bytes out(1024);
-  size_t n = c->convert(c, out.data(), out.size(), p);
-  out.resize(n);
-  EXPECT_EQ(p->remaining, 0u);
-  c->destroy(c);
-  p->destroy(p);
-  return out;
-}
-
 struct ConvCase {
   const char *what;
-  conv_maker make;
+  conv_new_fn make;
   std::vector<ef_char> chars;
   bytes out;
   bool hook = false;
@@ -221,13 +200,15 @@ std::vector<ConvCase> conv_cases() {
 
 TEST(Iso2022Conv, ConvertTable) {
   for (const auto &c : conv_cases()) {
-    EXPECT_EQ(hex(convert_chars(c.make, c.chars, c.hook)), hex(c.out)) << c.what;
+    EXPECT_EQ(hex(convert_chars(c.make, c.chars, c.hook ? ef_iso2022_illegal_char : nullptr)),
+              hex(c.out))
+        << c.what;
 
     // Every output capacity gives the same bytes, never a partial character.
     bytes dummy(c.chars.size(), 0);
     const auto *chars = &c.chars;
     bool hook = c.hook;
-    conv_maker make = c.make;
+    conv_new_fn make = c.make;
     tessel_test::expect_capacity_invariant([chars] { return list_parser_new(chars); },
                                            [make, hook] {
                                              ef_conv *conv = make();
@@ -288,7 +269,7 @@ TEST(Iso2022Conv, FullBufferKeepsState) {
 TEST(Iso2022Conv, FromUnicode) {
   struct Case {
     const char *what;
-    conv_maker make;
+    conv_new_fn make;
     std::vector<ef_char> chars;
     bytes out;
   };
@@ -356,7 +337,7 @@ TEST(Iso2022Conv, ThroughUtf8Parser) {
       "\xE5\x95\x8A\xE4\xB9\x82\n");
   struct Case {
     const char *what;
-    conv_maker make;
+    conv_new_fn make;
     size_t max_unit;
   };
   const std::vector<Case> cases = {
@@ -375,7 +356,7 @@ TEST(Iso2022Conv, ThroughUtf8Parser) {
       {"CT Big5 variant", ef_xct_big5_buggy_conv_new, 6},
   };
   for (const auto &c : cases) {
-    conv_maker make = c.make;
+    conv_new_fn make = c.make;
     bytes whole = tessel_test::convert_all(
         ef_utf8_parser_new, [make] { return make(); }, text, 4096);
     EXPECT_GT(whole.size(), 8u) << c.what;
@@ -397,7 +378,7 @@ TEST(Iso2022Conv, ThroughUtf8Parser) {
 TEST(Iso2022Conv, FinishReturnsToTheInitialState) {
   struct Case {
     const char *what;
-    conv_maker make;
+    conv_new_fn make;
     const char *text;     // UTF-8
     const char *closing;  // what ef_conv_finish writes after it
   };
@@ -484,7 +465,7 @@ TEST(Big5Locale, CompoundTextWritesBig5Segments) {
   EXPECT_EQ(hex(convert_chars(ef_xct_big5_buggy_conv_new, {big5, A, E_ACUTE, B})),
             hex(cat({duplicated, {0xA4, 0x40, 0x1B, '(', 'B', 0x41, 0x1B, '-', 'A', 0xE9, 0x42}})));
   // And the compound-text parser reads both forms back.
-  for (conv_maker make : {ef_xct_conv_new, ef_xct_big5_buggy_conv_new}) {
+  for (conv_new_fn make : {ef_xct_conv_new, ef_xct_big5_buggy_conv_new}) {
     bytes ct = convert_chars(make, {big5, big5, A, E_ACUTE});
     auto d = tessel_test::decode_whole(ef_xct_parser_new, ct);
     EXPECT_EQ(d.chars, (std::vector<std::string>{C(BIG5, "A4 40"), C(BIG5, "A4 40"),

@@ -21,10 +21,8 @@
 #include <tessel/ef_xct_parser.h>
 
 #include "iso2022_test_util.h"
-#include "streaming_check.h"
 
-using tessel_test::bytes;
-using tessel_test::hex;
+using namespace tessel_test;
 using namespace iso2022_test;
 
 namespace {

@@ -17,6 +17,10 @@
 
 namespace iso2022_test {
 
+using tessel_test::bytes;
+using tessel_test::cat;
+using tessel_test::to_bytes;
+
 std::vector<parser_sample> parser_samples() {
   const bytes latin = {'c', 'a', 'f', 0xE9, 0xA0, 0xFF, 0x0A};
   std::vector<parser_sample> s = {

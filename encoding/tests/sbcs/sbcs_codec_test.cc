@@ -18,18 +18,14 @@
 #include <tessel/ef_ucs4_map.h>
 #include <tessel/ef_utf8_parser.h>
 
-#include "cjk/codec_test_util.h"
 #include "codec_lists.h"
+#include "test_util.h"
 
-using namespace codec_test;
+using namespace tessel_test;
 
 namespace {
 
 using strings = std::vector<std::string>;
-
-using tessel_test::codec;
-using tessel_test::iso8859_like_codecs;
-using tessel_test::single_byte_codecs;
 
 std::vector<codec> all_codecs() {
   std::vector<codec> all(std::begin(single_byte_codecs), std::end(single_byte_codecs));
@@ -66,7 +62,7 @@ TEST(SbcsDecode, LabelsAndProperties) {
        {C(CP1252, "81"), A("02")}},
       {"iscii", ef_iscii_tamil_parser_new, "B3 0A", {C(ISCII_TAMIL, "B3"), A("0A")}},
   };
-  for (const auto &c : cases) EXPECT_EQ(decode(c.make, H(c.input)), c.expect) << c.name;
+  for (const auto &c : cases) EXPECT_EQ(decode(c.make, from_hex(c.input)), c.expect) << c.name;
 
   ef_char v = make_char(VISCII, "02"), u;
   ASSERT_TRUE(ef_map_to_ucs4(&u, &v));
@@ -133,8 +129,8 @@ TEST(SbcsEncode, Paths) {
   };
   for (const auto &c : cases) {
     hook_log log;
-    bytes out = convert(c.make, c.input, &log);
-    EXPECT_EQ(hex(out), hex(H(c.expect))) << c.name;
+    bytes out = convert_chars(c.make, c.input, &log);
+    EXPECT_EQ(hex(out), hex(from_hex(c.expect))) << c.name;
     EXPECT_EQ(log.chars, c.hooked) << c.name;
   }
 }
@@ -145,7 +141,8 @@ TEST(SbcsEncode, VisciiToTcvnThroughTheIso2022Remapping) {
   ASSERT_TRUE(ef_map_to_ucs4(&u, &v));
   ASSERT_TRUE(ef_map_ucs4_to_cs(&t, ef_bytes_to_int(u.ch, 4), TCVN5712_3_1993));
   hook_log log;
-  EXPECT_EQ(hex(convert(ef_tcvn5712_3_1993_conv_new, {v}, &log)), hex(bytes(1, t.ch[0] | 0x80)));
+  EXPECT_EQ(hex(convert_chars(ef_tcvn5712_3_1993_conv_new, {v}, &log)),
+            hex(bytes(1, t.ch[0] | 0x80)));
   EXPECT_TRUE(log.chars.empty());
 }
 
@@ -156,7 +153,7 @@ TEST(SbcsEncode, Iso2022HookWritesAnotherPart) {
   ef_conv *c = ef_iso8859_1_conv_new();
   c->illegal_char = ef_iso2022_illegal_char;
   ef_parser *p = ef_iso8859_2_parser_new();
-  bytes in = H("B3 41 B3");
+  bytes in = from_hex("B3 41 B3");
   p->set_input(p, in.data(), in.size());
   unsigned char out[32];
   size_t n = c->convert(c, out, sizeof(out), p);
@@ -168,7 +165,7 @@ TEST(SbcsEncode, Iso2022HookWritesAnotherPart) {
   p->destroy(p);
   c->destroy(c);
   // e-acute as UTF-8 is written directly.
-  EXPECT_EQ(hex(convert_bytes(ef_utf8_parser_new, ef_iso8859_1_conv_new, utf8("\xC3\xA9"))), "E9");
+  EXPECT_EQ(hex(convert_whole(ef_utf8_parser_new, ef_iso8859_1_conv_new, utf8("\xC3\xA9"))), "E9");
 }
 
 TEST(SbcsEncode, OneByteOfRoomLeavesTheParserOnTheNextCharacter) {
@@ -211,7 +208,7 @@ TEST(SbcsRoundTrip, EveryByteThroughUcs4) {
         // The ISCII reverse mapping chooses its script by Unicode block;
         // joiners outside the Indic blocks have no way back.
         if (EF_CS_IS_ISCII(k.cs) && (cp < 0x900 || cp > 0xDFF)) continue;
-        bytes out = convert(k.conv, {u});
+        bytes out = convert_chars(k.conv, {u});
         // ISCII reuses some code points (nukta forms) at two bytes; the
         // byte written must at least decode to the same code point.
         if (out.size() == 1 && out[0] != byte) {

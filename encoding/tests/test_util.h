@@ -1,0 +1,188 @@
+// The codec helpers of libtessel's tests: decoding a buffer into
+// characters, converting given characters, illegal-character hooks that
+// write a placeholder or record what reaches them, a parser that puts the
+// converters on their general path, and the code-point parser reading
+// UCS-4 with a plain length. Characters and bytes are in test_chars.h, the
+// streaming checks in streaming_check.h.
+#ifndef TESSEL_TESTS_TEST_UTIL_H
+#define TESSEL_TESTS_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <tessel/ef_char.h>
+#include <tessel/ef_codepoint_parser.h>
+#include <tessel/ef_conv.h>
+#include <tessel/ef_parser.h>
+
+#include "list_parser.h"
+#include "streaming_check.h"
+#include "test_chars.h"
+
+namespace tessel_test {
+
+using parser_new_fn = ef_parser *(*)(void);
+using conv_new_fn = ef_conv *(*)(void);
+using illegal_char_fn = size_t (*)(ef_conv *, unsigned char *, size_t, int *, const ef_char *);
+
+// Every character of `in` through a fresh parser, as describe() writes them.
+inline std::vector<std::string> decode(parser_new_fn make, const bytes &in) {
+  ef_parser *p = make();
+  p->set_input(p, in.data(), in.size());
+  std::vector<std::string> out;
+  ef_char ch;
+  while (ef_parser_next_char(p, &ch)) out.push_back(describe(ch));
+  p->destroy(p);
+  return out;
+}
+
+// Writes "?" for each character given to it.
+inline size_t question_mark_hook(ef_conv *, unsigned char *dst, size_t size, int *is_full,
+                                 const ef_char *) {
+  if (size < 1) {
+    *is_full = 1;
+    return 0;
+  }
+  *is_full = 0;
+  dst[0] = '?';
+  return 1;
+}
+
+// Writes the character given to it as "<cs:size:code bytes>", so that a
+// character sent to the hook by one run and not another shows.
+inline size_t show_char_hook(ef_conv *, unsigned char *dst, size_t size, int *is_full,
+                             const ef_char *ch) {
+  // Only the significant bytes: the rest of the record is unspecified.
+  std::string code = hex(ch->ch, ch->size <= 4 ? ch->size : 4);
+  char buf[48];
+  int n = snprintf(buf, sizeof(buf), "<%d:%u:%s>", ch->cs, ch->size, code.c_str());
+  if (static_cast<size_t>(n) > size) {
+    *is_full = 1;
+    return 0;
+  }
+  *is_full = 0;
+  memcpy(dst, buf, static_cast<size_t>(n));
+  return static_cast<size_t>(n);
+}
+
+// What the recording hook saw; it writes "?" as question_mark_hook does.
+struct hook_log {
+  std::vector<std::string> chars;
+};
+inline hook_log *current_log = nullptr;
+
+inline size_t recording_hook(ef_conv *c, unsigned char *dst, size_t size, int *is_full,
+                             const ef_char *ch) {
+  size_t n = question_mark_hook(c, dst, size, is_full, ch);
+  if (n && current_log) current_log->chars.push_back(describe(*ch));
+  return n;
+}
+
+// Converts the characters with a fresh converter (given `hook`, if any)
+// into one large buffer; every character must be consumed.
+inline bytes convert_chars(conv_new_fn make, const std::vector<ef_char> &chars,
+                           illegal_char_fn hook = nullptr) {
+  ef_conv *c = make();
+  if (hook) c->illegal_char = hook;
+  bytes input(chars.size(), 0);
+  list_parser lp;
+  list_parser_start(&lp, &chars);
+  lp.base.set_input(&lp.base, input.data(), input.size());
+  bytes out(std::max<size_t>(1024, chars.size() * 16 + 64));
+  size_t n = c->convert(c, out.data(), out.size(), &lp.base);
+  out.resize(n);
+  EXPECT_EQ(lp.base.remaining, 0u) << "characters left unconverted";
+  c->destroy(c);
+  return out;
+}
+
+// The same with the recording hook, which fills *log.
+inline bytes convert_chars(conv_new_fn make, const std::vector<ef_char> &chars, hook_log *log) {
+  current_log = log;
+  bytes out = convert_chars(make, chars, recording_hook);
+  current_log = nullptr;
+  return out;
+}
+
+// The bytes a parser's input converts to through one converter, with one
+// large buffer.
+inline bytes convert_whole(const parser_maker &make_parser, const conv_maker &make_conv,
+                           const bytes &in) {
+  return convert_all(make_parser, make_conv, in, in.size() * 8 + 64);
+}
+
+// A parser that forwards to another one, which it owns: the converters do
+// not recognise its next_char, so they take their general path over what
+// the inner parser decodes.
+struct general_path_parser {
+  ef_parser base;
+  ef_parser *inner;
+
+  static void copy_position(ef_parser *to, const ef_parser *from) {
+    to->cur = from->cur;
+    to->mark_remaining = from->mark_remaining;
+    to->remaining = from->remaining;
+    to->at_end = from->at_end;
+  }
+  static ef_parser *inner_of(ef_parser *p) {
+    return reinterpret_cast<general_path_parser *>(p)->inner;
+  }
+  static int next_char(ef_parser *p, ef_char *ch) {
+    ef_parser *in = inner_of(p);
+    copy_position(in, p);
+    int r = in->next_char(in, ch);
+    copy_position(p, in);
+    return r;
+  }
+  static void set_input(ef_parser *p, const unsigned char *b, size_t n) {
+    ef_parser *in = inner_of(p);
+    in->set_input(in, b, n);
+    copy_position(p, in);
+  }
+  static void destroy(ef_parser *p) {
+    ef_parser *in = inner_of(p);
+    in->destroy(in);
+    delete reinterpret_cast<general_path_parser *>(p);
+  }
+};
+
+inline ef_parser *general_path(ef_parser *inner) {
+  auto *p = new general_path_parser{};
+  p->inner = inner;
+  p->base.set_input = general_path_parser::set_input;
+  p->base.destroy = general_path_parser::destroy;
+  p->base.next_char = general_path_parser::next_char;
+  general_path_parser::copy_position(&p->base, inner);
+  return &p->base;
+}
+
+// A maker of the same parser behind general_path.
+inline parser_maker general_path_of(const parser_maker &make) {
+  return [make] { return general_path(make()); };
+}
+
+// The code-point parser reading UCS-4, with a plain set_input (bytes and a
+// length of at most 65535).
+inline void ucs4_codepoint_set_input(ef_parser *p, const unsigned char *b, size_t n) {
+  static void (*const real_set_input)(ef_parser *, const unsigned char *, size_t) = [] {
+    ef_parser *q = ef_codepoint_parser_new();
+    auto f = q->set_input;
+    q->destroy(q);
+    return f;
+  }();
+  real_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
+}
+inline ef_parser *ucs4_codepoint_parser_new(void) {
+  ef_parser *p = ef_codepoint_parser_new();
+  p->set_input = ucs4_codepoint_set_input;
+  return p;
+}
+
+}  // namespace tessel_test
+
+#endif
