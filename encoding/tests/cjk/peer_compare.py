@@ -15,104 +15,38 @@ each prescribed class of difference with its reason and count, and fails on
 any difference outside those classes. A second part converts between
 encoding pairs with tesselconv and with iconv and compares the bytes.
 
-Every conversion tesselconv makes here is made again through output
-buffers of 1 to 16 bytes (SMALL_BUFFERS, the helper built beside the
-tests) and must give the same bytes.
-
-usage: peer_compare.py TESSELCONV [SMALL_BUFFERS]
+Running tesselconv and the peers is peer_common.py's.
 """
-import shutil
-import unicodedata
-import subprocess
-import sys
-
-TESSELCONV = sys.argv[1] if len(sys.argv) > 1 else "tesselconv"
-SMALL_BUFFERS = sys.argv[2] if len(sys.argv) > 2 else None
-failures = []
 import os
+import sys
+import unicodedata
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import peer_common  # noqa: E402
+from peer_common import Iconv, Python, run  # noqa: E402
+
+TESSEL = peer_common.Tesselconv()
+failures = TESSEL.failures
 LIMIT = int(os.environ.get("PEER_LIMIT", "8"))
 
 
-def run(cmd, data):
-    r = subprocess.run(cmd, input=data, capture_output=True)
-    return r.stdout
-
-
-class Iconv:
-    name = "iconv"
-
-    def __init__(self, enc):
-        self.enc = enc
-
-    def available(self):
-        return shutil.which("iconv") and subprocess.run(
-            ["iconv", "-f", "UTF-8", "-t", self.enc], input=b"a", capture_output=True).returncode == 0
-
-    def encode(self, data):
-        return run(["iconv", "-c", "-f", "UTF-8", "-t", self.enc], data)
-
-    def decode(self, data):
-        return run(["iconv", "-c", "-f", self.enc, "-t", "UTF-8"], data)
-
-
-class Uconv:
-    name = "uconv"
-
-    def __init__(self, enc):
-        self.enc = enc
-
-    def strip_atr(self, data):
+class Uconv(peer_common.Uconv):
+    def encode(self, data, lenient=True):
         # The peer's ISCII starts every line with an ATR script switch
         # (EF 40..4B); tesselconv's ISCII is one script per stream.
+        out = super().encode(data, lenient)
         if not self.enc.startswith("ISCII"):
-            return data
-        out = []
-        for l in data.split(b"\n"):
+            return out
+        lines = []
+        for l in out.split(b"\n"):
             while len(l) >= 2 and l[0] == 0xEF and 0x40 <= l[1] <= 0x4B:
                 l = l[2:]
-            out.append(l)
-        return b"\n".join(out)
-
-    def available(self):
-        return shutil.which("uconv") is not None
-
-    def encode(self, data):
-        return self.strip_atr(run(["uconv", "-c", "-f", "UTF-8", "-t", self.enc], data))
-
-    def decode(self, data):
-        return run(["uconv", "-c", "-f", self.enc, "-t", "UTF-8"], data)
-
-
-class Python:
-    name = "python"
-
-    def __init__(self, codec):
-        self.codec = codec
-
-    def available(self):
-        return True
-
-    def encode(self, data):
-        out = []
-        for line in data.decode("utf-8").split("\n"):
-            try:
-                out.append(line.encode(self.codec))
-            except UnicodeEncodeError:
-                out.append(b"")
-        return b"\n".join(out)
-
-    def decode(self, data):
-        # Line by line, so that a code the codec rejects cannot take the
-        # line end with it.
-        return b"\n".join(l.decode(self.codec, "ignore").encode("utf-8") for l in data.split(b"\n"))
+            lines.append(l)
+        return b"\n".join(lines)
 
 
 def ours(frm, to, data):
-    out = run([TESSELCONV, "-c", "-f", frm, "-t", to], data)
-    if SMALL_BUFFERS and run([SMALL_BUFFERS, frm, to], data) != out:
-        failures.append("%s->%s small buffers" % (frm, to))
-        print("FAIL %s -> %s: output buffers of 1..16 bytes give other bytes than one large buffer" % (frm, to))
-    return out
+    return TESSEL.convert(frm, to, data, lenient=True)
 
 
 def bmp(lo=0x20, hi=0xFFFF):
@@ -420,7 +354,7 @@ def pairs():
     for frm, to, ifrm, ito, classes in PAIRS:
         src = Iconv(ifrm).encode("\n".join(bmp()).encode("utf-8"))
         mine = ours(frm, to, src)
-        theirs = run(["iconv", "-c", "-f", ifrm, "-t", ito], src)
+        theirs = run(["iconv", "-c", "-f", ifrm, "-t", ito], src)[1]
         sep = "\n".encode("utf-16le") if ito == "UTF-16LE" else b"\n"
         a, b, lines = mine.split(sep), theirs.split(sep), split(src)
         counts, other = {}, []

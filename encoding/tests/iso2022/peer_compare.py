@@ -9,103 +9,34 @@ single-shift forms) is decoded by both and compared. Differences that our
 design prescribes are listed below with the reason; any other difference
 fails.
 
-Every conversion tesselconv makes here is made again through output
-buffers of 1 to 16 bytes (SMALL_BUFFERS, the helper built beside the
-tests) and must give the same bytes.
-
-usage: peer_compare.py TESSELCONV [SMALL_BUFFERS]
+Running tesselconv and the peers is peer_common.py's.
 """
-import codecs
+import os
 import shutil
-import subprocess
 import sys
 
-TESSELCONV = sys.argv[1] if len(sys.argv) > 1 else "tesselconv"
-SMALL_BUFFERS = sys.argv[2] if len(sys.argv) > 2 else None
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from peer_common import Iconv, Python, Tesselconv, Uconv  # noqa: E402
+
+TESSEL = Tesselconv()
+fail = TESSEL.fail
 checks = 0
 
 
-def fail(msg):
-    failures.append(msg)
-    print("FAIL:", msg)
-
-
-def run(cmd, data):
-    r = subprocess.run(cmd, input=data, capture_output=True)
-    return r.returncode, r.stdout
-
-
-def small_buffers_agree(frm, to, data, out):
-    if SMALL_BUFFERS and run([SMALL_BUFFERS, frm, to], data)[1] != out:
-        fail(f"{frm} -> {to}: output buffers of 1..16 bytes give other bytes than one large buffer")
-
-
 def ours_decode(enc, data):
-    _, out = run([TESSELCONV, "-f", enc, "-t", "UTF-8"], data)
-    small_buffers_agree(enc, "UTF-8", data, out)
-    return out.decode("utf-8", "replace")
+    return TESSEL.convert(enc, "UTF-8", data).decode("utf-8", "replace")
 
 
 def ours_encode(enc, text):
-    _, out = run([TESSELCONV, "-f", "UTF-8", "-t", enc], text.encode("utf-8"))
-    small_buffers_agree("UTF-8", enc, text.encode("utf-8"), out)
-    return out
+    return TESSEL.convert("UTF-8", enc, text.encode("utf-8"))
 
 
-class Python:
-    name = "python"
-
-    def __init__(self, codec):
-        self.codec = codec
-
-    def encode(self, text):
-        return text.encode(self.codec)
-
-    def decode(self, data):
-        return data.decode(self.codec)
+def peer_encode(peer, text):
+    return peer.encode(text.encode("utf-8"), lenient=False)
 
 
-class Iconv:
-    name = "iconv"
-
-    def __init__(self, enc):
-        self.enc = enc
-
-    def encode(self, text):
-        rc, out = run(["iconv", "-f", "UTF-8", "-t", self.enc], text.encode("utf-8"))
-        if rc:
-            raise ValueError("iconv cannot encode")
-        return out
-
-    def decode(self, data):
-        rc, out = run(["iconv", "-f", self.enc, "-t", "UTF-8"], data)
-        if rc:
-            raise ValueError("iconv cannot decode")
-        return out.decode("utf-8")
-
-    def decode_lines(self, data):
-        # -c drops what it cannot read, so each code keeps its own line.
-        return run(["iconv", "-c", "-f", self.enc, "-t", "UTF-8"], data)[1].decode("utf-8")
-
-
-class Uconv:
-    name = "uconv"
-
-    def __init__(self, enc):
-        self.enc = enc
-
-    def encode(self, text):
-        rc, out = run(["uconv", "-f", "utf-8", "-t", self.enc], text.encode("utf-8"))
-        if rc:
-            raise ValueError("uconv cannot encode")
-        return out
-
-    def decode(self, data):
-        rc, out = run(["uconv", "-f", self.enc, "-t", "utf-8"], data)
-        if rc:
-            raise ValueError("uconv cannot decode")
-        return out.decode("utf-8")
+def peer_decode(peer, data):
+    return peer.decode(data, lenient=False).decode("utf-8")
 
 
 JAPANESE = ("日本語のテキスト、ひらがな・カタカナ。漢字：亜唖娃阿哀愛挨姶逢葵茜穐悪握渥旭葦芦鯵梓圧斡扱宛\n"
@@ -216,7 +147,7 @@ SWEEPS = [
 def check_text(enc, peer, text, both):
     global checks
     try:
-        peer_bytes = peer.encode(text)
+        peer_bytes = peer_encode(peer, text)
     except Exception as e:
         fail(f"{enc} {peer.name}: peer cannot encode the sample: {e}")
         return
@@ -229,7 +160,7 @@ def check_text(enc, peer, text, both):
     ours = ours_encode(enc, text)
     checks += 1
     try:
-        back = peer.decode(ours)
+        back = peer_decode(peer, ours)
     except Exception as e:
         fail(f"{enc}: {peer.name} cannot decode our bytes {ours[:80]!r}...: {e}")
         return
@@ -252,13 +183,14 @@ def sweep(enc, peer, codes, left_out):
     global checks
     codes = [c for c in codes if c not in left_out]
     data = b"\n".join(codes) + b"\n"
-    if isinstance(peer, Iconv):
-        ref = peer.decode_lines(data).split("\n")
+    if not isinstance(peer, Python):
+        # -c drops what it cannot read, so each code keeps its own line.
+        ref = peer.decode(data).decode("utf-8").split("\n")
     else:
         ref = []
         for c in codes:
             try:
-                ref.append(peer.decode(c))
+                ref.append(peer_decode(peer, c))
             except UnicodeDecodeError:
                 ref.append("")
         ref.append("")
@@ -296,8 +228,8 @@ def main():
         check_prescribed(enc, text, expected, reads_back)
     for enc, peer, codes, left_out in SWEEPS:
         sweep(enc, peer, codes, left_out)
-    print(f"{checks} checks, {len(failures)} failures")
-    return 1 if failures else 0
+    print(f"{checks} checks, {len(TESSEL.failures)} failures")
+    return 1 if TESSEL.failures else 0
 
 
 if __name__ == "__main__":
