@@ -230,6 +230,24 @@ def main():
     return 0
 
 
+def lines_kept(enc, peer, direction, text, sent, received):
+    # One line a character, through both conversions.
+    if len(sent) == len(text) and len(received) == len(text):
+        return True
+    failures.append(enc)
+    print("FAIL %s (%s): line structure lost in %s (%d/%d/%d lines)" %
+          (enc, peer.name, direction, len(text), len(sent), len(received)))
+    return False
+
+
+def line_pairs(text, sent, received):
+    # (character, the line sent, the line received as text) for every
+    # character the first conversion wrote.
+    for c, s, r in zip(text, sent, received):
+        if s:
+            yield c, s, r.decode("utf-8", "replace")
+
+
 def compare(enc, peer, text):
     data = "\n".join(text).encode("utf-8")
     classes = CLASSES.get(enc, [])
@@ -253,16 +271,10 @@ def compare(enc, peer, text):
         peer_lines = kept
         classes = classes + [(hazard[1], None, hazard[2])]
     ours_lines = split(ours(enc, "UTF-8", b"\n".join(peer_lines)))
-    if len(peer_lines) != len(text) or len(ours_lines) != len(text):
-        failures.append(enc)
-        print("FAIL %s (%s): line structure lost in decode (%d/%d/%d lines)" %
-              (enc, peer.name, len(text), len(peer_lines), len(ours_lines)))
+    if not lines_kept(enc, peer, "decode", text, peer_lines, ours_lines):
         return
-    for c, pb, ob in zip(text, peer_lines, ours_lines):
-        if not pb:
-            continue
+    for c, pb, o in line_pairs(text, peer_lines, ours_lines):
         tested += 1
-        o = ob.decode("utf-8", "replace")
         if o != c:
             differ += 1
             if not classify(enc, "decode", c, o, pb, classes, counts, other):
@@ -277,16 +289,10 @@ def compare(enc, peer, text):
     if len(back) != len(text):
         # A code the peer rejects took a line end with it: line by line.
         back = [peer.decode(l) if l else b"" for l in our_enc]
-    if len(our_enc) != len(text) or len(back) != len(text):
-        failures.append(enc)
-        print("FAIL %s (%s): line structure lost in encode (%d/%d/%d lines)" %
-              (enc, peer.name, len(text), len(our_enc), len(back)))
+    if not lines_kept(enc, peer, "encode", text, our_enc, back):
         return
-    for c, ob, pb in zip(text, our_enc, back):
-        if not ob:
-            continue
+    for c, ob, p in line_pairs(text, our_enc, back):
         tested += 1
-        p = pb.decode("utf-8", "replace")
         if p != c:
             differ += 1
             classify(enc, "encode", c, ob, p, classes, counts, other)
