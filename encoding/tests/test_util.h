@@ -109,6 +109,25 @@ inline bytes convert_chars(conv_new_fn make, const std::vector<ef_char> &chars, 
   return out;
 }
 
+// Given characters through a fresh converter with the recording hook: the
+// bytes written and the characters given to the hook.
+struct encode_case {
+  const char *name;
+  conv_new_fn make;
+  std::vector<ef_char> input;
+  const char *expect;                    // hex
+  std::vector<std::string> hooked = {};  // as describe() writes them
+};
+
+template <typename Cases>
+inline void expect_encode_cases(const Cases &cases) {
+  for (const encode_case &c : cases) {
+    hook_log log;
+    EXPECT_EQ(hex(convert_chars(c.make, c.input, &log)), hex(from_hex(c.expect))) << c.name;
+    EXPECT_EQ(log.chars, c.hooked) << c.name;
+  }
+}
+
 // The bytes a parser's input converts to through one converter, with one
 // large buffer.
 inline bytes convert_whole(const parser_maker &make_parser, const conv_maker &make_conv,

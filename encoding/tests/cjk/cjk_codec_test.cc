@@ -168,13 +168,6 @@ TEST(CjkDecode, IncompleteTailWaits) {
   }
 }
 
-struct encode_case {
-  const char *name;
-  ef_conv *(*make)(void);
-  std::vector<ef_char> input;
-  const char *expect;
-};
-
 TEST(CjkEncode, Examples) {
   const encode_case cases[] = {
       {"sjis jis x 0208",
@@ -249,21 +242,11 @@ TEST(CjkEncode, Examples) {
        {make_char(GBK, "B0 A1"), make_char(GB2312_80, "30 22")},
        "7E 7B 30 21 30 22"},
   };
-  for (const auto &c : cases) {
-    hook_log log;
-    EXPECT_EQ(hex(convert_chars(c.make, c.input, &log)), hex(from_hex(c.expect))) << c.name;
-    EXPECT_TRUE(log.chars.empty()) << c.name << ": " << log.chars[0];
-  }
+  expect_encode_cases(cases);
 }
 
 TEST(CjkEncode, UnrepresentableGoesToTheHook) {
-  const struct {
-    const char *name;
-    ef_conv *(*make)(void);
-    std::vector<ef_char> input;
-    const char *expect;
-    strings hooked;
-  } cases[] = {
+  const encode_case cases[] = {
       {"sjis",
        ef_sjis_conv_new,
        {make_char(KSC5601_1987, "30 21"), make_char(US_ASCII, "41")},
@@ -304,11 +287,7 @@ TEST(CjkEncode, UnrepresentableGoesToTheHook) {
        "7E 7B 30 21 3F 30 21",
        {C(GBK, "81 40")}},
   };
-  for (const auto &c : cases) {
-    hook_log log;
-    EXPECT_EQ(hex(convert_chars(c.make, c.input, &log)), hex(from_hex(c.expect))) << c.name;
-    EXPECT_EQ(log.chars, c.hooked) << c.name;
-  }
+  expect_encode_cases(cases);
 }
 
 TEST(CjkEncode, JohabRowOutsideTheSymbolAreaIsReportedAndDropped) {

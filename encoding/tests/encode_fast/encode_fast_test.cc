@@ -227,6 +227,21 @@ bytes mixed_ucs4() {
   return b;
 }
 
+// What one call of convert writes into `cap` bytes, and the input it
+// leaves unread.
+std::string one_call(const tessel_test::parser_maker &make_parser,
+                     const tessel_test::conv_maker &make_conv, const bytes &in, size_t cap) {
+  ef_parser *p = make_parser();
+  ef_conv *c = make_conv();
+  p->set_input(p, in.data(), in.size());
+  bytes out(cap + 1);
+  out.resize(c->convert(c, out.data(), cap, p));
+  std::string r = hex(out) + " | unread " + std::to_string(p->remaining);
+  p->destroy(p);
+  c->destroy(c);
+  return r;
+}
+
 // Converts `in` in two chunks cut at `cut`, carrying what the parser left
 // of the first into the second as a caller must.
 bytes convert_split(ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in,
@@ -346,29 +361,16 @@ TEST(EncodeFast, OneCallStopsAtTheSamePlace) {
   };
   const source sources[] = {{mixed_text(), fused_parser, general_parser},
                             {mixed_ucs4(), fused_ucs4_parser, general_ucs4_parser}};
-  auto one_call = [](ef_parser *(*make_parser)(), ef_conv *(*make)(void), const bytes &in,
-                     size_t cap) {
-    ef_parser *p = make_parser();
-    ef_conv *c = with_hook(make());
-    p->set_input(p, in.data(), in.size());
-    bytes out(cap + 1);
-    out.resize(c->convert(c, out.data(), cap, p));
-    std::string r = hex(out) + " | unread " + std::to_string(p->remaining);
-    p->destroy(p);
-    c->destroy(c);
-    return r;
-  };
   for (const source &s : sources) {
     for (bool hook : {true, false}) {
       hook_on = hook;
       for (const kind &k : kinds) {
         SCOPED_TRACE(std::string(k.name) + (hook ? " with hook" : " without hook"));
+        auto make = [&] { return with_hook(k.make()); };
         const size_t whole =
-            tessel_test::convert_all(
-                s.general, [&] { return with_hook(k.make()); }, s.in, s.in.size() * 8)
-                .size();
+            tessel_test::convert_all(s.general, make, s.in, s.in.size() * 8).size();
         for (size_t cap = 0; cap <= whole + 1; cap++) {
-          ASSERT_EQ(one_call(s.fused, k.make, s.in, cap), one_call(s.general, k.make, s.in, cap))
+          ASSERT_EQ(one_call(s.fused, make, s.in, cap), one_call(s.general, make, s.in, cap))
               << "capacity " << cap;
         }
       }
@@ -480,18 +482,9 @@ TEST(EncodeFast, Utf16AndUtf32AsTheGeneralPath) {
                   hex(general));
         tessel_test::expect_capacity_invariant(fused_utf_parser, make, mixed, k.max_out);
         for (size_t cap = 0; cap <= general.size() + 1; cap++) {
-          auto one_call = [&](ef_parser *(*make_parser)()) {
-            ef_parser *p = make_parser();
-            ef_conv *c = make();
-            p->set_input(p, mixed.data(), mixed.size());
-            bytes out(cap + 1);
-            out.resize(c->convert(c, out.data(), cap, p));
-            std::string r = hex(out) + " | unread " + std::to_string(p->remaining);
-            p->destroy(p);
-            c->destroy(c);
-            return r;
-          };
-          ASSERT_EQ(one_call(fused_utf_parser), one_call(general_utf_parser)) << "capacity " << cap;
+          ASSERT_EQ(one_call(fused_utf_parser, make, mixed, cap),
+                    one_call(general_utf_parser, make, mixed, cap))
+              << "capacity " << cap;
         }
       }
     }

@@ -70,13 +70,7 @@ TEST(SbcsDecode, LabelsAndProperties) {
 }
 
 TEST(SbcsEncode, Paths) {
-  const struct {
-    const char *name;
-    ef_conv *(*make)(void);
-    std::vector<ef_char> input;
-    const char *expect;
-    strings hooked;
-  } cases[] = {
+  const encode_case cases[] = {
       {"koi8-r relabelled for koi8-u",
        ef_koi8_u_conv_new,
        {make_char(KOI8_R, "C1"), make_char(KOI8_R, "F0")},
@@ -127,12 +121,7 @@ TEST(SbcsEncode, Paths) {
        "85",
        {}},
   };
-  for (const auto &c : cases) {
-    hook_log log;
-    bytes out = convert_chars(c.make, c.input, &log);
-    EXPECT_EQ(hex(out), hex(from_hex(c.expect))) << c.name;
-    EXPECT_EQ(log.chars, c.hooked) << c.name;
-  }
+  expect_encode_cases(cases);
 }
 
 TEST(SbcsEncode, VisciiToTcvnThroughTheIso2022Remapping) {
