@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,49 +137,42 @@ inline bytes convert_whole(const parser_maker &make_parser, const conv_maker &ma
   return convert_all(make_parser, make_conv, in, in.size() * 8 + 64);
 }
 
-// A parser that forwards to another one, which it owns: the converters do
-// not recognise its next_char, so they take their general path over what
-// the inner parser decodes.
-struct general_path_parser {
-  ef_parser base;
-  ef_parser *inner;
-
-  static void copy_position(ef_parser *to, const ef_parser *from) {
-    to->cur = from->cur;
-    to->mark_remaining = from->mark_remaining;
-    to->remaining = from->remaining;
-    to->at_end = from->at_end;
-  }
-  static ef_parser *inner_of(ef_parser *p) {
-    return reinterpret_cast<general_path_parser *>(p)->inner;
-  }
-  static int next_char(ef_parser *p, ef_char *ch) {
-    ef_parser *in = inner_of(p);
-    copy_position(in, p);
-    int r = in->next_char(in, ch);
-    copy_position(p, in);
-    return r;
-  }
-  static void set_input(ef_parser *p, const unsigned char *b, size_t n) {
-    ef_parser *in = inner_of(p);
-    in->set_input(in, b, n);
-    copy_position(p, in);
-  }
-  static void destroy(ef_parser *p) {
-    ef_parser *in = inner_of(p);
-    in->destroy(in);
-    delete reinterpret_cast<general_path_parser *>(p);
-  }
+// Puts a parser behind a next_char the converters do not recognise, so
+// that they take their general path over what it decodes; its destroy
+// undoes that. The parser's own next_char is found by the parser's
+// address in a small per-thread list.
+struct general_path_entry {
+  ef_parser *parser;
+  int (*next_char)(ef_parser *, ef_char *);
+  void (*destroy)(ef_parser *);
 };
+inline thread_local general_path_entry general_path_entries[16];
+inline thread_local size_t general_path_count = 0;
 
-inline ef_parser *general_path(ef_parser *inner) {
-  auto *p = new general_path_parser{};
-  p->inner = inner;
-  p->base.set_input = general_path_parser::set_input;
-  p->base.destroy = general_path_parser::destroy;
-  p->base.next_char = general_path_parser::next_char;
-  general_path_parser::copy_position(&p->base, inner);
-  return &p->base;
+inline general_path_entry *general_path_entry_of(ef_parser *p) {
+  for (size_t i = 0; i < general_path_count; i++) {
+    if (general_path_entries[i].parser == p) return &general_path_entries[i];
+  }
+  abort();
+}
+
+inline int general_path_next_char(ef_parser *p, ef_char *ch) {
+  return general_path_entry_of(p)->next_char(p, ch);
+}
+
+inline void general_path_destroy(ef_parser *p) {
+  general_path_entry *e = general_path_entry_of(p);
+  void (*destroy)(ef_parser *) = e->destroy;
+  *e = general_path_entries[--general_path_count];
+  destroy(p);
+}
+
+inline ef_parser *general_path(ef_parser *p) {
+  if (general_path_count == std::size(general_path_entries)) abort();
+  general_path_entries[general_path_count++] = {p, p->next_char, p->destroy};
+  p->next_char = general_path_next_char;
+  p->destroy = general_path_destroy;
+  return p;
 }
 
 // A maker of the same parser behind general_path.
