@@ -46,29 +46,33 @@ OMBU_UTF_INLINE int utf8_step(const unsigned char *s, size_t n, uint32_t *code) 
     *code = b0;
     return 1;
   }
-  // One branch per length, each written out: the per-character loops of
-  // the converters are built from this.
+  // One branch per length, each written out, with the malformed and short
+  // cases marked unlikely: the per-character loops of the converters are
+  // built from this, and the marks keep the well-formed path of each length
+  // straight (no taken branch inside it).
   if ((b0 & 0xE0) == 0xC0) {
-    if (n < 2) return utf_short;
-    if ((s[1] & 0xC0) != 0x80) return 0;
+    if (__builtin_expect(n < 2, 0)) return utf_short;
+    if (__builtin_expect((s[1] & 0xC0) != 0x80, 0)) return 0;
     uint32_t c = ((b0 & 0x1F) << 6) | (s[1] & 0x3F);
-    if (c < 0x80) return 0;  // overlong
+    if (__builtin_expect(c < 0x80, 0)) return 0;  // overlong
     *code = c;
     return 2;
   }
   if ((b0 & 0xF0) == 0xE0) {
-    if (n < 3) return utf_short;
-    if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
+    if (__builtin_expect(n < 3, 0)) return utf_short;
+    if (__builtin_expect((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80, 0)) return 0;
     uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    if (c < 0x800 || is_surrogate(c)) return 0;
+    if (__builtin_expect(c < 0x800 || is_surrogate(c), 0)) return 0;
     *code = c;
     return 3;
   }
   if ((b0 & 0xF8) == 0xF0) {
-    if (n < 4) return utf_short;
-    if ((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
+    if (__builtin_expect(n < 4, 0)) return utf_short;
+    if (__builtin_expect((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80,
+                         0))
+      return 0;
     uint32_t c = ((b0 & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-    if (c < 0x10000 || c > 0x10FFFF) return 0;
+    if (__builtin_expect(c < 0x10000 || c > 0x10FFFF, 0)) return 0;
     *code = c;
     return 4;
   }

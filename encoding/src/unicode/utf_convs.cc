@@ -251,10 +251,10 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
 #endif
       uint32_t code = 0;
       unsigned len = simple_char<Next>(be, s, rem, &code);
-      if (len == 0) break;
+      if (__builtin_expect(len == 0, 0)) break;
       after_ascii = code < 0x80;
       size_t n = write(code, dst + filled, room - filled);
-      if (n == 0) break;
+      if (__builtin_expect(n == 0, 0)) break;
       filled += n;
       last = rem;
       s += len;
@@ -484,7 +484,7 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   while (size - filled >= 4) {
     filled += write_ascii_run<Next, 4, 3>(parser, dst + filled, size - filled);
     auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-      if (room < 4) return 0;
+      if (__builtin_expect(room < 4, 0)) return 0;
       put32(d, v);
       return 4;
     };
