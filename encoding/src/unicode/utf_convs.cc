@@ -484,7 +484,14 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   while (size - filled >= 4) {
     filled += write_ascii_run<Next, 4, 3>(parser, dst + filled, size - filled);
     auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-      if (__builtin_expect(room < 4, 0)) return 0;
+      // A full buffer is marked unlikely behind the UTF-8 decoder, so that
+      // each of its lengths runs without a taken branch; behind the
+      // fixed-width decoders the unmarked test gives the tighter loop.
+      if constexpr (std::is_same_v<Next, next_utf8>) {
+        if (__builtin_expect(room < 4, 0)) return 0;
+      } else {
+        if (room < 4) return 0;
+      }
       put32(d, v);
       return 4;
     };
