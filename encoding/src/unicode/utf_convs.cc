@@ -206,6 +206,15 @@ TESSEL_INLINE unsigned simple_char(int be, const unsigned char *s, uint32_t rem,
   return 0;
 }
 
+// A stop of the fused run: marked unlikely behind the UTF-8 decoder, so
+// that each of its lengths runs without a taken branch; behind the
+// fixed-width decoders the unmarked test gives the tighter loop.
+template <typename Next>
+TESSEL_INLINE bool unlikely_stop(bool stop) {
+  if constexpr (std::is_same_v<Next, next_utf8>) return __builtin_expect(stop, 0);
+  return stop;
+}
+
 // Converts the run of simple characters at the parser's position with
 // `write(code, dst, room)` (bytes written, or 0 to leave the character to
 // the general path); the parser ends where next_char would have left it.
@@ -251,10 +260,10 @@ TESSEL_INLINE size_t fused_run(ef_parser *p, unsigned char *dst, size_t room, Wr
 #endif
       uint32_t code = 0;
       unsigned len = simple_char<Next>(be, s, rem, &code);
-      if (__builtin_expect(len == 0, 0)) break;
+      if (unlikely_stop<Next>(len == 0)) break;
       after_ascii = code < 0x80;
       size_t n = write(code, dst + filled, room - filled);
-      if (__builtin_expect(n == 0, 0)) break;
+      if (unlikely_stop<Next>(n == 0)) break;
       filled += n;
       last = rem;
       s += len;
@@ -484,14 +493,7 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   while (size - filled >= 4) {
     filled += write_ascii_run<Next, 4, 3>(parser, dst + filled, size - filled);
     auto put = [](uint32_t v, unsigned char *d, size_t room) -> size_t {
-      // A full buffer is marked unlikely behind the UTF-8 decoder, so that
-      // each of its lengths runs without a taken branch; behind the
-      // fixed-width decoders the unmarked test gives the tighter loop.
-      if constexpr (std::is_same_v<Next, next_utf8>) {
-        if (__builtin_expect(room < 4, 0)) return 0;
-      } else {
-        if (room < 4) return 0;
-      }
+      if (unlikely_stop<Next>(room < 4)) return 0;  // a full buffer
       put32(d, v);
       return 4;
     };
