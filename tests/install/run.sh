@@ -44,7 +44,8 @@ check_runpaths() { # dir
 bad=$(check_runpaths "$prefix"; check_runpaths "$build/bin"; check_runpaths "$build/lib")
 [ -z "$bad" ] || fail "unsafe run paths:
 $bad"
-[ -n "$(readelf -dW "$prefix/bin/tesselconv" | grep 'R[UN]*PATH')" ] || fail "tesselconv has no run path"
+# (tesselconv has libtessel linked in and needs none; libtessel's finds libombu.)
+[ -n "$(readelf -dW "$prefix/lib/libtessel.so" | grep 'R[UN]*PATH')" ] || fail "libtessel has no run path"
 echo "run paths: none empty or relative"
 
 # The installed program on the three table modules' encodings.

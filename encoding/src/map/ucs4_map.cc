@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <ombu/bl_debug.h>
 #include <ombu/bl_dl.h>
@@ -23,6 +25,11 @@
 #endif
 #ifndef QUILLON_TESSEL_SUBDIR
 #define QUILLON_TESSEL_SUBDIR "tessel/"
+#endif
+// The library folder relative to the program folder, for a copy of the
+// library linked into a program.
+#ifndef QUILLON_LIBDIR_FROM_BINDIR
+#define QUILLON_LIBDIR_FROM_BINDIR "../lib/"
 #endif
 // Tests build this file with a prefix so that they load their own modules.
 #ifndef TESSEL_MODULE_PREFIX
@@ -65,21 +72,54 @@ const char missing_mark = 0;
 void *const module_missing = const_cast<char *>(&missing_mark);
 std::atomic<int> modules_failed{0};
 
-// Opens <dir, dir_len><sub>lib<name>.so, the modules' file name, with the
-// path put together by hand (a small conversion then runs none of stdio's
-// formatting code) in a small buffer (a longer path than bl_dl_open takes
-// is not tried).
-bl_dl_handle_t open_module(const char *dir, size_t dir_len, const char *sub, const char *name) {
-  char path[512];
+// Opens <path, dir_len><sub>lib<name>.so, the modules' file name, put
+// together by hand in `path` (a small conversion then runs none of stdio's
+// formatting code; a longer path than fits is not tried).
+bl_dl_handle_t open_module(char *path, size_t size, size_t dir_len, const char *sub,
+                           const char *name) {
   size_t s = strlen(sub), n = strlen(name);
-  if (dir_len + s + n + sizeof("lib.so") > sizeof(path)) return nullptr;
-  char *p = path;
-  memcpy(p, dir, dir_len);
-  memcpy(p += dir_len, sub, s);
+  if (dir_len + s + n + sizeof("lib.so") > size) return nullptr;
+  char *p = path + dir_len;
+  memcpy(p, sub, s);
   memcpy(p += s, "lib", 3);
   memcpy(p += 3, name, n);
   memcpy(p + n, ".so", sizeof(".so"));
   return dlopen(path, RTLD_LAZY);
+}
+
+// The folder of the installed library, ending in '/', as the loader named
+// it (".../bin/../lib/"): libtessel's own, or, where the library is linked
+// into a program, the library folder beside the program's folder, as the
+// program's run path would name it (then *in_program is set). Its length,
+// or 0 when it cannot be found or does not fit in `size` bytes.
+size_t library_dir(char *buf, size_t size, bool *in_program) {
+  Dl_info info;
+  link_map *map = nullptr;
+  if (!dladdr1(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info,
+               reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP))
+    return 0;
+  const char *file = info.dli_fname;
+  ssize_t len;
+  const bool program = map && map->l_name && map->l_name[0] == '\0';
+  if (program) {
+    // The main program: its file as the kernel names it.
+    *in_program = true;
+    len = readlink("/proc/self/exe", buf, size);
+    if (len <= 0 || static_cast<size_t>(len) >= size) return 0;
+    file = buf;
+  } else {
+    if (!file) return 0;
+    len = static_cast<ssize_t>(strlen(file));
+  }
+  const char *slash = static_cast<const char *>(memrchr(file, '/', static_cast<size_t>(len)));
+  if (!slash || file[0] != '/') return 0;
+  size_t dir = static_cast<size_t>(slash - file) + 1;
+  const char *up = program ? QUILLON_LIBDIR_FROM_BINDIR : "";
+  size_t up_len = strlen(up);
+  if (dir + up_len >= size) return 0;
+  if (!program) memcpy(buf, file, dir);
+  memcpy(buf + dir, up, up_len + 1);
+  return dir + up_len;
 }
 
 // Where a module was looked for, as messages name it: the table folder
@@ -88,28 +128,19 @@ bl_dl_handle_t open_module(const char *dir, size_t dir_len, const char *sub, con
 // library links none of the C++ runtime; null when memory runs out.
 char *tried_dirs_text() {
   const char *const rest = QUILLON_TESSEL_DIR " and the default library path";
-  char *real = nullptr;
-  Dl_info info;
-  if (dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
-      info.dli_fname[0] == '/') {
-    size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
-    if ((real = strndup(info.dli_fname, dir_len))) {
-      // Resolved, or as the loader named it when that fails.
-      if (char *resolved = realpath(real, nullptr)) {
-        free(real);
-        real = resolved;
-      }
-    }
-  }
-  // real + "/" + subdir (no second '/' after the root), when it differs
-  // from the configured folder.
+  char dir[PATH_MAX];
   char *beside = nullptr;
-  if (real) {
-    size_t len = strlen(real);
-    bool slash = len > 0 && real[len - 1] != '/';
+  bool in_program;
+  if (library_dir(dir, sizeof(dir), &in_program)) {
+    // Resolved, or as the loader named it when that fails; then + subdir
+    // (no second '/' after the root).
+    char *real = realpath(dir, nullptr);
+    const char *base = real ? real : dir;
+    size_t len = strlen(base);
+    bool slash = len > 0 && base[len - 1] != '/';
     size_t size = len + slash + strlen(QUILLON_TESSEL_SUBDIR) + 1;
     if ((beside = static_cast<char *>(malloc(size)))) {
-      memcpy(beside, real, len);
+      memcpy(beside, base, len);
       if (slash) beside[len++] = '/';
       strcpy(beside + len, QUILLON_TESSEL_SUBDIR);
       if (strcmp(beside, QUILLON_TESSEL_DIR) == 0) {
@@ -131,22 +162,23 @@ char *tried_dirs_text() {
 }
 
 // Opens a module once per process: the table folder beside the installed
-// library (named as the loader named the library, ".../bin/../lib/tessel/";
-// resolving it, tried_dirs_text, is only for messages), the
-// configured table directory, then the default search path. A module that
-// cannot be opened stays unavailable, and says so once. The handle stays
-// open for the process.
+// library (library_dir; resolving it, tried_dirs_text, is only for
+// messages), the configured table directory, then the default search path.
+// A module that cannot be opened stays unavailable, and says so once. The
+// handle stays open for the process.
 bl_dl_handle_t module_open(module_slot &m) {
   bl_dl_handle_t handle = nullptr;
-  Dl_info info;
-  bool beside = dladdr(reinterpret_cast<const void *>(&ef_map_to_ucs4), &info) && info.dli_fname &&
-                info.dli_fname[0] == '/';
-  if (beside) {
-    size_t dir_len = static_cast<size_t>(strrchr(info.dli_fname, '/') - info.dli_fname) + 1;
-    handle = open_module(info.dli_fname, dir_len, QUILLON_TESSEL_SUBDIR, m.name);
-  }
+  char path[512];  // a PATH_MAX buffer would fault a stack page in
+  bool in_program = false;
+  size_t dir_len = library_dir(path, sizeof(path), &in_program);
+  if (dir_len) handle = open_module(path, sizeof(path), dir_len, QUILLON_TESSEL_SUBDIR, m.name);
   if (!handle) handle = bl_dl_open(QUILLON_TESSEL_DIR, m.name);
   if (!handle) handle = bl_dl_open("", m.name);
+  // A copy in a program has no run path of its own: the library folder
+  // itself (where a build tree keeps the modules), which the shared
+  // library's run path puts in its default path.
+  if (!handle && in_program && dir_len)
+    handle = open_module(path, sizeof(path), dir_len, "", m.name);
   void *expected = nullptr;
   if (!m.state.compare_exchange_strong(expected, handle ? handle : module_missing,
                                        std::memory_order_acq_rel, std::memory_order_acquire)) {
