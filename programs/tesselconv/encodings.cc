@@ -243,7 +243,9 @@ auto lazy() {
 // name, aliases, parser, converter, note
 const encoding table[] = {
     {"UTF-8", "UTF8 ISO-10646/UTF8 ISO-10646/UTF-8 ISO-IR-193 OSF05010001",
-     lazy<ef_utf8_parser_new>, lazy<ef_utf8_conv_new>, "Unicode, forms of up to six bytes"},
+     lazy<ef_utf8_parser_new>, lazy<ef_utf8_conv_new>,
+     "Unicode, one to four bytes a character; overlong forms, surrogates and values above U+10FFFF "
+     "are malformed"},
     {"UTF-16", "UTF16", lazy<ef_utf16_parser_new>, utf16_marked_conv_new,
      "reads big-endian unless a byte-order mark says otherwise; writes a mark, then little-endian"},
     {"UTF-16BE", "UTF16BE", lazy<ef_utf16_parser_new>, lazy<ef_utf16_conv_new>,
