@@ -147,16 +147,23 @@ enum class encoded {
   not_held,  // the encoding cannot hold it as it now is: pass_illegal
 };
 
-// The conversion of a converter whose output for a character does not
-// depend on what came before: each character read with next goes to
+// What runs before each character is read: nothing, or the copying of a
+// run the converter knows the bytes of (bulk/utf8_to_stateful.h).
+struct no_run {
+  TESSEL_INLINE void operator()(out_buffer &, ef_parser *) const {}
+};
+
+// The loop every converter runs: each character read with next goes to
 // step(ch, out), which may change ch (the character pass_illegal is then
-// given) and writes its bytes.
-template <typename Next, typename Step>
-TESSEL_INLINE size_t convert_chars(ef_conv *conv, unsigned char *dst, size_t dst_size,
-                                   ef_parser *parser, Next next, Step step) {
-  out_buffer out{dst, dst_size};
+// given) and writes its bytes, and may change the converter's state; run
+// goes before each read. Writes after what out holds already.
+template <typename Next, typename Step, typename Run = no_run>
+TESSEL_INLINE size_t convert_chars(ef_conv *conv, out_buffer &out, ef_parser *parser, Next next,
+                                   Step step, Run run = {}) {
   ef_char ch;
-  while (next(parser, &ch)) {
+  for (;;) {
+    run(out, parser);
+    if (!next(parser, &ch)) break;
     switch (step(ch, out)) {
       case encoded::done:
         break;
@@ -168,6 +175,14 @@ TESSEL_INLINE size_t convert_chars(ef_conv *conv, unsigned char *dst, size_t dst
     }
   }
   return out.filled;
+}
+
+// The same into the whole of dst.
+template <typename Next, typename Step>
+TESSEL_INLINE size_t convert_chars(ef_conv *conv, unsigned char *dst, size_t dst_size,
+                                   ef_parser *parser, Next next, Step step) {
+  out_buffer out{dst, dst_size};
+  return convert_chars(conv, out, parser, next, step);
 }
 
 // convert_chars over ef_parser_next_char with a step that needs nothing

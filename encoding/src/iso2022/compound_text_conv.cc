@@ -8,6 +8,7 @@
 #include <tessel/ef_xct_conv.h>
 
 #include "core/conv_finish_internal.h"
+#include "core/stateful_conv.h"
 #include "iso2022/iso2022_conv_internal.h"
 
 namespace tessel {
@@ -104,66 +105,77 @@ void choose_set(ef_char *ch, chinese_codeset codeset) {
   }
 }
 
-template <bool Big5Duplicated, typename Next>
-size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
-                        Next next) {
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  out_buffer out{dst, dst_size};
-  chinese_codeset codeset = locale_chinese_codeset();
-  ef_char ch;
-  while (next(parser, &ch)) {
+constexpr iso2022_conv_initial kInitial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
+
+// The extended segment header of a set written in one, or none.
+segment_header segment_of(int cs, bool big5_duplicated, unsigned *n) {
+  *n = 1;
+  switch (cs) {
+    case BIG5:
+    case HKSCS:
+      *n = 2;
+      return big5_duplicated ? kBig5Duplicated : kBig5;
+    case GBK:
+      *n = 2;
+      return kGbk;
+    case KOI8_R:
+      return kKoi8r;
+    case KOI8_U:
+      return kKoi8u;
+    case VISCII:
+      return kViscii;
+    default:
+      return EF_CS_IS_ISCII(cs) ? kIscii : segment_header{nullptr, 0};
+  }
+}
+
+template <bool Big5Duplicated>
+struct xct_codec : stateful_defaults {
+  using record = ef_iso2022_conv;
+  ef_iso2022_conv *c;
+  chinese_codeset codeset;
+
+  explicit xct_codec(ef_conv *conv)
+      : c(reinterpret_cast<ef_iso2022_conv *>(conv)), codeset(locale_chinese_codeset()) {}
+
+  bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);
     single_shifts_as_ucs4(&ch);
     choose_set(&ch, codeset);
-    int cs = ch.cs;
-    int low = cs & 0xFF;
+    return true;
+  }
 
-    if (is_iso2022_cs(cs) && low != 0x4F) {
-      bool is96 = low >= 0x50 && low <= 0x7F;
-      unsigned n = low >= 0x80 ? 2 : 1;
-      int32_t *slot = is96 ? &c->g1 : &c->g0;
+  // 94-type sets go to G0, 96-sets to G1; the escape (esc_len bytes) when
+  // the slot holds another set.
+  static bool is96(int cs) { return (cs & 0xFF) >= 0x50 && (cs & 0xFF) <= 0x7F; }
+  size_t escape(int cs, unsigned char *esc) const {
+    return (is96(cs) ? c->g1 : c->g0) == cs ? 0 : designation_escape(cs, is96(cs) ? 1 : 0, esc);
+  }
+  void designate(out_buffer &out, int cs, const unsigned char *esc, size_t esc_len) {
+    out.put(esc, esc_len);
+    (is96(cs) ? c->g1 : c->g0) = cs;
+  }
+
+  template <typename Next>
+  encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
+    int cs = ch.cs;
+    unsigned n;
+    if (is_iso2022_cs(cs) && (cs & 0xFF) != 0x4F) {
+      n = (cs & 0xFF) >= 0x80 ? 2 : 1;
       unsigned char esc[4];
-      size_t esc_len = *slot == cs ? 0 : designation_escape(cs, is96 ? 1 : 0, esc);
-      if (!out.fits(esc_len + n)) return stop(out, parser);
-      out.put(esc, esc_len);
-      if (is96)
+      size_t esc_len = escape(cs, esc);
+      if (!out.fits(esc_len + n)) return encoded::no_room;
+      designate(out, cs, esc, esc_len);
+      if (is96(cs))
         out.put_gr(ch, n);
       else
         out.put7(ch, n);
-      *slot = cs;
-      continue;
+      return encoded::done;
     }
 
-    segment_header header{nullptr, 0};
-    unsigned n = 1;
-    switch (cs) {
-      case BIG5:
-      case HKSCS:
-        header = Big5Duplicated ? kBig5Duplicated : kBig5;
-        n = 2;
-        break;
-      case GBK:
-        header = kGbk;
-        n = 2;
-        break;
-      case KOI8_R:
-        header = kKoi8r;
-        break;
-      case KOI8_U:
-        header = kKoi8u;
-        break;
-      case VISCII:
-        header = kViscii;
-        break;
-      default:
-        if (EF_CS_IS_ISCII(cs)) header = kIscii;
-        break;
-    }
-    if (!header.bytes) {
-      if (!pass_illegal(conv, out, ch, parser)) return out.filled;
-      continue;
-    }
-    if (!out.fits(header.len + n)) return stop(out, parser);
+    segment_header header = segment_of(cs, Big5Duplicated, &n);
+    if (!header.bytes) return encoded::not_held;
+    if (!out.fits(header.len + n)) return encoded::no_room;
     out.put(reinterpret_cast<const unsigned char *>(header.bytes), header.len);
     out.put7(ch, n);
     if (Big5Duplicated && n == 2 && cs != GBK) {
@@ -172,38 +184,32 @@ size_t xct_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_p
       c->g0 = BIG5;
       c->g1 = BIG5;
     }
+    return encoded::done;
   }
-  return out.filled;
-}
 
-template <bool Big5Duplicated>
-size_t xct_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) {
-    return xct_convert_with<Big5Duplicated>(conv, dst, dst_size, parser, next);
-  });
-}
-
-constexpr iso2022_conv_initial kInitial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1};
+  // ASCII in GL and the Latin-1 right half in GR, as a reader starts.
+  void close(out_buffer &out) {
+    unsigned char esc[4];
+    designate(out, US_ASCII, esc, escape(US_ASCII, esc));
+    designate(out, ISO8859_1_R, esc, escape(ISO8859_1_R, esc));
+  }
+};
 
 }  // namespace
 
 bool xct_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
-  if (conv->convert != xct_convert<false> && conv->convert != xct_convert<true>) return false;
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  *len = 0;
-  // ASCII in GL and the Latin-1 right half in GR, as a reader starts.
-  if (c->g0 != US_ASCII) *len += designation_escape(US_ASCII, 0, seq + *len);
-  if (c->g1 != ISO8859_1_R) *len += designation_escape(ISO8859_1_R, 1, seq + *len);
-  return true;
+  return stateful_closing<xct_codec<false>>(conv, seq, len) ||
+         stateful_closing<xct_codec<true>>(conv, seq, len);
 }
 
-namespace {}  // namespace
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_xct_conv_new(void) {
-  return tessel::iso2022_conv_new_as<tessel::kInitial, tessel::xct_convert<false>>();
+  return tessel::stateful_conv_new<tessel::xct_codec<false>,
+                                   tessel::iso2022_conv_init_as<tessel::kInitial>>();
 }
 
 EF_EXPORT ef_conv *ef_xct_big5_buggy_conv_new(void) {
-  return tessel::iso2022_conv_new_as<tessel::kInitial, tessel::xct_convert<true>>();
+  return tessel::stateful_conv_new<tessel::xct_codec<true>,
+                                   tessel::iso2022_conv_init_as<tessel::kInitial>>();
 }

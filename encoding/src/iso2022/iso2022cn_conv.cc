@@ -2,31 +2,25 @@
 // in G2 (ESC N); after a line feed the designations are written again.
 #include <tessel/ef_iso2022cn_conv.h>
 
-#include <type_traits>
-
 #include "core/conv_finish_internal.h"
+#include "core/stateful_conv.h"
 #include "iso2022/iso2022_conv_internal.h"
-#include "bulk/utf8_to_stateful.h"
 
 namespace tessel {
 namespace {
 
-template <typename Next>
-size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
-                       Next next) {
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  using memo = run_memo<struct cn_runs>;
-  constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
-  for (;;) {
-    if constexpr (from_utf8) {
-      // A line feed clears the designations: it takes the general step.
-      bool so = c->gl == &c->g1;
-      stateful_run<memo>({so ? c->g1 : run_none, !so, 0x0A, 0x80}, out, parser);
-    }
-    if (!next(parser, &ch)) break;
-    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
+constexpr unsigned char kGB[] = {0x1B, '$', ')', 'A'};
+constexpr unsigned char kCNS1[] = {0x1B, '$', ')', 'G'};
+constexpr unsigned char kCNS2[] = {0x1B, '$', '*', 'H'};
+
+struct cn_codec : stateful_defaults {
+  using record = ef_iso2022_conv;
+  static constexpr bool runs = true;
+  ef_iso2022_conv *c;
+
+  explicit cn_codec(ef_conv *conv) : c(reinterpret_cast<ef_iso2022_conv *>(conv)) {}
+
+  TESSEL_INLINE bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     if (ch.cs == ISO10646_UCS4) {
@@ -44,71 +38,45 @@ size_t cn_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
       }
     }
     remap_to_iso2022(&ch);
-    if (memo_code && memo::get(memo_code) == 0) {
-      bool g1_set = ch.cs == GB2312_80 || ch.cs == CNS11643_1992_1;
-      memo::put(memo_code, g1_set ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]);
-    }
-
-    bool g1_in = c->gl == &c->g1;
-    if (ch.cs == US_ASCII) {
-      if (!out.fits(g1_in ? 2 : 1)) return stop(out, parser);
-      if (g1_in) out.put(0x0F);
-      out.put(ch.ch[0]);
-      c->gl = &c->g0;
-      if (ch.ch[0] == 0x0A) c->g1 = c->g2 = CS_UNKNOWN;
-    } else if (ch.cs == GB2312_80 || ch.cs == CNS11643_1992_1) {
-      if (g1_in && c->g1 == ch.cs) {
-        if (!out.fits(2)) return stop(out, parser);
-      } else {
-        bool designate = c->g1 != ch.cs;
-        if (!out.fits((designate ? 4 : 0) + 3)) return stop(out, parser);
-        if (designate) {
-          static const unsigned char kGB[] = {0x1B, '$', ')', 'A'};
-          static const unsigned char kCNS1[] = {0x1B, '$', ')', 'G'};
-          out.put(ch.cs == GB2312_80 ? kGB : kCNS1, 4);
-          c->g1 = ch.cs;
-        }
-        out.put(0x0E);
-        c->gl = &c->g1;
-      }
-      out.put7(ch, 2);
-    } else if (ch.cs == CNS11643_1992_2) {
-      bool designate = c->g2 != ch.cs;
-      if (!out.fits((designate ? 4 : 0) + 4)) return stop(out, parser);
-      if (designate) {
-        static const unsigned char kCNS2[] = {0x1B, '$', '*', 'H'};
-        out.put(kCNS2, 4);
-        c->g2 = ch.cs;
-      }
-      out.put(0x1B);
-      out.put('N');
-      out.put7(ch, 2);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+    return true;
   }
-  return out.filled;
-}
 
-size_t cn_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser,
-                     [&](auto next) { return cn_convert_with(conv, dst, dst_size, parser, next); });
-}
+  template <typename Next>
+  TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
+    if (ch.cs == US_ASCII) {
+      encoded e = put_shifted_in(c, ch, out);
+      if (e == encoded::done && ch.ch[0] == 0x0A) c->g1 = c->g2 = CS_UNKNOWN;
+      return e;
+    }
+    if (ch.cs == GB2312_80) return put_shifted_out(c, ch, out, kGB);
+    if (ch.cs == CNS11643_1992_1) return put_shifted_out(c, ch, out, kCNS1);
+    if (ch.cs == CNS11643_1992_2) return put_single_shift2(c, ch, out, kCNS2, 4, 2);
+    return encoded::not_held;
+  }
+
+  void close(out_buffer &out) { shift_in(c, out); }
+
+  // A line feed clears the designations: it takes the general step.
+  run_state run() const {
+    bool so = g1_invoked(c);
+    return {so ? c->g1 : run_none, !so, 0x0A, 0x80};
+  }
+  static run_entry entry(const ef_char &ch) {
+    bool g1_set = ch.cs == GB2312_80 || ch.cs == CNS11643_1992_1;
+    return {g1_set ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]};
+  }
+};
 
 }  // namespace
 
 bool iso2022cn_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
-  if (conv->convert != cn_convert) return false;
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  *len = 0;
-  if (c->gl == &c->g1) seq[(*len)++] = 0x0F;  // SI
-  return true;
+  return stateful_closing<cn_codec>(conv, seq, len);
 }
 
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022cn_conv_new(void) {
-  return tessel::iso2022_conv_new_as<tessel::iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
-                                                                  CS_UNKNOWN, 0, -1},
-                                     tessel::cn_convert>();
+  using namespace tessel;
+  return stateful_conv_new<cn_codec, iso2022_conv_init_as<iso2022_conv_initial{
+                                         US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1}>>();
 }

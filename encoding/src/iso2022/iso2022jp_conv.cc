@@ -1,13 +1,11 @@
 // ISO-2022-JP converters: the 8-bit form (kana in GR), the 7-bit form,
 // ISO-2022-JP-2 (with Chinese, Korean and the G2 Latin sets) and
 // ISO-2022-JP-3 (JIS X 0213). G0 is tracked in g0, G2 in g2.
-#include <type_traits>
-
 #include <tessel/ef_iso2022jp_conv.h>
 
 #include "core/conv_finish_internal.h"
+#include "core/stateful_conv.h"
 #include "iso2022/iso2022_conv_internal.h"
-#include "bulk/utf8_to_stateful.h"
 #include "map/jisx0213_pair_codes.h"
 
 namespace tessel {
@@ -57,23 +55,17 @@ size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
   return n;
 }
 
-// The memo of one form's runs (see utf8_to_stateful.h).
+// The ISO-2022-JP forms: Form 1 (with EightBit, JIS X 0201 katakana in
+// GR), 2 or 3.
 template <int Form, bool EightBit>
-struct jp_runs {};
+struct jp_codec : stateful_defaults {
+  using record = ef_iso2022_conv;
+  static constexpr bool runs = true;
+  ef_iso2022_conv *c;
 
-template <int Form, bool EightBit, typename Next>
-size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
-                       Next next) {
-  auto *c = reinterpret_cast<ef_iso2022_conv *>(conv);
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  using memo = run_memo<jp_runs<Form, EightBit>>;
-  constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
-  for (;;) {
-    if constexpr (from_utf8)
-      stateful_run<memo>({c->g0, c->g0 == US_ASCII, 0x80, 0x80}, out, parser);
-    if (!next(parser, &ch)) break;
-    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
+  explicit jp_codec(ef_conv *conv) : c(reinterpret_cast<ef_iso2022_conv *>(conv)) {}
+
+  TESSEL_INLINE bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);
     if (EightBit) {
       single_shifts_as_ucs4(&ch);
@@ -102,114 +94,99 @@ size_t jp_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_pa
     } else if (ch.cs == JISX0213_2000_2) {
       map_via(&ch, JISX0212_1990);
     }
-
-    if (memo_code && memo::get(memo_code) == 0) {
-      // Written as its bytes while its set is in G0: a set with a
-      // designation (JIS X 0201 katakana of the 8-bit form goes to GR).
-      unsigned char esc[8];
-      unsigned n = ef_charset_char_len(ch.cs);
-      if (n > 2) n = 2;
-      // A base letter of a JIS X 0213 pair takes the general step, which
-      // looks at the character after it.
-      bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) &&
-                   jp_designation(ch.cs, Form, esc) != 0 &&
-                   !(Form == 3 && ch.cs == JISX0213_2000_1 &&
-                     jisx0213_pair_base((unsigned(ch.ch[0]) << 8) | ch.ch[1]));
-      memo::put(memo_code, plain ? ch.cs : run_none, n, ch.ch[0], ch.ch[1]);
-    }
-
-    if (EightBit && ch.cs == JISX0201_KATA) {
-      if (!out.fits(1)) return stop(out, parser);
-      out.put(ch.ch[0] | 0x80);
-      continue;
-    }
-
-    unsigned n = ef_charset_char_len(ch.cs);
-    if (n > 2) n = 2;
-    if (ch.cs == c->g0) {
-      if (!out.fits(n)) return stop(out, parser);
-      if (Form == 3 && ch.cs == JISX0213_2000_1) jisx0213_take_mark(&ch, parser, next);
-      out.put7(ch, n);
-      continue;
-    }
-
-    unsigned char esc[8];
-    size_t esc_len = jp_designation(ch.cs, Form, esc);
-    if (esc_len) {
-      if (!out.fits(esc_len + n)) return stop(out, parser);
-      if (Form == 3 && ch.cs == JISX0213_2000_1) jisx0213_take_mark(&ch, parser, next);
-      out.put(esc, esc_len);
-      out.put7(ch, n);
-      c->g0 = ch.cs;
-      continue;
-    }
-
-    if (Form >= 2 && (ch.cs == ISO8859_1_R || ch.cs == ISO8859_7_R)) {
-      bool designate = c->g2 != ch.cs;
-      if (!out.fits((designate ? 3 : 0) + 3)) return stop(out, parser);
-      if (designate) {
-        out.put(0x1B);
-        out.put('.');
-        out.put(ch.cs == ISO8859_1_R ? 'A' : 'F');
-        c->g2 = ch.cs;
-      }
-      out.put(0x1B);
-      out.put('N');
-      out.put(ch.ch[0] & 0x7F);
-      continue;
-    }
-
-    if (!pass_illegal(conv, out, ch, parser)) return out.filled;
+    return true;
   }
-  return out.filled;
-}
 
-template <int Form, bool EightBit>
-size_t jp_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser, [&](auto next) {
-    return jp_convert_with<Form, EightBit>(conv, dst, dst_size, parser, next);
-  });
-}
+  static unsigned width(const ef_char &ch) {
+    unsigned n = ef_charset_char_len(ch.cs);
+    return n > 2 ? 2 : n;
+  }
+
+  // Designates cs into G0 (esc_len bytes of its escape in esc).
+  void designate(out_buffer &out, int32_t cs, const unsigned char *esc, size_t esc_len) {
+    out.put(esc, esc_len);
+    c->g0 = cs;
+  }
+
+  template <typename Next>
+  TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *parser, Next next) {
+    if (EightBit && ch.cs == JISX0201_KATA) return put_byte(out, ch.ch[0] | 0x80);
+    unsigned n = width(ch);
+    unsigned char esc[8];
+    size_t esc_len = 0;
+    if (ch.cs != c->g0) {
+      esc_len = jp_designation(ch.cs, Form, esc);
+      if (!esc_len) {
+        if (Form >= 2 && (ch.cs == ISO8859_1_R || ch.cs == ISO8859_7_R)) {
+          const unsigned char g2[] = {0x1B, '.',
+                                      static_cast<unsigned char>(ch.cs == ISO8859_1_R ? 'A' : 'F')};
+          return put_single_shift2(c, ch, out, g2, 3, 1);
+        }
+        return encoded::not_held;
+      }
+    }
+    if (!out.fits(esc_len + n)) return encoded::no_room;
+    if (esc_len) designate(out, ch.cs, esc, esc_len);
+    if (Form == 3 && ch.cs == JISX0213_2000_1) jisx0213_take_mark(&ch, parser, next);
+    out.put7(ch, n);
+    return encoded::done;
+  }
+
+  // G0 back to ASCII; a G2 designation needs no undoing (ESC N calls it
+  // for one character only).
+  void close(out_buffer &out) {
+    unsigned char esc[8];
+    if (c->g0 != US_ASCII) designate(out, US_ASCII, esc, jp_designation(US_ASCII, Form, esc));
+  }
+
+  run_state run() const { return {c->g0, c->g0 == US_ASCII, 0x80, 0x80}; }
+
+  // Written as its bytes while its set is in G0: a set with a designation
+  // (JIS X 0201 katakana of the 8-bit form goes to GR). A base letter of a
+  // JIS X 0213 pair takes the general step, which looks at the character
+  // after it.
+  static run_entry entry(const ef_char &ch) {
+    unsigned char esc[8];
+    unsigned n = width(ch);
+    bool plain = ch.size >= n && !(EightBit && ch.cs == JISX0201_KATA) &&
+                 jp_designation(ch.cs, Form, esc) != 0 &&
+                 !(Form == 3 && ch.cs == JISX0213_2000_1 &&
+                   jisx0213_pair_base((unsigned(ch.ch[0]) << 8) | ch.ch[1]));
+    return {plain ? ch.cs : run_none, n, ch.ch[0], ch.ch[1]};
+  }
+};
 
 }  // namespace
 
 bool iso2022jp_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
-  if (conv->convert != jp_convert<1, true> && conv->convert != jp_convert<1, false> &&
-      conv->convert != jp_convert<2, false> && conv->convert != jp_convert<3, false>) {
-    return false;
-  }
-  // G0 back to ASCII; a G2 designation needs no undoing (ESC N calls it
-  // for one character only).
-  *len = reinterpret_cast<ef_iso2022_conv *>(conv)->g0 == US_ASCII
-             ? 0
-             : jp_designation(US_ASCII, 1, seq);
-  return true;
+  return stateful_closing<jp_codec<1, true>>(conv, seq, len) ||
+         stateful_closing<jp_codec<1, false>>(conv, seq, len) ||
+         stateful_closing<jp_codec<2, false>>(conv, seq, len) ||
+         stateful_closing<jp_codec<3, false>>(conv, seq, len);
 }
 
 }  // namespace tessel
 
-using tessel::iso2022_conv_initial;
+namespace tessel {
+namespace {
+
+template <int Form, bool EightBit, int32_t G1 = CS_UNKNOWN, int GR = -1>
+ef_conv *jp_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
+  return stateful_conv_new<
+      jp_codec<Form, EightBit>,
+      iso2022_conv_init_as<iso2022_conv_initial{US_ASCII, G1, CS_UNKNOWN, CS_UNKNOWN, 0, GR}>>(
+      site);
+}
+
+}  // namespace
+}  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022jp_8_conv_new(void) {
-  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, JISX0201_KATA, CS_UNKNOWN,
-                                                          CS_UNKNOWN, 0, 1},
-                                     tessel::jp_convert<1, true>>();
+  return tessel::jp_conv_new<1, true, JISX0201_KATA, 1>();
 }
 
-EF_EXPORT ef_conv *ef_iso2022jp_7_conv_new(void) {
-  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
-                                                          CS_UNKNOWN, 0, -1},
-                                     tessel::jp_convert<1, false>>();
-}
+EF_EXPORT ef_conv *ef_iso2022jp_7_conv_new(void) { return tessel::jp_conv_new<1, false>(); }
 
-EF_EXPORT ef_conv *ef_iso2022jp2_conv_new(void) {
-  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
-                                                          CS_UNKNOWN, 0, -1},
-                                     tessel::jp_convert<2, false>>();
-}
+EF_EXPORT ef_conv *ef_iso2022jp2_conv_new(void) { return tessel::jp_conv_new<2, false>(); }
 
-EF_EXPORT ef_conv *ef_iso2022jp3_conv_new(void) {
-  return tessel::iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN,
-                                                          CS_UNKNOWN, 0, -1},
-                                     tessel::jp_convert<3, false>>();
-}
+EF_EXPORT ef_conv *ef_iso2022jp3_conv_new(void) { return tessel::jp_conv_new<3, false>(); }

@@ -2,11 +2,9 @@
 // SO/SI between KS C 5601 and ASCII.
 #include <tessel/ef_iso2022kr_conv.h>
 
-#include <type_traits>
-
 #include "core/conv_finish_internal.h"
+#include "core/stateful_conv.h"
 #include "iso2022/iso2022_conv_internal.h"
-#include "bulk/utf8_to_stateful.h"
 
 namespace tessel {
 namespace {
@@ -16,6 +14,7 @@ struct iso2022kr_conv {
   int kr_designated;  // ESC $ ) C has been written
 };
 
+constexpr unsigned char kDesignation[] = {0x1B, '$', ')', 'C'};
 constexpr iso2022_conv_initial kInitial{US_ASCII, CS_UNKNOWN, CS_UNKNOWN, CS_UNKNOWN, 0, -1};
 
 void kr_init(ef_conv *conv) {
@@ -24,71 +23,56 @@ void kr_init(ef_conv *conv) {
   c->kr_designated = 0;
 }
 
-template <typename Next>
-size_t kr_convert_with(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser,
-                       Next next) {
-  auto *k = reinterpret_cast<iso2022kr_conv *>(conv);
-  ef_iso2022_conv *c = &k->iso2022;
-  out_buffer out{dst, dst_size};
-  if (!k->kr_designated) {
-    if (!out.fits(4)) return 0;
-    static const unsigned char kDesignation[] = {0x1B, '$', ')', 'C'};
-    out.put(kDesignation, 4);
+struct kr_codec : stateful_defaults {
+  using record = iso2022kr_conv;
+  static constexpr bool runs = true;
+  iso2022kr_conv *k;
+  ef_iso2022_conv *c;
+
+  explicit kr_codec(ef_conv *conv) : k(reinterpret_cast<iso2022kr_conv *>(conv)), c(&k->iso2022) {}
+
+  TESSEL_INLINE encoded start(out_buffer &out) {
+    if (k->kr_designated) return encoded::done;
+    if (put_bytes(out, kDesignation, 4) != encoded::done) return encoded::no_room;
     k->kr_designated = 1;
     c->g1 = KSC5601_1987;
+    return encoded::done;
   }
-  ef_char ch;
-  using memo = run_memo<struct kr_runs>;
-  constexpr bool from_utf8 = std::is_same_v<Next, next_from_utf8>;
-  for (;;) {
-    if constexpr (from_utf8) {
-      bool so = c->gl == &c->g1;
-      stateful_run<memo>({so ? int32_t{KSC5601_1987} : run_none, !so, 0x80, 0x80}, out, parser);
-    }
-    if (!next(parser, &ch)) break;
-    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
+
+  TESSEL_INLINE bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::korean);
     remap_to_iso2022(&ch);
-    if (memo_code && memo::get(memo_code) == 0)
-      memo::put(memo_code, ch.cs == KSC5601_1987 ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]);
-    bool shifted = c->gl == &c->g1;
-    if (ch.cs == KSC5601_1987) {
-      if (!out.fits(shifted ? 2 : 3)) return stop(out, parser);
-      if (!shifted) out.put(0x0E);
-      out.put7(ch, 2);
-      c->gl = &c->g1;
-    } else if (ch.cs == US_ASCII) {
-      if (!out.fits(shifted ? 2 : 1)) return stop(out, parser);
-      if (shifted) out.put(0x0F);
-      out.put(ch.ch[0]);
-      c->gl = &c->g0;
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
-    }
+    return true;
   }
-  return out.filled;
-}
 
-size_t kr_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  return with_reader(parser,
-                     [&](auto next) { return kr_convert_with(conv, dst, dst_size, parser, next); });
-}
+  template <typename Next>
+  TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
+    if (ch.cs == KSC5601_1987) return put_shifted_out(c, ch, out, kDesignation);
+    if (ch.cs == US_ASCII) return put_shifted_in(c, ch, out);
+    return encoded::not_held;
+  }
+
+  void close(out_buffer &out) { shift_in(c, out); }
+
+  run_state run() const {
+    bool so = g1_invoked(c);
+    return {so ? int32_t{KSC5601_1987} : run_none, !so, 0x80, 0x80};
+  }
+  static run_entry entry(const ef_char &ch) {
+    return {ch.cs == KSC5601_1987 ? ch.cs : run_none, 2, ch.ch[0], ch.ch[1]};
+  }
+};
 
 }  // namespace
 
 bool iso2022kr_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
-  if (conv->convert != kr_convert) return false;
-  ef_iso2022_conv *c = &reinterpret_cast<iso2022kr_conv *>(conv)->iso2022;
-  *len = 0;
-  if (c->gl == &c->g1) seq[(*len)++] = 0x0F;  // SI
-  return true;
+  return stateful_closing<kr_codec>(conv, seq, len);
 }
 
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_iso2022kr_conv_new(void) {
-  return tessel::iso2022_conv_new_as<tessel::kInitial, tessel::kr_convert, tessel::iso2022kr_conv,
-                                     tessel::kr_init>();
+  return tessel::stateful_conv_new<tessel::kr_codec, tessel::kr_init>();
 }

@@ -4,8 +4,8 @@
 #include <tessel/ef_hz_parser.h>
 
 #include "core/conv_finish_internal.h"
+#include "core/stateful_conv.h"
 #include "mbcs/mbcs_internal.h"
-#include "bulk/utf8_to_stateful.h"
 
 namespace tessel {
 namespace {
@@ -63,22 +63,15 @@ int hz_next_char(ef_parser *parser, ef_char *ch) {
 
 void hz_conv_init(ef_conv *conv) { reinterpret_cast<hz_conv *>(conv)->hz_cs = US_ASCII; }
 
-size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *parser) {
-  auto *hc = reinterpret_cast<hz_conv *>(conv);
-  out_buffer out{dst, dst_size};
-  ef_char ch;
-  using memo = run_memo<struct hz_runs>;
-  const bool from_utf8 = parser_kind_of(parser) == parser_kind::utf8;
-  for (;;) {
-    if (from_utf8) {
-      // '~' is written doubled: it takes the general step.
-      bool gb = hc->hz_cs == GB2312_80;
-      stateful_run<memo>({gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80},
-                         out, parser);
-    }
-    if (!ef_parser_next_char(parser, &ch)) break;
-    if (ch.size == 0) continue;
-    const uint32_t memo_code = from_utf8 ? run_code(ch) : 0;
+struct hz_codec : stateful_defaults {
+  using record = hz_conv;
+  static constexpr bool runs = true;
+  hz_conv *hc;
+
+  explicit hz_codec(ef_conv *conv) : hc(reinterpret_cast<hz_conv *>(conv)) {}
+
+  TESSEL_INLINE bool map(ef_char &ch) {
+    if (ch.size == 0) return false;
     ascii_from_ucs4(&ch);
     c1_as_ucs4(&ch);
     map_ucs4_by_list(&ch, pref_list::simplified_chinese);
@@ -86,47 +79,54 @@ size_t hz_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser 
       ef_char narrow;
       if (map_gbk_to_gb2312_80(&narrow, &ch)) ch = narrow;
     }
-    if (memo_code && memo::get(memo_code) == 0)
-      memo::put(memo_code, ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7F,
-                ch.ch[1] & 0x7F);
+    return true;
+  }
+
+  // "~{" or "~}" into the mode of cs, when the output is in the other.
+  static unsigned switch_len(const hz_conv *h, int32_t cs) { return cs == h->hz_cs ? 0 : 2; }
+  void switch_to(out_buffer &out, int32_t cs) {
+    if (cs == hc->hz_cs) return;
+    out.put('~');
+    out.put(cs == GB2312_80 ? '{' : '}');
+    hc->hz_cs = cs;
+  }
+
+  template <typename Next>
+  TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
     if (ch.cs == US_ASCII && ch.ch[0] == '~') {
-      bool switch_back = hc->hz_cs == GB2312_80;
-      if (!out.fits(switch_back ? 4 : 2)) return stop(out, parser);
-      if (switch_back) {
-        out.put('~');
-        out.put('}');
-        hc->hz_cs = US_ASCII;
-      }
+      if (!out.fits(switch_len(hc, US_ASCII) + 2)) return encoded::no_room;
+      switch_to(out, US_ASCII);
       out.put('~');
       out.put('~');
-    } else if (ch.cs == US_ASCII || ch.cs == GB2312_80) {
+      return encoded::done;
+    }
+    if (ch.cs == US_ASCII || ch.cs == GB2312_80) {
       bool wide = ch.cs == GB2312_80;
-      bool switching = ch.cs != hc->hz_cs;
-      if (!out.fits((wide ? 2 : 1) + (switching ? 2 : 0))) return stop(out, parser);
-      if (switching) {
-        out.put('~');
-        out.put(wide ? '{' : '}');
-        hc->hz_cs = ch.cs;
-      }
+      if (!out.fits((wide ? 2 : 1) + switch_len(hc, ch.cs))) return encoded::no_room;
+      switch_to(out, ch.cs);
       out.put(ch.ch[0] & 0x7F);
       if (wide) out.put(ch.ch[1] & 0x7F);
-    } else if (!pass_illegal(conv, out, ch, parser)) {
-      return out.filled;
+      return encoded::done;
     }
+    return encoded::not_held;
   }
-  return out.filled;
-}
+
+  void close(out_buffer &out) { switch_to(out, US_ASCII); }
+
+  // '~' is written doubled: it takes the general step.
+  run_state run() const {
+    bool gb = hc->hz_cs == GB2312_80;
+    return {gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80};
+  }
+  static run_entry entry(const ef_char &ch) {
+    return {ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7Fu, ch.ch[1] & 0x7Fu};
+  }
+};
 
 }  // namespace
 
 bool hz_closing(ef_conv *conv, unsigned char *seq, size_t *len) {
-  if (conv->convert != hz_convert) return false;
-  *len = 0;
-  if (reinterpret_cast<hz_conv *>(conv)->hz_cs == GB2312_80) {
-    seq[(*len)++] = '~';
-    seq[(*len)++] = '}';
-  }
-  return true;
+  return stateful_closing<hz_codec>(conv, seq, len);
 }
 
 }  // namespace tessel
@@ -136,4 +136,4 @@ using namespace tessel;
 EF_EXPORT ef_parser *ef_hz_parser_new(void) {
   return mbcs_parser_new<hz_parser, parser_kind::hz, hz_next_char, hz_parser_init>();
 }
-EF_EXPORT ef_conv *ef_hz_conv_new(void) { return conv_new<hz_conv, hz_convert, hz_conv_init>(); }
+EF_EXPORT ef_conv *ef_hz_conv_new(void) { return stateful_conv_new<hz_codec, hz_conv_init>(); }
