@@ -258,58 +258,31 @@ TESSEL_TABLE_EXPORT int ef_map_ucs4_to_tcvn5712_3_1993(ef_char* dst, uint32_t uc
   return byte >= 0xA0 ? set_code1(dst, byte - 0x80, TCVN5712_3_1993) : 0;
 }
 
-TESSEL_TABLE_EXPORT int ef_map_viscii_to_ucs4(ef_char* dst, uint16_t code) {
-  return byte_to(dst, code, viet::viscii_to, viet::viscii_to_first, 0x20, 0x7E);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_viscii(ef_char* dst, uint32_t ucs4) {
-  return byte_code(dst, row_lookup(viet::viscii_from, ucs4), VISCII);
-}
-
-// KOI8: the ASCII half is the byte itself.
-TESSEL_TABLE_EXPORT int ef_map_koi8_r_to_ucs4(ef_char* dst, uint16_t code) {
-  return byte_to(dst, code, koi8::koi8_r_to, koi8::koi8_r_to_first, 0x00, 0x7F);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_r(ef_char* dst, uint32_t ucs4) {
-  return byte_code(dst, row_lookup(koi8::koi8_r_from, ucs4), KOI8_R);
-}
-TESSEL_TABLE_EXPORT int ef_map_koi8_u_to_ucs4(ef_char* dst, uint16_t code) {
-  return byte_to(dst, code, koi8::koi8_u_to, koi8::koi8_u_to_first, 0x00, 0x7F);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_u(ef_char* dst, uint32_t ucs4) {
-  return byte_code(dst, row_lookup(koi8::koi8_u_from, ucs4), KOI8_U);
-}
-TESSEL_TABLE_EXPORT int ef_map_koi8_t_to_ucs4(ef_char* dst, uint16_t code) {
-  return byte_to(dst, code, koi8::koi8_t_to, koi8::koi8_t_to_first, 0x00, 0x7F);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_koi8_t(ef_char* dst, uint32_t ucs4) {
-  return byte_code(dst, row_lookup(koi8::koi8_t_from, ucs4), KOI8_T);
-}
-
-TESSEL_TABLE_EXPORT int ef_map_georgian_ps_to_ucs4(ef_char* dst, uint16_t code) {
-  return byte_to(dst, code, georgian_ps::georgian_ps_to, georgian_ps::georgian_ps_to_first, 0x20,
-                 0x7E);
-}
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_georgian_ps(ef_char* dst, uint32_t ucs4) {
-  return byte_code(dst, row_lookup(georgian_ps::georgian_ps_from, ucs4), GEORGIAN_PS);
-}
-
-#define CP125X(n)                                                                              \
-  TESSEL_TABLE_EXPORT int ef_map_cp125##n##_to_ucs4(ef_char* dst, uint16_t code) {             \
-    return byte_to(dst, code, cp125x::cp125##n##_to, cp125x::cp125##n##_to_first, 0x20, 0x7E); \
-  }                                                                                            \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_cp125##n(ef_char* dst, uint32_t ucs4) {               \
-    return byte_code(dst, row_lookup(cp125x::cp125##n##_from, ucs4), CP125##n);                \
+// 8-bit sets held as a direct array (ns::table_to, from ns::table_to_first)
+// and a row table (ns::table_from); the bytes lo..hi are their code points.
+#define BYTE_TABLE(name, ns, table, lo, hi, cs)                                  \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) { \
+    return byte_to(dst, code, ns::table##_to, ns::table##_to_first, lo, hi);     \
+  }                                                                              \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {   \
+    return byte_code(dst, row_lookup(ns::table##_from, ucs4), cs);               \
   }
-CP125X(0)
-CP125X(1)
-CP125X(2)
-CP125X(3)
-CP125X(4)
-CP125X(5)
-CP125X(6)
-CP125X(7)
-CP125X(8)
-#undef CP125X
+BYTE_TABLE(viscii, viet, viscii, 0x20, 0x7E, VISCII)
+// KOI8: the ASCII half is the byte itself.
+BYTE_TABLE(koi8_r, koi8, koi8_r, 0x00, 0x7F, KOI8_R)
+BYTE_TABLE(koi8_u, koi8, koi8_u, 0x00, 0x7F, KOI8_U)
+BYTE_TABLE(koi8_t, koi8, koi8_t, 0x00, 0x7F, KOI8_T)
+BYTE_TABLE(georgian_ps, georgian_ps, georgian_ps, 0x20, 0x7E, GEORGIAN_PS)
+BYTE_TABLE(cp1250, cp125x, cp1250, 0x20, 0x7E, CP1250)
+BYTE_TABLE(cp1251, cp125x, cp1251, 0x20, 0x7E, CP1251)
+BYTE_TABLE(cp1252, cp125x, cp1252, 0x20, 0x7E, CP1252)
+BYTE_TABLE(cp1253, cp125x, cp1253, 0x20, 0x7E, CP1253)
+BYTE_TABLE(cp1254, cp125x, cp1254, 0x20, 0x7E, CP1254)
+BYTE_TABLE(cp1255, cp125x, cp1255, 0x20, 0x7E, CP1255)
+BYTE_TABLE(cp1256, cp125x, cp1256, 0x20, 0x7E, CP1256)
+BYTE_TABLE(cp1257, cp125x, cp1257, 0x20, 0x7E, CP1257)
+BYTE_TABLE(cp1258, cp125x, cp1258, 0x20, 0x7E, CP1258)
+#undef BYTE_TABLE
 
 // ISCII: Assamese shares the Bengali column, Punjabi uses Gurmukhi and Hindi
 // Devanagari.

@@ -107,3 +107,14 @@ inline int set_code2(ef_char* dst, uint32_t code, int cs) {
 }
 
 }  // namespace tessel::tables
+
+// The two mapping functions of a two-byte set held in a pair of row tables
+// (ns::to by code, ns::from by code point): ef_map_NAME_to_ucs4 and
+// ef_map_ucs4_to_NAME.
+#define TESSEL_TABLE_ROW_MAPS(name, ns, to, from, cs)                                          \
+  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) {               \
+    return ::tessel::tables::set_ucs4(dst, ::tessel::tables::row_lookup(ns::to, code));        \
+  }                                                                                            \
+  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {                 \
+    return ::tessel::tables::set_code2(dst, ::tessel::tables::row_lookup(ns::from, ucs4), cs); \
+  }

@@ -18,16 +18,8 @@ int search_from(ef_char* dst, uint32_t ucs4, const uint16_t (&a)[N], uint32_t fi
 
 }  // namespace
 
-#define ROWS(name, ns, to, from, cs)                                             \
-  TESSEL_TABLE_EXPORT int ef_map_##name##_to_ucs4(ef_char* dst, uint16_t code) { \
-    return set_ucs4(dst, row_lookup(ns::to, code));                              \
-  }                                                                              \
-  TESSEL_TABLE_EXPORT int ef_map_ucs4_to_##name(ef_char* dst, uint32_t ucs4) {   \
-    return set_code2(dst, row_lookup(ns::from, ucs4), cs);                       \
-  }
-ROWS(jisx0208_1983, jisx0208, jisx0208_to, jisx0208_from, JISX0208_1983)
-ROWS(jisx0212_1990, jisx0212, jisx0212_to, jisx0212_from, JISX0212_1990)
-#undef ROWS
+TESSEL_TABLE_ROW_MAPS(jisx0208_1983, jisx0208, jisx0208_to, jisx0208_from, JISX0208_1983)
+TESSEL_TABLE_ROW_MAPS(jisx0212_1990, jisx0212, jisx0212_to, jisx0212_from, JISX0212_1990)
 
 namespace {
 

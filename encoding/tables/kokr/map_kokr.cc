@@ -4,13 +4,7 @@
 
 using namespace tessel::tables;
 
-TESSEL_TABLE_EXPORT int ef_map_uhc_to_ucs4(ef_char* dst, uint16_t code) {
-  return set_ucs4(dst, row_lookup(uhc::uhc_to, code));
-}
-
-TESSEL_TABLE_EXPORT int ef_map_ucs4_to_uhc(ef_char* dst, uint32_t ucs4) {
-  return set_code2(dst, row_lookup(uhc::uhc_from, ucs4), UHC);
-}
+TESSEL_TABLE_ROW_MAPS(uhc, uhc, uhc_to, uhc_from, UHC)
 
 namespace {
 
