@@ -5,9 +5,9 @@
 // closing sequence taken from the same rules.
 //
 // A codec is a class made over the converter for one call of convert (or
-// of the closing), deriving from stateful_defaults, with:
-//   record              the converter record type (starting with ef_conv)
-//   Codec(conv)         reads what the call needs (the locale, ...)
+// of the closing), deriving from stateful_codec<record, runs>, with:
+//   Codec(conv)         (stateful_codec's, or one that also reads what the
+//                       call needs: the locale, ...)
 //   start(out)          what is written once before the first character
 //                       (by default nothing)
 //   map(ch)             the character as the encoding takes it; false for
@@ -18,7 +18,7 @@
 //   close(out)          the bytes back to the initial state, changing the
 //                       state as writing them does (at most
 //                       EF_CONV_FINISH_MAX)
-// and, with runs = true, the UTF-8 runs:
+// and, with runs, the UTF-8 runs:
 //   run() const         the run_state of the current state
 //   entry(ch)           what the memo keeps of a mapped character
 #ifndef TESSEL_STATEFUL_CONV_H
@@ -41,8 +41,14 @@ struct run_entry {
   unsigned b0, b1;
 };
 
-struct stateful_defaults {
-  static constexpr bool runs = false;
+// The record (c) of the converter and what a codec has by default.
+template <typename Record, bool Runs>
+struct stateful_codec {
+  using record = Record;
+  static constexpr bool runs = Runs;
+  Record *c;
+
+  explicit stateful_codec(ef_conv *conv) : c(reinterpret_cast<Record *>(conv)) {}
   TESSEL_INLINE encoded start(out_buffer &) { return encoded::done; }
 };
 

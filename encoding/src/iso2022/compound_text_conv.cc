@@ -130,13 +130,10 @@ segment_header segment_of(int cs, bool big5_duplicated, unsigned *n) {
 }
 
 template <bool Big5Duplicated>
-struct xct_codec : stateful_defaults {
-  using record = ef_iso2022_conv;
-  ef_iso2022_conv *c;
+struct xct_codec : stateful_codec<ef_iso2022_conv, false> {
   chinese_codeset codeset;
 
-  explicit xct_codec(ef_conv *conv)
-      : c(reinterpret_cast<ef_iso2022_conv *>(conv)), codeset(locale_chinese_codeset()) {}
+  explicit xct_codec(ef_conv *conv) : stateful_codec(conv), codeset(locale_chinese_codeset()) {}
 
   bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);

@@ -13,12 +13,8 @@ constexpr unsigned char kGB[] = {0x1B, '$', ')', 'A'};
 constexpr unsigned char kCNS1[] = {0x1B, '$', ')', 'G'};
 constexpr unsigned char kCNS2[] = {0x1B, '$', '*', 'H'};
 
-struct cn_codec : stateful_defaults {
-  using record = ef_iso2022_conv;
-  static constexpr bool runs = true;
-  ef_iso2022_conv *c;
-
-  explicit cn_codec(ef_conv *conv) : c(reinterpret_cast<ef_iso2022_conv *>(conv)) {}
+struct cn_codec : stateful_codec<ef_iso2022_conv, true> {
+  using stateful_codec::stateful_codec;
 
   TESSEL_INLINE bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);

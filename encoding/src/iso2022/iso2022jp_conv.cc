@@ -58,12 +58,8 @@ size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
 // The ISO-2022-JP forms: Form 1 (with EightBit, JIS X 0201 katakana in
 // GR), 2 or 3.
 template <int Form, bool EightBit>
-struct jp_codec : stateful_defaults {
-  using record = ef_iso2022_conv;
-  static constexpr bool runs = true;
-  ef_iso2022_conv *c;
-
-  explicit jp_codec(ef_conv *conv) : c(reinterpret_cast<ef_iso2022_conv *>(conv)) {}
+struct jp_codec : stateful_codec<ef_iso2022_conv, true> {
+  using stateful_codec::stateful_codec;
 
   TESSEL_INLINE bool map(ef_char &ch) {
     ascii_from_ucs4(&ch);

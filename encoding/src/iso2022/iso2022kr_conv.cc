@@ -23,19 +23,16 @@ void kr_init(ef_conv *conv) {
   c->kr_designated = 0;
 }
 
-struct kr_codec : stateful_defaults {
-  using record = iso2022kr_conv;
-  static constexpr bool runs = true;
-  iso2022kr_conv *k;
-  ef_iso2022_conv *c;
+struct kr_codec : stateful_codec<iso2022kr_conv, true> {
+  ef_iso2022_conv *iso;
 
-  explicit kr_codec(ef_conv *conv) : k(reinterpret_cast<iso2022kr_conv *>(conv)), c(&k->iso2022) {}
+  explicit kr_codec(ef_conv *conv) : stateful_codec(conv), iso(&c->iso2022) {}
 
   TESSEL_INLINE encoded start(out_buffer &out) {
-    if (k->kr_designated) return encoded::done;
+    if (c->kr_designated) return encoded::done;
     if (put_bytes(out, kDesignation, 4) != encoded::done) return encoded::no_room;
-    k->kr_designated = 1;
-    c->g1 = KSC5601_1987;
+    c->kr_designated = 1;
+    iso->g1 = KSC5601_1987;
     return encoded::done;
   }
 
@@ -49,15 +46,15 @@ struct kr_codec : stateful_defaults {
 
   template <typename Next>
   TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
-    if (ch.cs == KSC5601_1987) return put_shifted_out(c, ch, out, kDesignation);
-    if (ch.cs == US_ASCII) return put_shifted_in(c, ch, out);
+    if (ch.cs == KSC5601_1987) return put_shifted_out(iso, ch, out, kDesignation);
+    if (ch.cs == US_ASCII) return put_shifted_in(iso, ch, out);
     return encoded::not_held;
   }
 
-  void close(out_buffer &out) { shift_in(c, out); }
+  void close(out_buffer &out) { shift_in(iso, out); }
 
   run_state run() const {
-    bool so = g1_invoked(c);
+    bool so = g1_invoked(iso);
     return {so ? int32_t{KSC5601_1987} : run_none, !so, 0x80, 0x80};
   }
   static run_entry entry(const ef_char &ch) {

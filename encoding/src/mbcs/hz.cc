@@ -63,12 +63,8 @@ int hz_next_char(ef_parser *parser, ef_char *ch) {
 
 void hz_conv_init(ef_conv *conv) { reinterpret_cast<hz_conv *>(conv)->hz_cs = US_ASCII; }
 
-struct hz_codec : stateful_defaults {
-  using record = hz_conv;
-  static constexpr bool runs = true;
-  hz_conv *hc;
-
-  explicit hz_codec(ef_conv *conv) : hc(reinterpret_cast<hz_conv *>(conv)) {}
+struct hz_codec : stateful_codec<hz_conv, true> {
+  using stateful_codec::stateful_codec;
 
   TESSEL_INLINE bool map(ef_char &ch) {
     if (ch.size == 0) return false;
@@ -85,16 +81,16 @@ struct hz_codec : stateful_defaults {
   // "~{" or "~}" into the mode of cs, when the output is in the other.
   static unsigned switch_len(const hz_conv *h, int32_t cs) { return cs == h->hz_cs ? 0 : 2; }
   void switch_to(out_buffer &out, int32_t cs) {
-    if (cs == hc->hz_cs) return;
+    if (cs == c->hz_cs) return;
     out.put('~');
     out.put(cs == GB2312_80 ? '{' : '}');
-    hc->hz_cs = cs;
+    c->hz_cs = cs;
   }
 
   template <typename Next>
   TESSEL_INLINE encoded put(ef_char &ch, out_buffer &out, ef_parser *, Next) {
     if (ch.cs == US_ASCII && ch.ch[0] == '~') {
-      if (!out.fits(switch_len(hc, US_ASCII) + 2)) return encoded::no_room;
+      if (!out.fits(switch_len(c, US_ASCII) + 2)) return encoded::no_room;
       switch_to(out, US_ASCII);
       out.put('~');
       out.put('~');
@@ -102,7 +98,7 @@ struct hz_codec : stateful_defaults {
     }
     if (ch.cs == US_ASCII || ch.cs == GB2312_80) {
       bool wide = ch.cs == GB2312_80;
-      if (!out.fits((wide ? 2 : 1) + switch_len(hc, ch.cs))) return encoded::no_room;
+      if (!out.fits((wide ? 2 : 1) + switch_len(c, ch.cs))) return encoded::no_room;
       switch_to(out, ch.cs);
       out.put(ch.ch[0] & 0x7F);
       if (wide) out.put(ch.ch[1] & 0x7F);
@@ -115,8 +111,8 @@ struct hz_codec : stateful_defaults {
 
   // '~' is written doubled: it takes the general step.
   run_state run() const {
-    bool gb = hc->hz_cs == GB2312_80;
-    return {gb ? int32_t{GB2312_80} : run_none, hc->hz_cs == US_ASCII, '~', 0x80};
+    bool gb = c->hz_cs == GB2312_80;
+    return {gb ? int32_t{GB2312_80} : run_none, c->hz_cs == US_ASCII, '~', 0x80};
   }
   static run_entry entry(const ef_char &ch) {
     return {ch.cs == GB2312_80 ? ch.cs : run_none, 2, ch.ch[0] & 0x7Fu, ch.ch[1] & 0x7Fu};
