@@ -50,6 +50,23 @@ TESSEL_STEP_INLINE void set_step_char(step_char *c, int cs, unsigned size, uint3
   c->property = property;
 }
 
+// The step of the double-byte encodings whose bytes up to 0x80 stand alone
+// (read as US_ASCII) and whose other bytes lead a two-byte code of Cs with
+// a trail byte of Trails. After a lead, any other byte is no part of it:
+// the lead alone is malformed and the byte is read anew.
+template <const byte_set &Trails, int Cs, typename C>
+TESSEL_STEP_INLINE int lead_trail_step(const unsigned char *s, uint32_t rem, C *c) {
+  unsigned b = s[0];
+  if (b <= 0x80) {
+    set_step_char(c, US_ASCII, 1, b);
+    return 1;
+  }
+  if (rem < 2) return step_short;
+  if (!Trails[s[1]]) return step_malformed;
+  set_step_char(c, Cs, 2, (b << 8) | s[1]);
+  return 2;
+}
+
 TESSEL_STEP_INLINE void put_step_char(ef_char *ch, const step_char &c) {
   switch (c.size) {
     case 1:

@@ -7,14 +7,10 @@
 
 namespace tessel {
 
-// Trail bytes of GBK: 0x40..0x7E and 0x80..0xFE. After a lead, any other
-// byte (DEL, a control) is no part of it: the lead alone is malformed and
-// the byte is read anew.
+// Trail bytes of GBK: 0x40..0x7E and 0x80..0xFE (not DEL nor a control).
 inline constexpr byte_set gbk_trails([](unsigned t) {
   return t >= 0x40 && t != 0x7F && t != 0xFF;
 });
-
-TESSEL_STEP_INLINE bool gbk_trail(unsigned t) { return gbk_trails[t]; }
 
 TESSEL_STEP_INLINE bool gb_digit(unsigned b) { return b >= 0x30 && b <= 0x39; }
 
@@ -33,15 +29,7 @@ __attribute__((cold, noinline)) uint32_t gb18030_four_byte(const unsigned char *
 // 0x80 is a single byte, read as US_ASCII.
 template <typename C>
 TESSEL_STEP_INLINE int gbk_step(const unsigned char *s, uint32_t rem, C *c) {
-  unsigned b = s[0];
-  if (b <= 0x80) {
-    set_step_char(c, US_ASCII, 1, b);
-    return 1;
-  }
-  if (rem < 2) return step_short;
-  if (!gbk_trail(s[1])) return step_malformed;
-  set_step_char(c, GBK, 2, (b << 8) | s[1]);
-  return 2;
+  return lead_trail_step<gbk_trails, GBK>(s, rem, c);
 }
 
 // GB 18030: GBK, but a lead 0xFF is malformed, a digit after a lead
