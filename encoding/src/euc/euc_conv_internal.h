@@ -79,12 +79,14 @@ size_t euc_convert(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser
   });
 }
 
-// The EUC's converter on the ISO 2022 record (slots as Init; Ctor is the
+// The EUC's converter on the ISO 2022 record: ASCII in G0 invoked into GL,
+// G1 (code set 1) into GR, G2 and G3 for the single shifts (Ctor is the
 // exported constructor, for the fused paths' memo; Pairs as there).
-template <typename Euc, iso2022_conv_initial Init, ef_conv *(*Ctor)(void), bool Pairs = false>
+template <typename Euc, ef_conv *(*Ctor)(void), int32_t G1, int32_t G2 = CS_UNKNOWN,
+          int32_t G3 = CS_UNKNOWN, bool Pairs = false>
 ef_conv *euc_conv_new(ombu::mem_site site = ombu::mem_site::here()) {
-  return iso2022_conv_new_as<Init, encode_fused<euc_convert<Euc>, Ctor, same_state_iso2022, Pairs>>(
-      site);
+  return iso2022_conv_new_as<iso2022_conv_initial{US_ASCII, G1, G2, G3, 0, 1},
+                             encode_fused<euc_convert<Euc>, Ctor, same_state_iso2022, Pairs>>(site);
 }
 
 }  // namespace tessel

@@ -5,7 +5,6 @@
 
 EF_EXPORT ef_conv *ef_euccn_conv_new(void) {
   using namespace tessel;
-  return euc_conv_new<euc_one_set<GB2312_80, pref_list::simplified_chinese>,
-                      iso2022_conv_initial{US_ASCII, GB2312_80, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-                      ef_euccn_conv_new>();
+  return euc_conv_new<euc_one_set<GB2312_80, pref_list::simplified_chinese>, ef_euccn_conv_new,
+                      GB2312_80>();
 }

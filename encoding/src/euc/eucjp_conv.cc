@@ -49,15 +49,11 @@ struct eucjp : euc_defaults {
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_eucjp_conv_new(void) {
-  using namespace tessel;
-  return euc_conv_new<
-      eucjp, iso2022_conv_initial{US_ASCII, JISX0208_1983, JISX0201_KATA, JISX0212_1990, 0, 1},
-      ef_eucjp_conv_new>();
+  return tessel::euc_conv_new<tessel::eucjp, ef_eucjp_conv_new, JISX0208_1983, JISX0201_KATA,
+                              JISX0212_1990>();
 }
 
 EF_EXPORT ef_conv *ef_eucjisx0213_conv_new(void) {
-  using namespace tessel;
-  return euc_conv_new<
-      eucjp, iso2022_conv_initial{US_ASCII, JISX0213_2000_1, JISX0201_KATA, JISX0213_2000_2, 0, 1},
-      ef_eucjisx0213_conv_new, true>();
+  return tessel::euc_conv_new<tessel::eucjp, ef_eucjisx0213_conv_new, JISX0213_2000_1,
+                              JISX0201_KATA, JISX0213_2000_2, true>();
 }

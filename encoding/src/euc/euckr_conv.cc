@@ -5,7 +5,6 @@
 
 EF_EXPORT ef_conv *ef_euckr_conv_new(void) {
   using namespace tessel;
-  return euc_conv_new<euc_one_set<KSC5601_1987, pref_list::korean>,
-                      iso2022_conv_initial{US_ASCII, KSC5601_1987, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-                      ef_euckr_conv_new>();
+  return euc_conv_new<euc_one_set<KSC5601_1987, pref_list::korean>, ef_euckr_conv_new,
+                      KSC5601_1987>();
 }

@@ -41,8 +41,5 @@ struct euctw : euc_defaults {
 }  // namespace tessel
 
 EF_EXPORT ef_conv *ef_euctw_conv_new(void) {
-  using namespace tessel;
-  return euc_conv_new<
-      euctw, iso2022_conv_initial{US_ASCII, CNS11643_1992_EUCTW_G2, CS_UNKNOWN, CS_UNKNOWN, 0, 1},
-      ef_euctw_conv_new>();
+  return tessel::euc_conv_new<tessel::euctw, ef_euctw_conv_new, CNS11643_1992_EUCTW_G2>();
 }
