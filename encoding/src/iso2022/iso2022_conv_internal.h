@@ -22,16 +22,8 @@ struct iso2022_conv_initial {
 void iso2022_conv_reset(ef_iso2022_conv *c, const iso2022_conv_initial &init);
 
 inline int32_t *conv_slot(ef_iso2022_conv *c, int index) {
-  switch (index) {
-    case 0:
-      return &c->g0;
-    case 1:
-      return &c->g1;
-    case 2:
-      return &c->g2;
-    default:
-      return &c->g3;
-  }
+  int32_t *const slots[] = {&c->g0, &c->g1, &c->g2, &c->g3};
+  return slots[index < 3 ? index : 3];
 }
 
 template <iso2022_conv_initial Init>

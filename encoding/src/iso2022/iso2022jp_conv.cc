@@ -11,48 +11,37 @@
 namespace tessel {
 namespace {
 
+// The designation escapes and the forms (bit 1 << form) that write each.
+struct jp_escape {
+  int32_t cs;
+  unsigned forms;
+  const char *seq;
+};
+constexpr unsigned kAllForms = 2 | 4 | 8, kForms1And2 = 2 | 4;
+constexpr jp_escape kJpEscapes[] = {
+    {US_ASCII, kAllForms, "\x1B(B"},
+    {JISX0201_KATA, kForms1And2, "\x1B(I"},
+    {JISX0201_ROMAN, kForms1And2, "\x1B(J"},
+    {JISC6226_1978, kForms1And2, "\x1B$@"},
+    {JISX0208_1983, kAllForms, "\x1B$B"},
+    {GB2312_80, 4, "\x1B$A"},
+    {KSC5601_1987, 4, "\x1B$(C"},
+    {JISX0212_1990, kForms1And2, "\x1B$(D"},  // no JIS X 0213 reader takes it
+    {JISX0213_2000_1, 8, "\x1B$(O"},
+    {JISX0213_2000_2, 8, "\x1B$(P"},
+};
+
 // The designation escape of cs in the given form (1, 2 or 3), or 0 bytes
 // when the form has none.
 size_t jp_designation(int32_t cs, int form, unsigned char *esc) {
-  const char *seq = nullptr;
-  switch (cs) {
-    case US_ASCII:
-      seq = "\x1B(B";
-      break;
-    case JISX0201_KATA:
-      if (form != 3) seq = "\x1B(I";
-      break;
-    case JISX0201_ROMAN:
-      if (form != 3) seq = "\x1B(J";
-      break;
-    case JISC6226_1978:
-      if (form != 3) seq = "\x1B$@";
-      break;
-    case JISX0208_1983:
-      seq = "\x1B$B";
-      break;
-    case GB2312_80:
-      if (form == 2) seq = "\x1B$A";
-      break;
-    case KSC5601_1987:
-      if (form == 2) seq = "\x1B$(C";
-      break;
-    case JISX0212_1990:
-      if (form != 3) seq = "\x1B$(D";
-      break;  // no JIS X 0213 reader takes it
-    case JISX0213_2000_1:
-      if (form == 3) seq = "\x1B$(O";
-      break;
-    case JISX0213_2000_2:
-      if (form == 3) seq = "\x1B$(P";
-      break;
-    default:
-      break;
+  for (const jp_escape &e : kJpEscapes) {
+    if (e.cs != cs) continue;
+    if (!(e.forms & (1u << form))) return 0;
+    size_t n = 0;
+    for (; e.seq[n]; n++) esc[n] = static_cast<unsigned char>(e.seq[n]);
+    return n;
   }
-  if (!seq) return 0;
-  size_t n = 0;
-  for (; seq[n]; n++) esc[n] = static_cast<unsigned char>(seq[n]);
-  return n;
+  return 0;
 }
 
 // The ISO-2022-JP forms: Form 1 (with EightBit, JIS X 0201 katakana in
