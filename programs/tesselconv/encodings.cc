@@ -507,21 +507,25 @@ void normalize_name(const char *name, char *out, size_t out_size) {
 
 namespace {
 
+// True when spelling[0, len) normalises to `want` (already normalised),
+// compared as it is read: most spellings differ at their first letter, and
+// a run looks up two names among some 360 spellings.
+bool same_normalized(const char *want, const char *spelling, size_t len) {
+  for (size_t i = 0; i < len; i++) {
+    unsigned char c = static_cast<unsigned char>(spelling[i]);
+    if (!isalnum(c)) continue;
+    if (*want++ != static_cast<char>(tolower(c))) return false;
+  }
+  return *want == '\0';
+}
+
 bool matches(const encoding &e, const char *want) {
-  char have[64];
-  normalize_name(e.name, have, sizeof(have));
-  if (strcmp(want, have) == 0) return true;
+  if (same_normalized(want, e.name, strlen(e.name))) return true;
   const char *a = e.aliases;
   while (a && *a) {
     const char *end = strchr(a, ' ');
     size_t len = end ? static_cast<size_t>(end - a) : strlen(a);
-    char alias[64];
-    if (len < sizeof(alias)) {
-      memcpy(alias, a, len);
-      alias[len] = '\0';
-      normalize_name(alias, have, sizeof(have));
-      if (strcmp(want, have) == 0) return true;
-    }
+    if (same_normalized(want, a, len)) return true;
     a = end ? end + 1 : nullptr;
   }
   return false;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What a small conversion loads: tesselconv and libtessel bring no C++
 runtime (no libstdc++ to load, no exception pool to allocate at start, no
-unwinder to relocate), whether it would come as a library or linked in."""
+unwinder to relocate), whether it would come as a library or linked in; and
+tesselconv, with libtessel linked in, still finds its table modules."""
+import os
 import subprocess
 import sys
 import unittest
@@ -38,6 +40,16 @@ class NoCxxRuntime(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertTrue(names, "no symbol table read")
                 self.assertEqual(sorted(names & RUNTIME_SYMBOLS), [])
+
+
+class TableModules(unittest.TestCase):
+    def test_found_beside_the_program_without_a_library_path(self):
+        # The build tree keeps the modules in its library folder, which the
+        # copy of the loader in the program tries last.
+        env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+        r = subprocess.run([FILES[0], "-f", "KOI8-R", "-t", "UTF-8"],
+                           input="Привет\n".encode("koi8-r"), capture_output=True, env=env)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "Привет\n".encode(), b""))
 
 
 if __name__ == "__main__":
