@@ -1,8 +1,7 @@
 // The codec helpers of libtessel's tests: decoding a buffer into
 // characters, converting given characters, illegal-character hooks that
-// write a placeholder or record what reaches them, a parser that puts the
-// converters on their general path, and the code-point parser reading
-// UCS-4 with a plain length. Characters and bytes are in test_chars.h, the
+// write a placeholder or record what reaches them. Characters and bytes
+// are in test_chars.h, the parsers tests build in test_parsers.h, the
 // streaming checks in streaming_check.h.
 #ifndef TESSEL_TESTS_TEST_UTIL_H
 #define TESSEL_TESTS_TEST_UTIL_H
@@ -13,18 +12,16 @@
 #include <string.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <tessel/ef_char.h>
-#include <tessel/ef_codepoint_parser.h>
 #include <tessel/ef_conv.h>
 #include <tessel/ef_parser.h>
 
-#include "list_parser.h"
 #include "streaming_check.h"
 #include "test_chars.h"
+#include "test_parsers.h"
 
 namespace tessel_test {
 
@@ -135,66 +132,6 @@ inline void expect_encode_cases(const Cases &cases) {
 inline bytes convert_whole(const parser_maker &make_parser, const conv_maker &make_conv,
                            const bytes &in) {
   return convert_all(make_parser, make_conv, in, in.size() * 8 + 64);
-}
-
-// Puts a parser behind a next_char the converters do not recognise, so
-// that they take their general path over what it decodes; its destroy
-// undoes that. The parser's own next_char is found by the parser's
-// address in a small per-thread list.
-struct general_path_entry {
-  ef_parser *parser;
-  int (*next_char)(ef_parser *, ef_char *);
-  void (*destroy)(ef_parser *);
-};
-inline thread_local general_path_entry general_path_entries[16];
-inline thread_local size_t general_path_count = 0;
-
-inline general_path_entry *general_path_entry_of(ef_parser *p) {
-  for (size_t i = 0; i < general_path_count; i++) {
-    if (general_path_entries[i].parser == p) return &general_path_entries[i];
-  }
-  abort();
-}
-
-inline int general_path_next_char(ef_parser *p, ef_char *ch) {
-  return general_path_entry_of(p)->next_char(p, ch);
-}
-
-inline void general_path_destroy(ef_parser *p) {
-  general_path_entry *e = general_path_entry_of(p);
-  void (*destroy)(ef_parser *) = e->destroy;
-  *e = general_path_entries[--general_path_count];
-  destroy(p);
-}
-
-inline ef_parser *general_path(ef_parser *p) {
-  if (general_path_count == std::size(general_path_entries)) abort();
-  general_path_entries[general_path_count++] = {p, p->next_char, p->destroy};
-  p->next_char = general_path_next_char;
-  p->destroy = general_path_destroy;
-  return p;
-}
-
-// A maker of the same parser behind general_path.
-inline parser_maker general_path_of(const parser_maker &make) {
-  return [make] { return general_path(make()); };
-}
-
-// The code-point parser reading UCS-4, with a plain set_input (bytes and a
-// length of at most 65535).
-inline void ucs4_codepoint_set_input(ef_parser *p, const unsigned char *b, size_t n) {
-  static void (*const real_set_input)(ef_parser *, const unsigned char *, size_t) = [] {
-    ef_parser *q = ef_codepoint_parser_new();
-    auto f = q->set_input;
-    q->destroy(q);
-    return f;
-  }();
-  real_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
-}
-inline ef_parser *ucs4_codepoint_parser_new(void) {
-  ef_parser *p = ef_codepoint_parser_new();
-  p->set_input = ucs4_codepoint_set_input;
-  return p;
 }
 
 }  // namespace tessel_test

@@ -14,7 +14,7 @@
 #include <tessel/ef_ucs4_map.h>
 
 #include "fuzz_cjk_codecs.h"
-#include "list_parser.h"
+#include "test_parsers.h"
 
 namespace {
 

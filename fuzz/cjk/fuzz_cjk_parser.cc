@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "fuzz_cjk_codecs.h"
 
 namespace {
@@ -18,36 +19,16 @@ namespace {
 struct result {
   std::vector<ef_char> chars;
   std::vector<unsigned char> tail;
-  std::vector<std::pair<size_t, size_t>> skipped;  // stream offset, count
+  tessel_fuzz::skip_runs skipped;
 };
-
-struct reading {
-  const unsigned char *buf;
-  size_t len, base;  // base: stream offset of buf[0]
-  result *r;
-};
-
-void on_skip(void *ctx, ef_parser *, const unsigned char *bytes, size_t count) {
-  auto *rd = static_cast<reading *>(ctx);
-  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len)
-    abort();
-  size_t at = rd->base + static_cast<size_t>(bytes - rd->buf);
-  auto &s = rd->r->skipped;
-  if (!s.empty() && at < s.back().first + s.back().second) abort();  // out of order, or twice
-  if (!s.empty() && at == s.back().first + s.back().second) {
-    s.back().second += count;
-  } else {
-    s.emplace_back(at, count);
-  }
-}
 
 void decode_piece(ef_parser *p, const std::vector<unsigned char> &buf, size_t base, result &r) {
   // An exact-size heap copy, so reading past it is caught.
   unsigned char *copy = static_cast<unsigned char *>(malloc(buf.size() ? buf.size() : 1));
   if (!buf.empty()) memcpy(copy, buf.data(), buf.size());
   p->set_input(p, copy, buf.size());
-  reading rd{copy, buf.size(), base, &r};
-  ef_set_skip_listener(on_skip, &rd);
+  tessel_fuzz::skip_reading rd{copy, buf.size(), base, &r.skipped};
+  ef_set_skip_listener(tessel_fuzz::record_skip, &rd);
   ef_char ch;
   size_t guard = 0;
   while (ef_parser_next_char(p, &ch)) {

@@ -50,6 +50,9 @@
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
 
+#include "fuzz_checks.h"
+#include "test_parsers.h"
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -80,13 +83,7 @@ ef_conv *(*const legacy_convs[])(void) = {
 
 constexpr size_t count(auto &a) { return sizeof(a) / sizeof(a[0]); }
 
-void check(bool ok) {
-  if (!ok) abort();
-}
-
-// The general path: the parser's own next_char behind a trampoline.
-int (*real_next)(ef_parser *, ef_char *);
-int trampoline(ef_parser *p, ef_char *ch) { return real_next(p, ch); }
+using tessel_fuzz::check;
 
 struct result {
   bytes out;
@@ -98,21 +95,12 @@ result run(ef_parser *(*mp)(void), ef_conv *(*mc)(void), bool general, const uin
   ef_parser *p = mp();
   ef_conv *c = mc();
   check(p && c);
-  if (general) {
-    real_next = p->next_char;
-    p->next_char = trampoline;
-  }
+  // The general path: the parser behind a next_char the converters do
+  // not recognise.
+  if (general) p = tessel_test::general_path(p);
   p->set_input(p, data, size);
   result r;
-  bytes buf(cap + 8);
-  for (;;) {
-    memset(buf.data(), 0x5A, buf.size());
-    size_t n = c->convert(c, buf.data(), cap, p);
-    check(n <= cap);
-    for (size_t i = cap; i < buf.size(); i++) check(buf[i] == 0x5A);
-    if (n == 0) break;
-    r.out.insert(r.out.end(), buf.begin(), buf.begin() + n);
-  }
+  r.out = tessel_fuzz::convert_in(p, c, cap);
   r.tail.assign(p->cur, p->cur + p->remaining);
   p->destroy(p);
   c->destroy(c);

@@ -15,8 +15,9 @@
 #include <tessel/ef_iso2022_conv.h>
 #include <tessel/ef_ucs4_map.h>
 
+#include "fuzz_checks.h"
 #include "fuzz_iso2022_cases.h"
-#include "list_parser.h"
+#include "test_parsers.h"
 
 namespace {
 
@@ -109,13 +110,7 @@ std::vector<unsigned char> convert(ef_conv *conv, const std::vector<ef_char> &ch
 
 }  // namespace
 
-// Prints the input that broke a property, so that it can be replayed.
-[[noreturn]] void fail(const char *what, const uint8_t *data, size_t size) {
-  fprintf(stderr, "%s; input:", what);
-  for (size_t i = 0; i < size; i++) fprintf(stderr, " %02X", data[i]);
-  fprintf(stderr, "\n");
-  abort();
-}
+using tessel_fuzz::fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *input = data;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "fuzz_iso2022_cases.h"
 
 namespace {
@@ -21,29 +22,8 @@ namespace {
 struct result {
   std::vector<uint64_t> chars;
   size_t tail = 0;
-  std::vector<std::pair<size_t, size_t>> skipped;  // stream offset, count
+  tessel_fuzz::skip_runs skipped;
 };
-
-// The buffer being decoded, for the skip listener.
-struct reading {
-  const uint8_t *buf;
-  size_t len, base;  // base: stream offset of buf[0]
-  result *r;
-};
-
-void on_skip(void *ctx, ef_parser *, const unsigned char *bytes, size_t count) {
-  auto *rd = static_cast<reading *>(ctx);
-  if (bytes < rd->buf || count == 0 || count > rd->len || bytes + count > rd->buf + rd->len)
-    abort();
-  size_t at = rd->base + static_cast<size_t>(bytes - rd->buf);
-  auto &s = rd->r->skipped;
-  if (!s.empty() && at < s.back().first + s.back().second) abort();  // out of order, or twice
-  if (!s.empty() && at == s.back().first + s.back().second) {
-    s.back().second += count;
-  } else {
-    s.emplace_back(at, count);
-  }
-}
 
 uint64_t pack(const ef_char &c) {
   uint64_t v = 0;
@@ -64,8 +44,8 @@ result decode(ef_parser *p, const uint8_t *data, size_t size, size_t step) {
     uint8_t *buf = static_cast<uint8_t *>(malloc(joined.empty() ? 1 : joined.size()));
     if (!joined.empty()) memcpy(buf, joined.data(), joined.size());
     p->set_input(p, buf, joined.size());
-    reading rd{buf, joined.size(), base, &r};
-    ef_set_skip_listener(on_skip, &rd);
+    tessel_fuzz::skip_reading rd{buf, joined.size(), base, &r.skipped};
+    ef_set_skip_listener(tessel_fuzz::record_skip, &rd);
     ef_char c;
     while (ef_parser_next_char(p, &c)) {
       if (c.size > 4) abort();
@@ -82,13 +62,7 @@ result decode(ef_parser *p, const uint8_t *data, size_t size, size_t step) {
 
 }  // namespace
 
-// Prints the input that broke a property, so that it can be replayed.
-[[noreturn]] void fail(const char *what, const uint8_t *data, size_t size) {
-  fprintf(stderr, "%s; input:", what);
-  for (size_t i = 0; i < size; i++) fprintf(stderr, " %02X", data[i]);
-  fprintf(stderr, "\n");
-  abort();
-}
+using tessel_fuzz::fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t *input = data;

@@ -17,29 +17,18 @@
 #include <tessel/ef_utf8_conv.h>
 #include <tessel/ef_utf8_parser.h>
 
+#include "fuzz_checks.h"
+#include "test_parsers.h"
+
 namespace {
 
-// The code-point parser over UCS-4 values, with a plain length.
-void (*codepoint_set_input)(ef_parser *, const unsigned char *, size_t);
-void ucs4_set_input(ef_parser *p, const unsigned char *b, size_t n) {
-  codepoint_set_input(p, b, (static_cast<size_t>(ISO10646_UCS4) << 16) | (n & 0xFFFF));
-}
-ef_parser *ucs4_parser_new(void) {
-  ef_parser *p = ef_codepoint_parser_new();
-  codepoint_set_input = p->set_input;
-  p->set_input = ucs4_set_input;
-  return p;
-}
+using tessel_fuzz::check;
 
-ef_parser *(*const parsers[])(void) = {ef_utf8_parser_new,    ef_utf16_parser_new,
-                                       ef_utf16le_parser_new, ef_utf32_parser_new,
-                                       ef_utf32le_parser_new, ucs4_parser_new};
+ef_parser *(*const parsers[])(void) = {
+    ef_utf8_parser_new,  ef_utf16_parser_new,   ef_utf16le_parser_new,
+    ef_utf32_parser_new, ef_utf32le_parser_new, tessel_test::ucs4_codepoint_parser_new};
 ef_conv *(*const convs[])(void) = {ef_utf8_conv_new, ef_utf16_conv_new, ef_utf16le_conv_new,
                                    ef_utf32_conv_new};
-
-void check(bool ok) {
-  if (!ok) abort();
-}
 
 std::vector<uint64_t> decode(ef_parser *(*make)(void), const uint8_t *data, size_t size,
                              size_t chunk) {
@@ -73,16 +62,7 @@ std::vector<uint8_t> convert(ef_parser *(*mp)(void), ef_conv *(*mc)(void), const
   ef_parser *p = mp();
   ef_conv *c = mc();
   p->set_input(p, data, size);
-  std::vector<uint8_t> out;
-  std::vector<uint8_t> buf(cap + 8);
-  for (;;) {
-    memset(buf.data(), 0x5A, buf.size());
-    size_t n = c->convert(c, buf.data(), cap, p);
-    check(n <= cap);
-    for (size_t i = cap; i < buf.size(); i++) check(buf[i] == 0x5A);
-    if (n == 0) break;
-    out.insert(out.end(), buf.begin(), buf.begin() + n);
-  }
+  std::vector<uint8_t> out = tessel_fuzz::convert_in(p, c, cap);
   p->destroy(p);
   c->destroy(c);
   return out;
