@@ -305,11 +305,7 @@ void expect_jis_round_trip(ef_conv *(*conv)(void), ef_parser *(*parser)(void), i
                            int (*expect_cs)(unsigned, unsigned)) {
   for (unsigned row = 0x21; row <= 0x7E; row++) {
     for (unsigned cell = 0x21; cell <= 0x7E; cell++) {
-      ef_char ch{};
-      ch.ch[0] = static_cast<unsigned char>(row);
-      ch.ch[1] = static_cast<unsigned char>(cell);
-      ch.size = 2;
-      ch.cs = static_cast<int16_t>(cs);
+      ef_char ch = char_of(cs, (row << 8) | cell, 2);
       bytes out = convert_chars(conv, {ch});
       ASSERT_EQ(out.size(), 2u) << hex(ch.ch, 2);
       ef_parser *p = parser();
@@ -350,12 +346,8 @@ TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
   } rows[] = {{0x21, 0xF0}, {0x23, 0xF1}, {0x24, 0xF1}, {0x25, 0xF2}, {0x28, 0xF0}, {0x2C, 0xF2},
               {0x2D, 0xF3}, {0x2E, 0xF3}, {0x2F, 0xF4}, {0x6E, 0xF4}, {0x6F, 0xF5}, {0x7E, 0xFC}};
   for (const auto &r : rows) {
-    ef_char lo{}, hi{};
-    lo.ch[0] = hi.ch[0] = static_cast<unsigned char>(r.row);
-    lo.ch[1] = 0x21;
-    hi.ch[1] = 0x7E;
-    lo.size = hi.size = 2;
-    lo.cs = hi.cs = JISX0213_2000_2;
+    ef_char lo = char_of(JISX0213_2000_2, (r.row << 8) | 0x21, 2);
+    ef_char hi = char_of(JISX0213_2000_2, (r.row << 8) | 0x7E, 2);
     bytes out = convert_chars(ef_sjisx0213_conv_new, {lo, hi});
     ASSERT_EQ(out.size(), 4u) << std::hex << r.row;
     EXPECT_EQ(out[0], r.lead) << std::hex << r.row;
@@ -368,10 +360,7 @@ TEST(CjkRoundTrip, ShiftJisX0213PlaneTwoRows) {
   std::vector<ef_char> chars;
   for (unsigned n : with_form) {
     for (unsigned cell = 0x21; cell <= 0x7E; cell++) {
-      ef_char c = make_char(JISX0213_2000_2, "00 00");
-      c.ch[0] = static_cast<unsigned char>(0x20 + n);
-      c.ch[1] = static_cast<unsigned char>(cell);
-      chars.push_back(c);
+      chars.push_back(char_of(JISX0213_2000_2, ((0x20 + n) << 8) | cell, 2));
     }
   }
   bytes out = convert_chars(ef_sjisx0213_conv_new, chars);
@@ -385,11 +374,7 @@ TEST(CjkRoundTrip, JohabSymbolArea) {
   for (unsigned row = 0x21; row <= 0x7E; row++) {
     if (row > 0x2C && row < 0x49) continue;
     for (unsigned cell = 0x21; cell <= 0x7E; cell++) {
-      ef_char ch{};
-      ch.ch[0] = static_cast<unsigned char>(row);
-      ch.ch[1] = static_cast<unsigned char>(cell);
-      ch.size = 2;
-      ch.cs = KSC5601_1987;
+      ef_char ch = char_of(KSC5601_1987, (row << 8) | cell, 2);
       // Straight to the bytes (no table lookup) and back.
       testing::internal::CaptureStderr();
       ef_parser *p = ef_codepoint_parser_new();
