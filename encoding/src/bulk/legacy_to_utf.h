@@ -2,14 +2,14 @@
 // that recognises its parser (by its kind: the ISO 2022 engine in a plain
 // state, GBK, GB 18030, UHC, Big5, Shift_JIS, Johab, the code pages and
 // ISCII) reads the common characters straight from the buffer and maps them
-// through the direct tables of to_ucs4_pages.h. The families outside ISO
-// 2022 are read through their decoding steps (mbcs/*_step.h,
-// sbcs/sbcs_step.h), the very rules of their parsers' next_char; the one
+// through the direct tables of to_ucs4_pages.h. Every family is read
+// through its decoding step (iso2022/iso2022_plain_step.h, mbcs/*_step.h,
+// sbcs/sbcs_step.h), the very rule of its parser's next_char; the one
 // generic loop (run) takes a source per family. A source accepts only what
 // the parser's next_char would return at that position with the same bytes
 // consumed, and gives the UCS-4 code the general path would write; anything
-// else (control functions, single shifts, malformed or cut bytes, codes
-// without a direct mapping) returns 0 and is left to the general path.
+// else (control functions, malformed or cut bytes, codes without a direct
+// mapping) returns 0 and is left to the general path.
 #ifndef TESSEL_LEGACY_TO_UTF_H
 #define TESSEL_LEGACY_TO_UTF_H
 
@@ -33,6 +33,7 @@
 #include "mbcs/uhc_step.h"
 #include "sbcs/sbcs_step.h"
 #include "iso2022/iso2022_parser_internal.h"
+#include "iso2022/iso2022_plain_step.h"
 
 #define TESSEL_FUSED_INLINE inline __attribute__((always_inline))
 
@@ -40,12 +41,14 @@ namespace tessel {
 namespace fused {
 
 // ---- the ISO 2022 engine (EUC-JP, EUC-KR, EUC-CN, EUC-TW, ISO-2022-*,
-// ISO 8859, TIS-620, TCVN 5712) without a control function ----
+// ISO 8859, TIS-620, TCVN 5712) in its plain state ----
 
+// A half as the bulk loop reads it: the bytes per character of its set
+// (plain_width; 0 for a set it does not read) and the set's direct table.
 struct iso2022_half {
-  enum : unsigned char { none, ascii, single, twice, euctw } kind = none;
+  unsigned char width = 0;
   fused_map_dir *dir = nullptr;
-  const uint32_t *page0 = nullptr;  // single: the codes 0x00..0xFF
+  const uint32_t *page0 = nullptr;  // width 1: the codes 0x00..0xFF
 };
 
 // Designations: G0 designations are read on the path too (the 7-bit forms
@@ -53,53 +56,48 @@ struct iso2022_half {
 template <bool Designations>
 struct iso2022_src {
   iso2022_half gl, gr;
-  iso2022_half ss2, ss3;       // the sets SS2 and SS3 call
-  fused_map_dir *cns[6] = {};  // EUC-TW: CNS 11643 planes 2..7 after SS2
+  iso2022_half ss2, ss3;       // the sets SS2 and SS3 call (width 3: EUC-TW's planes)
+  fused_map_dir *cns[7] = {};  // EUC-TW: CNS 11643 planes 1..7 after SS2
   bool ss = false;             // the last character decoded was single-shifted
   ef_iso2022_parser *obj = nullptr;
-  bool sp_ascii = false;                 // SP and DEL are ASCII (a 94-set in GL)
+  bool sp_ascii_ = false;                // SP and DEL are ASCII (a 94-set in GL)
   bool ascii_blocks = false;             // GL holds ASCII: printable runs copy as they are
-  bool gl_ascii = false;                 // the same, for the per-byte test
+  bool gl_ascii_ = false;                // the same, for the plain step
   const uint32_t *byte_table = nullptr;  // ASCII in GL and a one-byte set in GR
   fused_map_dir *byte_dir = nullptr;     // the set of byte_table
   static constexpr fused_byte_layout byte_layout = kBytesIso2022;
 
-  static iso2022_half half_of(const int32_t *slot) {
+  static iso2022_half half_of(int32_t slot, unsigned width) {
     iso2022_half h;
-    if (!slot) return h;
-    int16_t cs = static_cast<int16_t>(*slot & 0xFFFF);
-    int low = cs & 0xFF;
-    if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) {
-      if (cs == US_ASCII) {
-        h.kind = iso2022_half::ascii;
-      } else if ((h.dir = fused_map_dir_of(cs)) != nullptr) {
-        h.page0 = h.dir->pages.page(0);
-        if (!h.page0) h.page0 = fused_map_build(h.dir, 0);
-        if (h.page0) h.kind = iso2022_half::single;
-      }
-    } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
-      if ((h.dir = fused_map_dir_of(cs)) != nullptr) h.kind = iso2022_half::twice;
+    if (width != 1 && width != 2) return h;
+    int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
+    if (!(h.dir = fused_map_dir_of(cs))) return h;
+    if (width == 1) {
+      h.page0 = h.dir->pages.page(0);
+      if (!h.page0) h.page0 = fused_map_build(h.dir, 0);
+      if (!h.page0) return h;
     }
+    h.width = static_cast<unsigned char>(width);
     return h;
+  }
+  static iso2022_half half_of(const int32_t *slot) {
+    return slot ? half_of(*slot, plain_width(*slot)) : iso2022_half{};
   }
 
   // A set called by a single shift: its bytes follow as GR bytes.
   iso2022_half shifted_half_of(int32_t slot, bool euctw_parser) {
-    iso2022_half h;
     int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
     unsigned n = ef_charset_char_len(cs);
     if (cs == CNS11643_1992_EUCTW_G2) {
+      iso2022_half h;
       if (!euctw_parser) return h;
-      for (int i = 0; i < 6; i++) {
-        if (!(cns[i] = fused_map_dir_of(CNS11643_1992_2 + i))) return h;
+      for (int i = 0; i < 7; i++) {
+        if (!(cns[i] = fused_map_dir_of(CNS11643_1992_1 + i))) return h;
       }
-      h.kind = iso2022_half::euctw;
-    } else if (n == 1 || n == 2) {
-      h = half_of(&slot);
-      if (h.kind != iso2022_half::none && (h.kind == iso2022_half::twice) != (n == 2))
-        h.kind = iso2022_half::none;
+      h.width = 3;
+      return h;
     }
-    return h;
+    return n == plain_width(slot) ? half_of(slot, n) : iso2022_half{};
   }
 
   // False when the parser is not in a state the fused path covers.
@@ -114,57 +112,18 @@ struct iso2022_src {
     bool euctw_parser = parser_kind_of(parser) == parser_kind::euctw;
     ss2 = shifted_half_of(p->g2, euctw_parser);
     ss3 = shifted_half_of(p->g3, euctw_parser);
-    int32_t gls = p->gl ? *p->gl : CS_UNKNOWN;
-    int lowl = gls & 0xFF;
-    sp_ascii = p->gl && (lowl <= 0x4E || (lowl >= 0x80 && lowl <= 0x9F)) && gls != CS_UNKNOWN;
-    ascii_blocks = gl.kind == iso2022_half::ascii && sp_ascii;
-    gl_ascii = ascii_blocks;
-    byte_table = gl_ascii && gr.kind == iso2022_half::single
-                     ? fused_map_bytes(gr.dir, kBytesIso2022)
-                     : nullptr;
+    sp_ascii_ = p->gl && plain_sp_ascii(*p->gl);
+    gl_ascii_ = p->gl && *p->gl == US_ASCII;
+    ascii_blocks = gl_ascii_;
+    byte_table = gl_ascii_ && gr.width == 1 ? fused_map_bytes(gr.dir, kBytesIso2022) : nullptr;
     byte_dir = gr.dir;
-    return gl.kind != iso2022_half::none || gr.kind != iso2022_half::none || sp_ascii;
+    return gl.width || gr.width || sp_ascii_;
   }
 
   // next_char leaves the flag set after a single-shifted character.
   static void after(ef_parser *parser, bool last_ss) {
     reinterpret_cast<ef_iso2022_parser *>(parser)->single_shifted =
         last_ss ? 2 : 0;  // by SS2 or SS3
-  }
-
-  static bool gr_byte(unsigned b) { return b - 0xA1u < 0x5Eu; }
-
-  // SS2 or SS3 and the GR bytes of one character of the set it calls.
-  TESSEL_FUSED_INLINE unsigned decode_shifted(const iso2022_half &h, const unsigned char *s,
-                                              uint32_t rem, uint32_t *code) {
-    uint32_t v;
-    switch (h.kind) {
-      case iso2022_half::ascii:
-      case iso2022_half::single:
-        if (rem < 2 || !gr_byte(s[1])) return 0;
-        v = h.kind == iso2022_half::ascii ? s[1] & 0x7F : fused_map(h.dir, s[1] & 0x7F);
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        ss = true;
-        return 2;
-      case iso2022_half::twice:
-        if (rem < 3 || !gr_byte(s[1]) || !gr_byte(s[2])) return 0;
-        v = fused_map(h.dir, ((s[1] & 0x7F) << 8) | (s[2] & 0x7F));
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        ss = true;
-        return 3;
-      case iso2022_half::euctw:
-        // The plane byte 0xA2..0xA7 chooses CNS 11643 plane 2..7.
-        if (rem < 4 || s[1] < 0xA2 || s[1] > 0xA7 || !gr_byte(s[2]) || !gr_byte(s[3])) return 0;
-        v = fused_map(cns[s[1] - 0xA2], ((s[2] & 0x7F) << 8) | (s[3] & 0x7F));
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        ss = true;
-        return 4;
-      default:
-        return 0;
-    }
   }
 
   // A G0 designation (ESC ( F, ESC $ F, ESC $ ( F) and the character after
@@ -180,26 +139,25 @@ struct iso2022_src {
     int32_t slot;
     unsigned len;
     if (s[1] == '(' && s[2] >= 0x30 && s[2] <= 0x7E) {
-      slot = s[2] - 0x30;
+      slot = EF_CS94SB_ID(s[2]);
       len = 3;
     } else if (s[1] == '$' && s[2] >= 0x30 && s[2] <= 0x7E) {
-      slot = s[2] + 0x40;
+      slot = EF_CS94MB_ID(s[2]);
       len = 3;
     } else if (s[1] == '$' && s[2] == '(' && s[3] >= 0x30 && s[3] <= 0x7E) {
       if (rem < 5) return 0;
-      slot = s[3] + 0x40;
+      slot = EF_CS94MB_ID(s[3]);
       len = 4;
     } else {
       return 0;
     }
     // Another control function would take the mark: left to next_char.
-    unsigned after = s[len];
-    if (after == 0x1B || after == 0x0E || after == 0x0F || after == 0x8E || after == 0x8F) return 0;
+    if (is_iso2022_control_function(s[len])) return 0;
     iso2022_src saved = *this;
     int32_t old = obj->g0;
     obj->g0 = slot;
     unsigned n = 0;
-    if (make(&obj->parser)) n = decode_char(s + len, rem - len, code);
+    if (make(&obj->parser)) n = decode(s + len, rem - len, code);
     if (n == 0) {
       obj->g0 = old;
       *this = saved;
@@ -208,87 +166,52 @@ struct iso2022_src {
     return len + n;
   }
 
-  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    return decode_char(s, rem, code);
-  }
+  // The plain step's reader: the halves as make() found them, each
+  // character mapped through its set's direct table.
+  struct reader {
+    iso2022_src *src;
+    uint32_t *out;
+    TESSEL_FUSED_INLINE unsigned gl_width() const { return src->gl.width; }
+    TESSEL_FUSED_INLINE unsigned gr_width() const { return src->gr.width; }
+    TESSEL_FUSED_INLINE bool gl_ascii() const { return src->gl_ascii_; }
+    TESSEL_FUSED_INLINE bool sp_ascii() const { return src->sp_ascii_; }
+    TESSEL_FUSED_INLINE unsigned shifted_width(plain_half h) const {
+      return h == plain_half::ss2 ? src->ss2.width : src->ss3.width;
+    }
+    static TESSEL_FUSED_INLINE bool mapped(uint32_t v, uint32_t *out) {
+      if (v == kNoFastMap) return false;
+      *out = v;
+      return true;
+    }
+    static TESSEL_FUSED_INLINE bool in_half(const iso2022_half &h, unsigned size, uint32_t code,
+                                            uint32_t *out) {
+      return mapped(size == 1 ? fused_map_in(h.dir, h.page0, code) : fused_map(h.dir, code), out);
+    }
+    TESSEL_FUSED_INLINE bool put(plain_half h, unsigned size, uint32_t code) {
+      switch (h) {
+        case plain_half::ascii:
+          *out = code;
+          return true;
+        case plain_half::gl:
+          return in_half(src->gl, size, code, out);
+        case plain_half::gr:
+          return in_half(src->gr, size, code, out);
+        default: {
+          src->ss = true;
+          if (size < 3) return in_half(h == plain_half::ss2 ? src->ss2 : src->ss3, size, code, out);
+          // EUC-TW: the plane byte chooses the plane of the two code bytes.
+          int cs = euctw_plane_cs((code >> 16) | 0x80);
+          if (cs == CS_UNKNOWN) return false;
+          return mapped(fused_map(src->cns[cs - CNS11643_1992_1], code & 0xFFFF), out);
+        }
+      }
+    }
+  };
 
-  TESSEL_FUSED_INLINE unsigned decode_char(const unsigned char *s, uint32_t rem, uint32_t *code) {
-    unsigned b = s[0];
-    const iso2022_half *h;
+  TESSEL_FUSED_INLINE unsigned decode(const unsigned char *s, uint32_t rem, uint32_t *code) {
     ss = false;
-    // The common shapes first: ASCII in GL, a set in GR (EUC, ISO 8859).
-    if (b >= 0x80) {
-      if (b - 0xA1u < 0x5Eu) {
-        if (gr.kind == iso2022_half::single) {
-          uint32_t v = fused_map_in(gr.dir, gr.page0, b & 0x7F);
-          if (v == kNoFastMap) return 0;
-          *code = v;
-          return 1;
-        }
-        if (gr.kind == iso2022_half::twice) {
-          if (rem < 2) return 0;
-          unsigned b2 = s[1];
-          if (b2 - 0xA1u >= 0x5Eu) return 0;
-          uint32_t v = fused_map(gr.dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
-          if (v == kNoFastMap) return 0;
-          *code = v;
-          return 2;
-        }
-      }
-    } else if (gl_ascii) {
-      if (b < 0x20 && (b == 0x1B || b == 0x0E || b == 0x0F)) return 0;
-      *code = b;
-      return 1;
-    } else if (b - 0x21u < 0x5Eu && gl.kind == iso2022_half::twice) {
-      if (rem < 2) return 0;
-      unsigned b2 = s[1];
-      if (b2 - 0x21u >= 0x5Eu) return 0;
-      uint32_t v = fused_map(gl.dir, (b << 8) | b2);
-      if (v == kNoFastMap) return 0;
-      *code = v;
-      return 2;
-    }
-    if (b - 0x21u < 0x5Eu) {
-      h = &gl;
-    } else if (b - 0xA1u < 0x5Eu) {
-      h = &gr;
-    } else if (b == 0x20 || b == 0x7F) {
-      if (!sp_ascii) return 0;
-      *code = b;
-      return 1;
-    } else if ((b & 0x7F) <= 0x1F && b != 0x1B && b != 0x0E && b != 0x0F && b != 0x8E &&
-               b != 0x8F) {
-      *code = b;  // a C0 or C1 control, delivered as US_ASCII
-      return 1;
-    } else if (b == 0x8E) {
-      return decode_shifted(ss2, s, rem, code);
-    } else if (b == 0x8F) {
-      return decode_shifted(ss3, s, rem, code);
-    } else {
-      return 0;
-    }
-    uint32_t v;
-    switch (h->kind) {
-      case iso2022_half::ascii:
-        *code = b & 0x7F;
-        return 1;
-      case iso2022_half::single:
-        v = fused_map_in(h->dir, h->page0, b & 0x7F);
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        return 1;
-      case iso2022_half::twice: {
-        if (rem < 2) return 0;
-        unsigned b2 = s[1];
-        if (((b2 ^ b) & 0x80) || (b2 & 0x7F) - 0x21u >= 0x5Eu) return 0;
-        v = fused_map(h->dir, ((b & 0x7F) << 8) | (b2 & 0x7F));
-        if (v == kNoFastMap) return 0;
-        *code = v;
-        return 2;
-      }
-      default:
-        return 0;
-    }
+    reader r{this, code};
+    return iso2022_plain_step(s, rem, r);
   }
 };
 

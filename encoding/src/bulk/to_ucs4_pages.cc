@@ -9,6 +9,7 @@
 #include <tessel/ef_char.h>
 #include <tessel/ef_ucs4_map.h>
 
+#include "iso2022/iso2022_plain_step.h"
 #include "sbcs/sbcs_step.h"
 
 namespace tessel {
@@ -72,12 +73,11 @@ void fill_bytes(const fused_map_dir *d, fused_byte_layout layout, uint32_t *fres
       step_char c;
       sbcs_step(&byte, d->cs, &c);
       v = c.cs == US_ASCII ? b : kNotAsked;
-    } else if (b < 0x80) {
-      v = b == 0x1B || b == 0x0E || b == 0x0F ? kNoFastMap : b;
-    } else if (b < 0xA0) {
-      v = b == 0x8E || b == 0x8F ? kNoFastMap : b;
     } else {
-      v = b == 0xA0 || b == 0xFF ? kNoFastMap : kNotAsked;
+      // The byte as the ISO 2022 plain step reads it: ASCII, the set's, or
+      // left to the parser.
+      int k = iso2022_ascii_gr_byte(b);
+      v = k == 0 ? kNoFastMap : k == 1 ? b : kNotAsked;
     }
     fresh[b] = v;
   }

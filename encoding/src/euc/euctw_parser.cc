@@ -2,8 +2,8 @@
 // two GR bytes for planes 2 to 7.
 #include <tessel/ef_euctw_parser.h>
 
-#include "bulk/recognised_parsers.h"
 #include "iso2022/iso2022_parser_internal.h"
+#include "iso2022/iso2022_plain_step.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ int euctw_next_char(ef_parser *parser, ef_char *ch) {
   for (;;) {
     if (!tessel::iso2022_parser_next_char(parser, ch)) return 0;
     if (ch->cs != CNS11643_1992_EUCTW_G2) return 1;
-    int plane = ch->ch[0] | 0x80;
-    if (plane >= 0xA1 && plane <= 0xA7) {
-      ch->cs = static_cast<int16_t>(CNS11643_1992_1 + (plane - 0xA1));
+    int cs = tessel::euctw_plane_cs(ch->ch[0] | 0x80);
+    if (cs != CS_UNKNOWN) {
+      ch->cs = static_cast<int16_t>(cs);
       ch->ch[0] = ch->ch[1];
       ch->ch[1] = ch->ch[2];
       ch->ch[2] = 0;

@@ -6,8 +6,9 @@
 
 #include <tessel/ef_iso2022_parser.h>
 
-#include "iso2022/iso2022_parser_internal.h"
 #include "core/parser_base.h"
+#include "iso2022/iso2022_parser_internal.h"
+#include "iso2022/iso2022_plain_step.h"
 
 static_assert(sizeof(int32_t) == 4, "designation slots are 32-bit");
 static_assert(offsetof(ef_iso2022_parser, parser) == 0, "ef_iso2022_parser layout");
@@ -29,12 +30,6 @@ static_assert(offsetof(ef_iso2022_parser, single_shifted) ==
 
 namespace tessel {
 namespace {
-
-constexpr unsigned char kSO = 0x0E;
-constexpr unsigned char kSI = 0x0F;
-constexpr unsigned char kESC = 0x1B;
-constexpr unsigned char kSS2 = 0x8E;
-constexpr unsigned char kSS3 = 0x8F;
 
 // SO invokes this slot instead of G1 after ESC ) 0. It is never written.
 int32_t dec_special_slot = DEC_SPECIAL;
@@ -173,7 +168,7 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
         if (!parser_increment(bp)) return incomplete(p);
         if (*bp->cur != '@') return consume_and_fail(p);
         if (!parser_increment(bp)) return incomplete(p);
-        if (*bp->cur != kESC) return consume_and_fail(p);
+        if (*bp->cur != kIsoESC) return consume_and_fail(p);
         revision = 0x100;
         continue;  // the designation that follows is revised
 
@@ -304,8 +299,7 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
     }
 
     unsigned char b = *bp->cur;
-    if ((b == kESC || b == kSO || b == kSI || b == kSS2 || b == kSS3) &&
-        p->non_iso2022_start != iso2022_plain_start) {
+    if (is_iso2022_control_function(b) && p->non_iso2022_start != iso2022_plain_start) {
       // A control function breaks a character begun before it (by a
       // single shift or some of its bytes): that much is dropped and the
       // function read anew as the start of the next character. Control
@@ -314,16 +308,16 @@ int read_unit(ef_iso2022_parser *p, ef_char *ch) {
       if (ch->size > 0 || p->single_shifted) return kRestart;
       mark(p);
       control_result r;
-      if (b == kESC) {
+      if (b == kIsoESC) {
         r = escape(p, ch);
       } else {
         r = kConsumed;
-        if (b == kSI)
+        if (b == kIsoSI)
           p->gl = &p->g0;
-        else if (b == kSO)
+        else if (b == kIsoSO)
           p->gl = p->so_dec_special ? &dec_special_slot : &p->g1;
         else
-          single_shift(p, ch, b == kSS2 ? p->g2 : p->g3, kShiftedByC1);
+          single_shift(p, ch, b == kIsoSS2 ? p->g2 : p->g3, kShiftedByC1);
         parser_increment(bp);
       }
       if (r == kFailed) {
@@ -412,90 +406,66 @@ void iso2022_parser_set_input(ef_parser *parser, const unsigned char *bytes, siz
 
 int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 
-// The common case without a control function: a C0/C1 control, or a whole
-// character of the set invoked into the half its first byte is in. Gives
-// exactly what the general path gives; 0 leaves everything to it.
-inline __attribute__((always_inline)) int next_char_direct(ef_iso2022_parser *p, ef_char *ch) {
+namespace {
+
+// The plain step's reader over the engine's own record: the halves as the
+// slots hold them now, the character written into ch.
+struct engine_reader {
+  const ef_iso2022_parser *p;
+  ef_char *ch;
+  bool shifted = false;
+  TESSEL_STEP_INLINE unsigned gl_width() const { return p->gl ? plain_width(*p->gl) : 0; }
+  TESSEL_STEP_INLINE unsigned gr_width() const { return p->gr ? plain_width(*p->gr) : 0; }
+  TESSEL_STEP_INLINE bool gl_ascii() const { return p->gl && *p->gl == US_ASCII; }
+  TESSEL_STEP_INLINE bool sp_ascii() const { return p->gl && plain_sp_ascii(*p->gl); }
+  TESSEL_STEP_INLINE unsigned shifted_width(plain_half h) const {
+    return ef_charset_char_len(unit_cs(h == plain_half::ss2 ? p->g2 : p->g3));
+  }
+  TESSEL_STEP_INLINE bool put(plain_half h, unsigned size, uint32_t code) {
+    int16_t cs;
+    switch (h) {
+      case plain_half::ascii:
+        cs = US_ASCII;
+        break;
+      case plain_half::gl:
+        cs = unit_cs(*p->gl);
+        break;
+      case plain_half::gr:
+        cs = unit_cs(*p->gr);
+        break;
+      default:
+        cs = unit_cs(h == plain_half::ss2 ? p->g2 : p->g3);
+        shifted = true;
+        break;
+    }
+    ch->ch[0] = static_cast<unsigned char>(code >> (8 * (size - 1)));
+    ch->ch[1] = size >= 2 ? static_cast<unsigned char>(code >> (8 * (size - 2))) : 0;
+    ch->ch[2] = size >= 3 ? static_cast<unsigned char>(code) : 0;
+    ch->ch[3] = 0;
+    ch->size = static_cast<unsigned char>(size);
+    ch->cs = cs;
+    return true;
+  }
+};
+
+// The plain state, read by the plain step; gives exactly what the general
+// path gives, and 0 leaves everything to it.
+TESSEL_STEP_INLINE int next_char_direct(ef_iso2022_parser *p, ef_char *ch) {
   ef_parser *bp = &p->parser;
   if (bp->at_end || p->non_iso2022_cs != -1) return 0;
-  const unsigned char *s = bp->cur;
-  unsigned b = s[0];
-  const int32_t *slot;
-  if (b >= 0x21 && b <= 0x7E) {
-    slot = p->gl;
-  } else if (b >= 0xA1 && b <= 0xFE) {
-    slot = p->gr;
-  } else if ((b == 0x20 || b == 0x7F) && p->gl && is_94_type(*p->gl) && *p->gl != CS_UNKNOWN) {
-    // SP and DEL are ASCII under a 94-type set.
-    mark(p);
-    p->single_shifted = 0;
-    ch->ch[0] = static_cast<unsigned char>(b);
-    ch->ch[1] = ch->ch[2] = ch->ch[3] = 0;
-    ch->size = 1;
-    ch->property = 0;
-    ch->cs = US_ASCII;
-    parser_increment(bp);
-    return 1;
-  } else if (((b & 0x7F) <= 0x1F) && b != kESC && b != kSO && b != kSI && b != kSS2 && b != kSS3) {
-    mark(p);
-    p->single_shifted = 0;
-    ch->ch[0] = static_cast<unsigned char>(b);
-    ch->ch[1] = ch->ch[2] = ch->ch[3] = 0;
-    ch->size = 1;
-    ch->property = 0;
-    ch->cs = US_ASCII;
-    parser_increment(bp);
-    return 1;
-  } else if (b == kSS2 || b == kSS3) {
-    // A single shift and a whole character of GR bytes: what the general
-    // loop assembles unit by unit. Anything else goes that way.
-    int16_t cs = unit_cs(b == kSS2 ? p->g2 : p->g3);
-    unsigned n = ef_charset_char_len(cs);
-    if (n == 0 || n > 3 || bp->remaining < n + 1) return 0;
-    for (unsigned i = 1; i <= n; i++) {
-      if (s[i] < 0xA1 || s[i] > 0xFE) return 0;
-    }
-    mark(p);
-    p->single_shifted = kShiftedByC1;  // as the general loop leaves it
-    ch->ch[0] = static_cast<unsigned char>(s[1] & 0x7F);
-    ch->ch[1] = n >= 2 ? static_cast<unsigned char>(s[2] & 0x7F) : 0;
-    ch->ch[2] = n >= 3 ? static_cast<unsigned char>(s[3] & 0x7F) : 0;
-    ch->ch[3] = 0;
-    ch->size = static_cast<unsigned char>(n);
-    ch->cs = cs;
-    ch->property = property_of(ch);
-    parser_n_increment(bp, n + 1);
-    return 1;
-  } else {
-    return 0;
-  }
-  if (!slot) return 0;
-  int16_t cs = unit_cs(*slot);
-  int low = cs & 0xFF;
-  unsigned n;
-  if (low <= 0x4E || (low >= 0x50 && low <= 0x7F)) {
-    n = 1;
-  } else if (low >= 0x80 && low <= 0x9F && cs != CS_UNKNOWN) {
-    if (bp->remaining < 2) return 0;
-    unsigned b2 = s[1];
-    if (((b2 ^ b) & 0x80) || (b2 & 0x7F) < 0x21 || (b2 & 0x7F) > 0x7E) return 0;
-    n = 2;
-  } else {
-    return 0;
-  }
+  engine_reader r{p, ch};
+  unsigned n = iso2022_plain_step(bp->cur, bp->remaining, r);
+  if (n == 0) return 0;
   mark(p);
-  p->single_shifted = 0;
-  ch->ch[0] = static_cast<unsigned char>(b & 0x7F);
-  ch->ch[1] = n == 2 ? static_cast<unsigned char>(s[1] & 0x7F) : 0;
-  ch->ch[2] = ch->ch[3] = 0;
-  ch->size = static_cast<unsigned char>(n);
-  ch->cs = cs;
-  ch->property = (cs == JISX0213_2000_1 || cs == TIS620_2533) ? property_of(ch) : 0;
-  parser_n_increment(bp, n);
+  p->single_shifted = r.shifted ? kShiftedByC1 : 0;  // as the general loop leaves it
+  ch->property = (ch->cs == JISX0213_2000_1 || ch->cs == TIS620_2533) ? property_of(ch) : 0;
+  if (n == 1) {
+    parser_increment(bp);
+  } else {
+    parser_n_increment(bp, n);
+  }
   return 1;
 }
-
-namespace {
 
 int next_char_of_engine(ef_iso2022_parser *p, ef_char *ch) {
   ef_parser *parser = &p->parser;
