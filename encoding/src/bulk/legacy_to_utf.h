@@ -67,7 +67,7 @@ struct iso2022_src {
   fused_map_dir *byte_dir = nullptr;     // the set of byte_table
   static constexpr fused_byte_layout byte_layout = kBytesIso2022;
 
-  static iso2022_half half_of(int32_t slot, unsigned width) {
+  static TESSEL_FUSED_INLINE iso2022_half half_of(int32_t slot, unsigned width) {
     iso2022_half h;
     if (width != 1 && width != 2) return h;
     int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
@@ -80,12 +80,12 @@ struct iso2022_src {
     h.width = static_cast<unsigned char>(width);
     return h;
   }
-  static iso2022_half half_of(const int32_t *slot) {
+  static TESSEL_FUSED_INLINE iso2022_half half_of(const int32_t *slot) {
     return slot ? half_of(*slot, plain_width(*slot)) : iso2022_half{};
   }
 
   // A set called by a single shift: its bytes follow as GR bytes.
-  iso2022_half shifted_half_of(int32_t slot, bool euctw_parser) {
+  TESSEL_FUSED_INLINE iso2022_half shifted_half_of(int32_t slot, bool euctw_parser) {
     int16_t cs = static_cast<int16_t>(slot & 0xFFFF);
     unsigned n = ef_charset_char_len(cs);
     if (cs == CNS11643_1992_EUCTW_G2) {
@@ -107,13 +107,14 @@ struct iso2022_src {
     // The mark of a JIS X 0213 pair code is owed: next_char delivers it.
     if (jisx0213_mark_due(iso2022_pair(p), parser)) return false;
     obj = p;
-    gl = half_of(p->gl);
+    gl_ascii_ = p->gl && *p->gl == US_ASCII;
+    sp_ascii_ = p->gl && plain_sp_ascii(*p->gl);
+    // The plain step reads ASCII in GL without its table.
+    gl = gl_ascii_ ? iso2022_half{} : half_of(p->gl);
     gr = half_of(p->gr);
     bool euctw_parser = parser_kind_of(parser) == parser_kind::euctw;
     ss2 = shifted_half_of(p->g2, euctw_parser);
     ss3 = shifted_half_of(p->g3, euctw_parser);
-    sp_ascii_ = p->gl && plain_sp_ascii(*p->gl);
-    gl_ascii_ = p->gl && *p->gl == US_ASCII;
     ascii_blocks = gl_ascii_;
     byte_table = gl_ascii_ && gr.width == 1 ? fused_map_bytes(gr.dir, kBytesIso2022) : nullptr;
     byte_dir = gr.dir;

@@ -409,11 +409,13 @@ int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 namespace {
 
 // The plain step's reader over the engine's own record: the halves as the
-// slots hold them now, the character written into ch.
+// slots hold them now, the character written into ch and the position
+// marked on it.
 struct engine_reader {
-  const ef_iso2022_parser *p;
+  ef_iso2022_parser *p;
   ef_char *ch;
   bool shifted = false;
+  int16_t cs = US_ASCII;  // the set of the character taken
   TESSEL_STEP_INLINE unsigned gl_width() const { return p->gl ? plain_width(*p->gl) : 0; }
   TESSEL_STEP_INLINE unsigned gr_width() const { return p->gr ? plain_width(*p->gr) : 0; }
   TESSEL_STEP_INLINE bool gl_ascii() const { return p->gl && *p->gl == US_ASCII; }
@@ -422,7 +424,6 @@ struct engine_reader {
     return ef_charset_char_len(unit_cs(h == plain_half::ss2 ? p->g2 : p->g3));
   }
   TESSEL_STEP_INLINE bool put(plain_half h, unsigned size, uint32_t code) {
-    int16_t cs;
     switch (h) {
       case plain_half::ascii:
         cs = US_ASCII;
@@ -438,6 +439,7 @@ struct engine_reader {
         shifted = true;
         break;
     }
+    mark(p);  // the character begins here
     ch->ch[0] = static_cast<unsigned char>(code >> (8 * (size - 1)));
     ch->ch[1] = size >= 2 ? static_cast<unsigned char>(code >> (8 * (size - 2))) : 0;
     ch->ch[2] = size >= 3 ? static_cast<unsigned char>(code) : 0;
@@ -456,9 +458,8 @@ TESSEL_STEP_INLINE int next_char_direct(ef_iso2022_parser *p, ef_char *ch) {
   engine_reader r{p, ch};
   unsigned n = iso2022_plain_step(bp->cur, bp->remaining, r);
   if (n == 0) return 0;
-  mark(p);
   p->single_shifted = r.shifted ? kShiftedByC1 : 0;  // as the general loop leaves it
-  ch->property = (ch->cs == JISX0213_2000_1 || ch->cs == TIS620_2533) ? property_of(ch) : 0;
+  ch->property = (r.cs == JISX0213_2000_1 || r.cs == TIS620_2533) ? property_of(ch) : 0;
   if (n == 1) {
     parser_increment(bp);
   } else {

@@ -59,6 +59,23 @@ TESSEL_STEP_INLINE int euctw_plane_cs(unsigned plane_byte) {
   return CNS11643_1992_1 + static_cast<int>(plane_byte - 0xA1);
 }
 
+// A single shift at s and N GR bytes of the set it calls.
+template <unsigned N, typename R>
+TESSEL_STEP_INLINE unsigned iso2022_shifted_char(const unsigned char *s, uint32_t rem, plain_half h,
+                                                 R &r) {
+  if (rem < N + 1 || s[1] - 0xA1u >= 0x5Eu) return 0;
+  uint32_t code = s[1] & 0x7F;
+  if constexpr (N >= 2) {
+    if (s[2] - 0xA1u >= 0x5Eu) return 0;
+    code = (code << 8) | (s[2] & 0x7F);
+  }
+  if constexpr (N >= 3) {
+    if (s[3] - 0xA1u >= 0x5Eu) return 0;
+    code = (code << 8) | (s[3] & 0x7F);
+  }
+  return r.put(h, N, code) ? N + 1 : 0;
+}
+
 // Reads one character at s (rem > 0 bytes) in the plain state and returns
 // its bytes, or 0 for anything else (a control function, a byte of a half
 // with nothing the step reads, 0xA0 or 0xFF, a malformed or cut character,
@@ -86,14 +103,16 @@ TESSEL_STEP_INLINE unsigned iso2022_plain_step(const unsigned char *s, uint32_t 
     if (b == kIsoSS2 || b == kIsoSS3) {
       // A single shift and a whole character of GR bytes.
       plain_half h = b == kIsoSS2 ? plain_half::ss2 : plain_half::ss3;
-      unsigned n = r.shifted_width(h);
-      if (n == 0 || n > 3 || rem < n + 1) return 0;
-      uint32_t code = 0;
-      for (unsigned i = 1; i <= n; i++) {
-        if (s[i] - 0xA1u >= 0x5Eu) return 0;
-        code = (code << 8) | (s[i] & 0x7F);
+      switch (r.shifted_width(h)) {
+        case 1:
+          return iso2022_shifted_char<1>(s, rem, h, r);
+        case 2:
+          return iso2022_shifted_char<2>(s, rem, h, r);
+        case 3:
+          return iso2022_shifted_char<3>(s, rem, h, r);
+        default:
+          return 0;
       }
-      return r.put(h, n, code) ? n + 1 : 0;
     }
     return r.put(plain_half::ascii, 1, b) ? 1 : 0;  // a C1 control
   }
