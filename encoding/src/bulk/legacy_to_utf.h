@@ -385,6 +385,27 @@ TESSEL_FUSED_INLINE void put_ascii8(const unsigned char *s, unsigned char *d) {
   }
 }
 
+// Copies the printable ASCII at s eight bytes at a time, and the printable
+// bytes before the first other one, while there is room for eight. s, rem,
+// filled, last and last_ss move as in run().
+template <unsigned OutUnit, unsigned At>
+TESSEL_FUSED_INLINE void ascii_blocks(const unsigned char *&s, uint32_t &rem, unsigned char *dst,
+                                      size_t room, size_t &filled, uint32_t &last, bool &last_ss) {
+  while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
+    uint64_t w;
+    memcpy(&w, s, 8);
+    unsigned k = ombu::printable_prefix8(w);
+    if (k == 0) break;  // big-endian machines count only whole blocks
+    put_ascii8<OutUnit, At>(s, dst + filled);
+    filled += k * OutUnit;
+    s += k;
+    rem -= k;
+    last = rem + 1;
+    last_ss = false;
+    if (k < 8) break;
+  }
+}
+
 // Converts the run of characters Src decodes at the parser's position with
 // `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are
 // written as units of OutUnit bytes with the byte at offset At. The parser
@@ -421,17 +442,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
       }
     }
     while (rem > 0) {
-      while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
-        uint64_t w;
-        memcpy(&w, s, 8);
-        unsigned k = ombu::printable_prefix8(w);
-        put_ascii8<OutUnit, At>(s, dst + filled);
-        filled += k * OutUnit;
-        s += k;
-        rem -= k;
-        last = rem + 1;
-        if (k < 8) break;
-      }
+      ascii_blocks<OutUnit, At>(s, rem, dst, room, filled, last, last_ss);
       if (rem == 0) break;
       if constexpr (OutUnit == 1) {
         // UTF-8: a run of characters of two bytes (U+0080..U+07FF, the
@@ -467,21 +478,7 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
   } else {
     while (rem > 0) {
       if (src.ascii_blocks) {
-        // Eight bytes at a time; the printable bytes before the first
-        // other one are taken too.
-        while (rem >= 8 && s[0] - 0x20u < 0x5Fu && room - filled >= 8 * OutUnit) {
-          uint64_t w;
-          memcpy(&w, s, 8);
-          unsigned k = ombu::printable_prefix8(w);
-          if (k == 0) break;
-          put_ascii8<OutUnit, At>(s, dst + filled);
-          filled += k * OutUnit;
-          s += k;
-          rem -= k;
-          last = rem + 1;
-          last_ss = false;
-          if (k < 8) break;
-        }
+        ascii_blocks<OutUnit, At>(s, rem, dst, room, filled, last, last_ss);
         if (rem == 0) break;
       }
       uint32_t code = 0;

@@ -14,20 +14,25 @@ namespace {
 
 constexpr unsigned char kSTX = 0x02;
 
+// Where the parser stands in an extended segment.
+struct segment_state {
+  int32_t left;  // bytes of the current segment not yet delivered
+  int32_t cs;    // charset of the current segment, -1 when none
+  unsigned char big5_buggy;
+};
+
+constexpr segment_state kNoSegment = {0, -1, 0};
+
 struct xct_parser {
   iso2022_parser_obj engine;
-  int32_t segment_left;  // bytes of the current segment not yet delivered
-  int32_t segment_cs;    // charset of the current segment, -1 when none
-  unsigned char big5_buggy;
+  segment_state seg;
 
   // Segment state at the engine's last mark, so that bytes given back (by
   // the engine, or by a converter rewinding to the mark) are read again
   // with the state they were first read with.
-  unsigned char saved_big5_buggy;
-  unsigned char tracking;  // saved_cur and after_cur refer to the current buffer
-  int32_t saved_segment_left;
-  int32_t saved_segment_cs;
+  segment_state saved;
   int32_t saved_non_iso2022_cs;
+  unsigned char tracking;  // saved_cur and after_cur refer to the current buffer
   const unsigned char *saved_cur;
   const unsigned char *after_cur;  // position after the last character returned
 };
@@ -70,19 +75,17 @@ int xct_next(ef_iso2022_parser *ip, ef_char *ch) {
   xct_parser *p = as_xct(ip);
   ef_parser *bp = &ip->parser;
   unsigned char b = *bp->cur;
-  if (p->segment_left <= 0) {
-    if (p->big5_buggy && p->segment_cs == BIG5 && b >= 0xA1 && b <= 0xF9) {
-      p->segment_left = 2;  // the duplicated form runs on while Big5 leads follow
+  if (p->seg.left <= 0) {
+    if (p->seg.big5_buggy && p->seg.cs == BIG5 && b >= 0xA1 && b <= 0xF9) {
+      p->seg.left = 2;  // the duplicated form runs on while Big5 leads follow
     } else {
-      p->segment_left = 0;
-      p->segment_cs = -1;
-      p->big5_buggy = 0;
+      p->seg = kNoSegment;
       return 0;
     }
   }
   if (ch->size < 4) ch->ch[ch->size++] = b;
-  ch->cs = static_cast<int16_t>(p->segment_cs);
-  p->segment_left--;
+  ch->cs = static_cast<int16_t>(p->seg.cs);
+  p->seg.left--;
   parser_increment(bp);
   return 1;
 }
@@ -116,9 +119,7 @@ void xct_init(ef_parser *parser) {
   p->after_cur = nullptr;
   iso2022_parser_reset(&p->engine.pub,
                        iso2022_initial{US_ASCII, ISO8859_1_R, CS_UNKNOWN, CS_UNKNOWN, 0, 1});
-  p->segment_left = 0;
-  p->segment_cs = -1;
-  p->big5_buggy = 0;
+  p->seg = kNoSegment;
   xct_parser_save(&p->engine.pub);
 }
 
@@ -147,9 +148,7 @@ int xct_parser_start(ef_iso2022_parser *ip) {
   if (!found) {
     // No STX inside the segment: it is not entered, decoding resumes on its
     // last byte.
-    p->segment_left = 0;
-    p->segment_cs = -1;
-    p->big5_buggy = 0;
+    p->seg = kNoSegment;
     return 1;
   }
 
@@ -178,27 +177,23 @@ int xct_parser_start(ef_iso2022_parser *ip) {
     }
   }
 
-  p->big5_buggy = buggy;
-  p->segment_left = length - static_cast<int32_t>(name_len + 1);
-  p->segment_cs = entry->cs;
+  p->seg.big5_buggy = buggy;
+  p->seg.left = length - static_cast<int32_t>(name_len + 1);
+  p->seg.cs = entry->cs;
   parser_increment(bp);  // the STX
   return 1;
 }
 
 void xct_parser_save(ef_iso2022_parser *ip) {
   xct_parser *p = as_xct(ip);
-  p->saved_segment_left = p->segment_left;
-  p->saved_segment_cs = p->segment_cs;
-  p->saved_big5_buggy = p->big5_buggy;
+  p->saved = p->seg;
   p->saved_non_iso2022_cs = ip->non_iso2022_cs;
   p->saved_cur = ip->parser.cur;
 }
 
 void xct_parser_restore(ef_iso2022_parser *ip) {
   xct_parser *p = as_xct(ip);
-  p->segment_left = p->saved_segment_left;
-  p->segment_cs = p->saved_segment_cs;
-  p->big5_buggy = p->saved_big5_buggy;
+  p->seg = p->saved;
   ip->non_iso2022_cs = p->saved_non_iso2022_cs;
 }
 

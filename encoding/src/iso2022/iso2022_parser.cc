@@ -131,26 +131,18 @@ control_result escape(ef_iso2022_parser *p, ef_char *ch) {
     unsigned char i1 = *bp->cur;
     if (i1 < 0x20 || i1 > 0x2F) {
       switch (i1) {
-        case 'N':
-          single_shift(p, ch, p->g2, kShiftedBy7Bit);
-          break;
+        case 'N':  // SS2, SS3
         case 'O':
-          single_shift(p, ch, p->g3, kShiftedBy7Bit);
+          single_shift(p, ch, *slot_of(p, 2 + (i1 - 'N')), kShiftedBy7Bit);
           break;
-        case 'n':
-          p->gl = &p->g2;
-          break;
+        case 'n':  // LS2, LS3: G2, G3 into GL
         case 'o':
-          p->gl = &p->g3;
+          p->gl = slot_of(p, 2 + (i1 - 'n'));
           break;
-        case '~':
-          p->gr = &p->g1;
-          break;
+        case '~':  // LS1R, LS2R, LS3R: G1, G2, G3 into GR
         case '}':
-          p->gr = &p->g2;
-          break;
         case '|':
-          p->gr = &p->g3;
+          p->gr = slot_of(p, 1 + ('~' - i1));
           break;
         default:
           // Not an ISO 2022 sequence: the ESC is left for the caller.
