@@ -214,7 +214,7 @@ OMBU_UTF_INLINE unsigned utf16_low_of(uint32_t code) { return 0xDC00 + (code & 0
 OMBU_UTF_INLINE int utf16_step(const unsigned char *s, size_t n, bool big_endian, uint32_t *code) {
   if (n < 2) return utf_short;
   unsigned u = read16(s, big_endian);
-  if (__builtin_expect(!is_surrogate(u), 1)) {
+  if (!is_surrogate(u)) {
     *code = u;
     return 2;
   }
