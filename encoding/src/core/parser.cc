@@ -40,7 +40,10 @@ EF_EXPORT void __ef_parser_full_reset(ef_parser *parser) { tessel::parser_full_r
 EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
   using namespace tessel;
   // The three function comparisons are cheaper here, per character, than
-  // reading the parser's kind.
+  // reading the parser's kind: that adds two loads and compares to each
+  // character (3-8 % slower decoding), and splitting the loops into one
+  // function per kind, reached by a tail call, costs 10-20 % more on
+  // UTF-16 and UTF-32.
   auto next = parser->next_char;
   if (next == utf8_next_char) {
     return parser_next_char_skipping(parser, ch,
