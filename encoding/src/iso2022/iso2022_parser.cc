@@ -400,6 +400,13 @@ int iso2022_plain_start(ef_iso2022_parser *) { return 0; }
 
 namespace {
 
+// A JIS X 0213 plane-1 character just read that stands for a pair code:
+// its base is delivered now, its mark by the next call.
+inline void split_pair(ef_iso2022_parser *p, ef_char *ch) {
+  if (ch->cs == JISX0213_2000_1 && ch->size == 2)
+    jisx0213_split_pair(iso2022_pair(p), &p->parser, ch);
+}
+
 // The plain step's reader over the engine's own record: the halves as the
 // slots hold them now, the character written into ch and the position
 // marked on it.
@@ -451,18 +458,23 @@ TESSEL_STEP_INLINE int next_char_direct(ef_iso2022_parser *p, ef_char *ch) {
   unsigned n = iso2022_plain_step(bp->cur, bp->remaining, r);
   if (n == 0) return 0;
   p->single_shifted = r.shifted ? kShiftedByC1 : 0;  // as the general loop leaves it
-  ch->property = (r.cs == JISX0213_2000_1 || r.cs == TIS620_2533) ? property_of(ch) : 0;
+  ch->property = 0;
   if (n == 1) {
     parser_increment(bp);
   } else {
     parser_n_increment(bp, n);
   }
+  if (__builtin_expect(r.cs == JISX0213_2000_1 || r.cs == TIS620_2533, 0)) {
+    ch->property = property_of(ch);
+    split_pair(p, ch);
+  }
   return 1;
 }
 
-int next_char_of_engine(ef_iso2022_parser *p, ef_char *ch) {
+// The general path: control functions, broken characters, and what the
+// plain step leaves.
+__attribute__((noinline)) int next_char_general(ef_iso2022_parser *p, ef_char *ch) {
   ef_parser *parser = &p->parser;
-  if (next_char_direct(p, ch)) return 1;
   for (;;) {
     p->single_shifted = 0;
     memset(ch, 0, sizeof(*ch));
@@ -516,6 +528,7 @@ int next_char_of_engine(ef_iso2022_parser *p, ef_char *ch) {
     }
 
     ch->property = property_of(ch);
+    split_pair(p, ch);
     return 1;
   }
 }
@@ -531,9 +544,8 @@ int iso2022_parser_next_char(ef_parser *parser, ef_char *ch) {
     p->single_shifted = 0;
     return jisx0213_deliver_mark(pair, parser, ch);
   }
-  if (!next_char_of_engine(p, ch)) return 0;
-  if (ch->cs == JISX0213_2000_1 && ch->size == 2) jisx0213_split_pair(pair, parser, ch);
-  return 1;
+  if (next_char_direct(p, ch)) return 1;
+  return next_char_general(p, ch);
 }
 
 }  // namespace tessel
