@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -302,21 +304,39 @@ class X11 : public ::testing::Test {
     if (xvfb == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
+      int log = open((peer().dir + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(log, 2);
       std::string fd = std::to_string(fds[1]);
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
             "640x480x24", static_cast<char *>(nullptr));
       _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
-    struct pollfd p = {fds[0], POLLIN, 0};
-    if (poll(&p, 1, 10000) == 1) (void)!read(fds[0], buf, sizeof buf - 1);
+    // Xvfb writes the display number and then, separately, a newline once
+    // it is ready. The pipe stays open until the newline came: Xvfb exits
+    // when its second write finds the reader gone.
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (number.find('\n') == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) break;
+      struct pollfd p = {fds[0], POLLIN, 0};
+      int ready = poll(&p, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // Xvfb ended
+      number.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
-    display = atoi(buf);
-    ASSERT_GT(strlen(buf), 0u) << "Xvfb did not start";
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start: " << xvfb_log();
+    display = atoi(number.c_str());
   }
+  std::string xvfb_log() const { return read_file(peer().dir + "/xvfb.log"); }
   void TearDown() override {
     if (xvfb > 0) {
       kill(xvfb, SIGTERM);
@@ -356,7 +376,7 @@ TEST_F(X11, ClientsReachTheLocalServer) {
     t.pty = open_pty(peer().uri(), "", "xdpyinfo", {"xdpyinfo"});
     ASSERT_NE(t.pty, nullptr);
     // What xdpyinfo prints comes from Xvfb itself.
-    EXPECT_TRUE(run_with_x11(t, "screen #0:")) << t.out;
+    EXPECT_TRUE(run_with_x11(t, "screen #0:")) << t.out << xvfb_log();
     EXPECT_NE(t.out.find("vendor string:"), std::string::npos);
   }
 }
