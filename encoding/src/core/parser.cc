@@ -36,8 +36,10 @@ EF_EXPORT void __ef_parser_reset(ef_parser *parser) { tessel::parser_reset(parse
 EF_EXPORT void __ef_parser_full_reset(ef_parser *parser) { tessel::parser_full_reset(parser); }
 
 // The UTF decoders are inlined here, saving the call through the table
-// for the commonest parsers.
-EF_EXPORT int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
+// for the commonest parsers. Aligned to a cache line: the same code
+// decodes UTF-16 up to a fifth slower when it starts 32 bytes further on,
+// which other code growing or shrinking would otherwise decide.
+EF_EXPORT __attribute__((aligned(64))) int ef_parser_next_char(ef_parser *parser, ef_char *ch) {
   using namespace tessel;
   // The three function comparisons are cheaper here, per character, than
   // reading the parser's kind: that adds two loads and compares to each
