@@ -186,7 +186,8 @@ TESSEL_INLINE unsigned simple_utf16(int be, const unsigned char *s, uint32_t rem
 TESSEL_INLINE unsigned simple_utf32(int be, const unsigned char *s, uint32_t rem, uint32_t *code) {
   if (rem < 4) return 0;
   uint32_t v = ombu::read32(s, be);
-  if (v == 0xFEFF || v == 0xFFFE0000u || !ombu::is_scalar_value(v)) return 0;
+  // A mark read in the wrong order (0xFFFE0000) is no scalar value either.
+  if (v == 0xFEFF || !ombu::is_scalar_value(v)) return 0;
   *code = v;
   return 4;
 }
