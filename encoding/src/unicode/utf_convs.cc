@@ -19,6 +19,10 @@
 namespace tessel {
 namespace {
 
+// The converters' loops start on a cache line, so that their speed does not
+// move with the size of the code placed before them.
+#define TESSEL_HOT_ALIGN __attribute__((aligned(64)))
+
 // Decoders the converters can use. The fused ones also find runs of ASCII
 // characters at the parser's position, which the converters write without
 // building a record per character; afterwards the parser stands where its
@@ -349,8 +353,8 @@ void init_nothing(ef_conv *) {}
 // ---- UTF-8 ----
 
 template <typename Next>
-size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
-                         Next next) {
+TESSEL_HOT_ALIGN size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size,
+                                          ef_parser *parser, Next next) {
   size_t filled = 0;
   ef_char ch;
   for (;;) {
@@ -380,7 +384,8 @@ size_t utf8_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_pars
   }
 }
 
-size_t utf8_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
+TESSEL_HOT_ALIGN size_t utf8_convert(ef_conv *conv, unsigned char *dst, size_t size,
+                                     ef_parser *parser) {
   return dispatch(parser,
                   [&](auto next) { return utf8_convert_with(conv, dst, size, parser, next); });
 }
@@ -397,8 +402,8 @@ inline void put16(unsigned char *d, unsigned u) {
 }
 
 template <bool BigEndian, typename Next>
-size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
-                          Next next) {
+TESSEL_HOT_ALIGN size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size,
+                                           ef_parser *parser, Next next) {
   size_t filled = 0;
   ef_char ch;
   for (;;) {
@@ -457,11 +462,13 @@ size_t utf16_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   return filled;
 }
 
-size_t utf16_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
+TESSEL_HOT_ALIGN size_t utf16_convert(ef_conv *conv, unsigned char *dst, size_t size,
+                                      ef_parser *parser) {
   return dispatch(
       parser, [&](auto next) { return utf16_convert_with<true>(conv, dst, size, parser, next); });
 }
-size_t utf16le_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
+TESSEL_HOT_ALIGN size_t utf16le_convert(ef_conv *conv, unsigned char *dst, size_t size,
+                                        ef_parser *parser) {
   return dispatch(
       parser, [&](auto next) { return utf16_convert_with<false>(conv, dst, size, parser, next); });
 }
@@ -480,8 +487,8 @@ inline void put32(unsigned char *d, uint32_t v) {
 }
 
 template <typename Next>
-size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser,
-                          Next next) {
+TESSEL_HOT_ALIGN size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size,
+                                           ef_parser *parser, Next next) {
   utf32_conv *c32 = reinterpret_cast<utf32_conv *>(conv);
   size_t filled = 0;
   if (c32->at_start) {
@@ -520,7 +527,8 @@ size_t utf32_convert_with(ef_conv *conv, unsigned char *dst, size_t size, ef_par
   return filled;
 }
 
-size_t utf32_convert(ef_conv *conv, unsigned char *dst, size_t size, ef_parser *parser) {
+TESSEL_HOT_ALIGN size_t utf32_convert(ef_conv *conv, unsigned char *dst, size_t size,
+                                      ef_parser *parser) {
   return dispatch(parser,
                   [&](auto next) { return utf32_convert_with(conv, dst, size, parser, next); });
 }
