@@ -406,6 +406,39 @@ TESSEL_FUSED_INLINE void ascii_blocks(const unsigned char *&s, uint32_t &rem, un
   }
 }
 
+// Converts the run of characters of a byte table at s that take two bytes
+// each (UTF-16: below U+10000; UTF-8: U+0080..U+07FF), while there is room
+// for them; false when there is none. s, rem, filled and last move as in
+// run().
+template <unsigned OutUnit, unsigned At>
+TESSEL_FUSED_INLINE bool two_unit_run(const uint32_t *table, const unsigned char *&s, uint32_t &rem,
+                                      unsigned char *dst, size_t room, size_t &filled,
+                                      uint32_t &last) {
+  static_assert(OutUnit == 1 || OutUnit == 2, "UTF-8 or UTF-16");
+  size_t count = (room - filled) / 2;
+  if (count > rem) count = rem;
+  unsigned char *d = dst + filled;
+  size_t i = 0;
+  for (; i < count; i++) {
+    uint32_t code = fused_load(table[s[i]]);
+    if constexpr (OutUnit == 2) {
+      if (code >= 0x10000) break;                        // kNoFastMap, kNotAsked too
+      d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
+      d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
+    } else {
+      if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap, kNotAsked
+      d[2 * i] = static_cast<unsigned char>(0xC0 | (code >> 6));
+      d[2 * i + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    }
+  }
+  if (i == 0) return false;
+  filled += 2 * i;
+  s += i;
+  rem -= static_cast<uint32_t>(i);
+  last = rem + 1;
+  return true;
+}
+
 // Converts the run of characters Src decodes at the parser's position with
 // `write(code, dst, room)` (bytes written, 0 to stop); ASCII blocks are
 // written as units of OutUnit bytes with the byte at offset At. The parser
@@ -422,48 +455,14 @@ TESSEL_FUSED_INLINE size_t run(ef_parser *p, unsigned char *dst, size_t room, Wr
 
   if (const uint32_t *table = src.byte_table) {
     // One byte, one character: one load per byte.
-    if constexpr (OutUnit == 2) {
-      // UTF-16: every code of a byte table is below 0x10000 or left out.
-      size_t count = (room - filled) / 2;
-      if (count > rem) count = rem;
-      unsigned char *d = dst + filled;
-      size_t i = 0;
-      for (; i < count; i++) {
-        uint32_t code = fused_load(table[s[i]]);
-        if (code >= 0x10000) break;                        // kNoFastMap, kNotAsked too
-        d[2 * i + At] = static_cast<unsigned char>(code);  // At: where the low byte goes
-        d[2 * i + 1 - At] = static_cast<unsigned char>(code >> 8);
-      }
-      if (i > 0) {
-        filled += 2 * i;
-        s += i;
-        rem -= static_cast<uint32_t>(i);
-        last = rem + 1;
-      }
-    }
+    // UTF-16: every code of a byte table is below 0x10000 or left out.
+    if constexpr (OutUnit == 2) two_unit_run<OutUnit, At>(table, s, rem, dst, room, filled, last);
     while (rem > 0) {
       ascii_blocks<OutUnit, At>(s, rem, dst, room, filled, last, last_ss);
       if (rem == 0) break;
+      // UTF-8: the letters of most one-byte sets take two bytes.
       if constexpr (OutUnit == 1) {
-        // UTF-8: a run of characters of two bytes (U+0080..U+07FF, the
-        // letters of most one-byte sets), while there is room for them.
-        size_t count = (room - filled) / 2;
-        if (count > rem) count = rem;
-        unsigned char *d = dst + filled;
-        size_t i = 0;
-        for (; i < count; i++) {
-          uint32_t code = fused_load(table[s[i]]);
-          if (code - 0x80u >= 0x780u) break;  // ASCII, three bytes or more, kNoFastMap, kNotAsked
-          d[2 * i] = static_cast<unsigned char>(0xC0 | (code >> 6));
-          d[2 * i + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        }
-        if (i > 0) {
-          filled += 2 * i;
-          s += i;
-          rem -= static_cast<uint32_t>(i);
-          last = rem + 1;
-          continue;
-        }
+        if (two_unit_run<OutUnit, At>(table, s, rem, dst, room, filled, last)) continue;
       }
       uint32_t code = fused_load(table[s[0]]);
       if (code == kNotAsked) code = byte_ask(src, s[0]);
