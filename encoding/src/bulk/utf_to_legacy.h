@@ -177,18 +177,14 @@ TESSEL_INLINE bool general_pair(ef_conv *conv, unsigned char *dst, size_t room, 
   return general_window<General>(conv, dst, room, filled, p, pair ? n + next : n);
 }
 
-// The code point of the well-formed two- or three-byte UTF-8 character at
-// s (the marks of the pairs are such), with its length; 0 for anything else.
-TESSEL_INLINE uint32_t utf8_mark_at(const unsigned char *s, uint32_t rem, uint32_t *len) {
-  if (rem >= 2 && (s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-    *len = 2;
-    return ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-  }
-  if (rem >= 3 && (s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-    *len = 3;
-    return ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-  }
-  return 0;
+// The code point of the well-formed UTF-8 character at s (rem bytes
+// there), read as the UTF-8 parser reads it, with its length; 0 for none.
+TESSEL_INLINE uint32_t utf8_code_at(const unsigned char *s, uint32_t rem, uint32_t *len) {
+  uint32_t code;
+  const int n = rem ? ombu::utf8_step(s, rem, &code) : 0;
+  if (n <= 0) return 0;
+  *len = static_cast<uint32_t>(n);
+  return code;
 }
 
 // The character of n bytes at the parser's position, code point `code`,
@@ -206,7 +202,7 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
       if (left >= 4)
         mark = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
     } else {
-      mark = utf8_mark_at(s, left, &next);
+      mark = utf8_code_at(s, left, &next);
     }
     return general_pair<General>(conv, dst, room, filled, p, code, n, mark, next);
   }

@@ -567,6 +567,49 @@ TEST(EncodeFast, JisX0213PairsAsTheGeneralPath) {
   hook_on = true;
 }
 
+// From UTF-8, the fused path reads the character after a base letter to
+// see whether it is the letter's mark. Something the UTF-8 parser does not
+// read as that mark (an overlong form of it, a cut or broken one) is no
+// mark: both paths write the same, at every capacity and split.
+TEST(EncodeFast, JisX0213BaseBeforeAMalformedMark) {
+  const bytes pieces[] = {
+      {0xC3, 0xA6, 0xE0, 0x8C, 0x80},              // U+00E6, then U+0300 in three bytes
+      {0xC9, 0x94, 0xE0, 0x8C, 0x81},              // U+0254, then U+0301 in three bytes
+      {0xCB, 0xA9, 0xE0, 0x8B, 0xA5},              // U+02E9, then U+02E5 in three bytes
+      {0xE3, 0x81, 0x8B, 0xF0, 0x83, 0x82, 0x9A},  // U+304B, then U+309A in four
+      {0xE3, 0x81, 0x8B, 0xC1, 0x80},              // U+304B, then an overlong lead
+      {0xE3, 0x81, 0x8B, 0xE3, 0x82, 0x41},        // U+304B, then a broken U+309A
+      {0xC3, 0xA6, 0xCC, 0x41},                    // U+00E6, then a broken U+0300
+  };
+  bytes tail;
+  ombu::utf8_append(tail, 'z');
+  ombu::utf8_append(tail, 0x304B);
+  ombu::utf8_append(tail, 0x309A);
+  const kind pair_kinds[] = {{"eucjisx0213", ef_eucjisx0213_conv_new},
+                             {"sjisx0213", ef_sjisx0213_conv_new}};
+  for (bool hook : {true, false}) {
+    hook_on = hook;
+    for (const kind &k : pair_kinds) {
+      auto make = [&] { return with_hook(k.make()); };
+      for (const bytes &piece : pieces) {
+        bytes in = piece;
+        in.insert(in.end(), tail.begin(), tail.end());
+        SCOPED_TRACE(std::string(k.name) + (hook ? " with hook, " : " without hook, ") + hex(in));
+        bytes general = tessel_test::convert_all(general_parser, make, in, in.size() * 8);
+        ASSERT_EQ(hex(tessel_test::convert_all(fused_parser, make, in, in.size() * 8)),
+                  hex(general));
+        tessel_test::expect_capacity_invariant(fused_parser, make, in, k.max_out);
+        for (size_t cut = 0; cut <= in.size(); cut++) {
+          EXPECT_EQ(hex(convert_split(fused_parser, k.make, in, cut)),
+                    hex(convert_split(general_parser, k.make, in, cut)))
+              << "cut at " << cut;
+        }
+      }
+    }
+  }
+  hook_on = true;
+}
+
 // A converter whose state a caller changed takes the general path, which
 // reads that state: an ISO 8859-1 converter with ISO 8859-5 in G1 writes
 // Cyrillic.
