@@ -199,8 +199,7 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
     const uint32_t left = p->remaining - n;
     uint32_t next = 4, mark = 0;
     if (source == memo_source::ucs4) {
-      if (left >= 4)
-        mark = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
+      if (left >= 4) mark = ombu::read32(s, true);
     } else {
       mark = utf8_code_at(s, left, &next);
     }
@@ -231,54 +230,6 @@ TESSEL_INLINE bool memo_one(encode_memo &memo, uint32_t code, unsigned n, memo_s
   return true;
 }
 
-// The code-point parser reading UCS-4 (four big-endian bytes a character).
-template <convert_fn General, bool Pairs>
-size_t encode_fused_ucs4(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
-                         ef_parser *p) {
-  size_t filled = 0;
-  for (;;) {
-    if (p->at_end) return filled;
-    {
-      // Table hits, with the position in locals.
-      const unsigned char *s = p->cur;
-      uint32_t rem = p->remaining;
-      unsigned char *o = dst + filled;
-      unsigned char *const end = dst + dst_size;
-      const uint32_t start = rem;
-      while (rem >= 4) {
-        uint32_t code =
-            (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
-        if (code >= 0x10000) break;
-        memo_entry e = memo_peek(memo, code);
-        unsigned len = e & 0xFF;
-        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
-        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
-        o += len;
-        s += 4;
-        rem -= 4;
-      }
-      if (rem != start) {
-        filled = static_cast<size_t>(o - dst);
-        p->cur = s;
-        p->remaining = rem;
-        p->mark_remaining = rem + 4;
-        if (rem == 0) {
-          p->at_end = 1;
-          return filled;
-        }
-      }
-    }
-    const uint32_t rem = p->remaining;
-    const size_t room = dst_size - filled;
-    if (rem < 4) return filled + General(conv, dst + filled, room, p);
-    const unsigned char *s = p->cur;
-    uint32_t code = (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3];
-    if (!memo_one<General, Pairs>(memo, code, 4, memo_source::ucs4, conv, dst + filled, room,
-                                  filled, p))
-      return filled;
-  }
-}
-
 // Whether two converters of a kind are in the same state (the table
 // applies only to a converter in the pristine one's state, so a caller that
 // changed, say, the G1 slot of an ISO 8859 converter gets the general path).
@@ -305,227 +256,113 @@ bool same_state_bytes(const ef_conv *a, const ef_conv *b) {
                 sizeof(T) - sizeof(ef_conv)) == 0;
 }
 
-// The UTF-16 and UTF-32 parsers, through their inline decoders (which keep
-// the parser, byte-order marks included, as next_char does; the property is
-// not needed, the table holding the hook's character). They deliver the
-// characters the UTF-8 parser delivers for the same code points, so they
-// share its table.
-template <convert_fn General, unsigned Unit, bool Pairs, typename Decode>
-size_t encode_fused_utf(encode_memo &memo, ef_conv *conv, unsigned char *dst, size_t dst_size,
-                        ef_parser *p, Decode decode) {
-  size_t filled = 0;
-  utf_parser *u = reinterpret_cast<utf_parser *>(p);
-  for (;;) {
-    if (p->at_end) return filled;
-    {
-      // Table hits, with the position in locals; byte-order marks,
-      // surrogates and anything beyond the BMP are left to the step below.
-      const unsigned char *s = p->cur;
-      uint32_t rem = p->remaining;
-      unsigned char *o = dst + filled;
-      unsigned char *const end = dst + dst_size;
-      const uint32_t start = rem;
-      const int be = u->big_endian;
-      while (rem >= Unit) {
-        uint32_t v;
-        if (Unit == 2) {
-          if ((s[0] == 0xFE && s[1] == 0xFF) || (s[0] == 0xFF && s[1] == 0xFE)) break;
-          v = read16(s, be);
-          if (v >= 0xD800 && v <= 0xDFFF) break;
-        } else {
-          if ((s[0] == 0 && s[1] == 0 && s[2] == 0xFE && s[3] == 0xFF) ||
-              (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0))
-            break;
-          v = be ? (uint32_t(s[0]) << 24) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 8) | s[3]
-                 : (uint32_t(s[3]) << 24) | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-          if (v >= 0x10000) break;
-        }
-        memo_entry e = memo_peek(memo, v);
-        unsigned len = e & 0xFF;
-        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
-        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
-        o += len;
-        s += Unit;
-        rem -= Unit;
-      }
-      if (rem != start) {
-        filled = static_cast<size_t>(o - dst);
-        p->cur = s;
-        p->remaining = rem;
-        p->mark_remaining = rem + Unit;
-        if (rem == 0) {
-          p->at_end = 1;
-          return filled;
-        }
-      }
-    }
-    const size_t room = dst_size - filled;
-    const unsigned char *const cur0 = p->cur;
-    const uint32_t rem0 = p->remaining, mark0 = p->mark_remaining;
-    const int big_endian0 = u->big_endian;
-    auto restore = [&] {
-      p->cur = cur0;
-      p->remaining = rem0;
-      p->mark_remaining = mark0;
-      p->at_end = 0;
-      u->big_endian = big_endian0;
-    };
-    ef_char ch;
-    if (!decode(p, &ch)) {
-      // Nothing decodable here (malformed, incomplete, end): the rest as
-      // the general path takes it, from where this character began.
-      restore();
-      return filled + General(conv, dst + filled, room, p);
-    }
-    const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
-    if (pair_base<Pairs>(code)) {
-      const uint32_t n = rem0 - p->remaining;
-      const unsigned char *m = p->cur;
-      uint32_t mark = 0;
-      if (p->remaining >= Unit) {
-        if (Unit == 2) {
-          mark = read16(m, u->big_endian);
-        } else {
-          mark =
-              u->big_endian
-                  ? (uint32_t(m[0]) << 24) | (uint32_t(m[1]) << 16) | (uint32_t(m[2]) << 8) | m[3]
-                  : (uint32_t(m[3]) << 24) | (uint32_t(m[2]) << 16) | (uint32_t(m[1]) << 8) | m[0];
-        }
-      }
-      restore();
-      if (!general_pair<General>(conv, dst + filled, room, filled, p, code, n, mark, Unit))
-        return filled;
+// ---- The table-hit runs: one loop over a source ----
+//
+// A source reads, at s with rem (at least `unit`) bytes there, a character
+// a table entry may stand for: its length with *code set, or 0 for what the
+// step after the run takes (a byte-order mark, a surrogate, a character
+// outside the BMP, malformed or cut input). With `ascii`, bytes below 0x80
+// are written as they are, a run of eight or more being left to the step.
+// step() takes one character (or the rest of the input) outside the run:
+// false when the conversion stops there.
+
+// Table hits from the parser's position, with the position in locals; the
+// parser is moved over what was written. True when the input is used up.
+template <typename Src>
+TESSEL_INLINE bool memo_run(const encode_memo &memo, const Src src, ef_parser *p,
+                            unsigned char *dst, size_t dst_size, size_t &filled) {
+  const unsigned char *s = p->cur;
+  uint32_t rem = p->remaining;
+  unsigned char *o = dst + filled;
+  unsigned char *const end = dst + dst_size;
+  uint32_t last = 0;
+  while (Src::unit == 1 ? rem != 0 : rem >= Src::unit) {
+    const unsigned b0 = s[0];
+    // (Marked unlikely: so laid out, GCC keeps the table-hit path's
+    // pointers where they are; without the hint it moved them between
+    // registers on every character.)
+    if (Src::ascii && __builtin_expect(b0 < 0x80, 0)) {
+      if (o == end) break;
+      *o++ = static_cast<unsigned char>(b0);
+      s++;
+      rem--;
+      last = 1;
+      if (rem >= 8 && s[0] < 0x80) break;  // a longer run: the block copy of the step
       continue;
     }
-    memo_entry e =
-        code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
-    unsigned len = e & 0xFF;
-    if (e == memo_general) {
-      const uint32_t n = rem0 - p->remaining;
-      restore();
-      if (!general_one<General>(conv, dst + filled, room, filled, p, n)) return filled;
-      continue;
-    }
-    if (len == memo_illegal) {
-      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
-        parser_full_reset(p);
-        return filled;
-      }
-      continue;
-    }
-    if (room < len) {
-      parser_full_reset(p);
-      return filled;
-    }
-    put_entry_fast(dst + filled, room, e, len);
-    filled += len;
+    uint32_t code;
+    const uint32_t n = src.read(s, rem, &code);
+    if (n == 0) break;
+    const memo_entry e = memo_peek(memo, code);
+    const unsigned len = e & 0xFF;
+    if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
+    put_entry_fast(o, static_cast<size_t>(end - o), e, len);
+    o += len;
+    s += n;
+    rem -= n;
+    last = n;
   }
+  if (s == p->cur) return false;
+  filled = static_cast<size_t>(o - dst);
+  parser_after_run(p, s, rem, rem + last);
+  return rem == 0;
 }
 
-// The converter `conv` is of the kind `Ctor` makes and `General` is its
-// general conversion.
-// Pairs: it writes a JIS X 0213 base letter and its mark as one code.
-template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
-size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
-  static encode_memo memo;
-  static encode_memo memo_ucs4;
-  const ef_conv *pristine;
-  const parser_kind kind = parser_kind_of(p);
-  if (kind == parser_kind::codepoint &&
-      reinterpret_cast<codepoint_parser *>(p)->cp_cs == ISO10646_UCS4 &&
-      reinterpret_cast<codepoint_parser *>(p)->cp_size == 4 &&
-      (pristine = encode_memo_ready(memo_ucs4, Ctor)) && Same(conv, pristine)) {
-    return encode_fused_ucs4<General, Pairs>(memo_ucs4, conv, dst, dst_size, p);
+// The code-point parser reading UCS-4 (four big-endian bytes a character).
+struct ucs4_source {
+  static constexpr uint32_t unit = 4;
+  static constexpr bool ascii = false;
+
+  static ucs4_source at(const ef_parser *) { return {}; }
+
+  TESSEL_INLINE uint32_t read(const unsigned char *s, uint32_t, uint32_t *code) const {
+    *code = ombu::read32(s, true);
+    return *code < 0x10000 ? 4 : 0;
   }
-  pristine = kind == parser_kind::utf8 || kind == parser_kind::utf16 || kind == parser_kind::utf32
-                 ? encode_memo_ready(memo, Ctor)
-                 : nullptr;
-  if (kind != parser_kind::utf8 || !pristine || !Same(conv, pristine)) {
-    if (kind == parser_kind::utf16 && pristine && Same(conv, pristine)) {
-      return encode_fused_utf<General, 2, Pairs>(
-          memo, conv, dst, dst_size, p,
-          [](ef_parser *q, ef_char *c) { return utf16_decode<false, false>(q, c); });
+
+  template <convert_fn General, bool Pairs>
+  static TESSEL_INLINE bool step(encode_memo &memo, ef_conv *conv, unsigned char *dst,
+                                 size_t dst_size, size_t &filled, ef_parser *p) {
+    const size_t room = dst_size - filled;
+    if (p->remaining < 4) {
+      filled += General(conv, dst + filled, room, p);
+      return false;
     }
-    if (kind == parser_kind::utf32 && pristine && Same(conv, pristine)) {
-      return encode_fused_utf<General, 4, Pairs>(
-          memo, conv, dst, dst_size, p,
-          [](ef_parser *q, ef_char *c) { return utf32_decode<false, false>(q, c); });
-    }
-    return General(conv, dst, dst_size, p);
+    return memo_one<General, Pairs>(memo, ombu::read32(p->cur, true), 4, memo_source::ucs4, conv,
+                                    dst + filled, room, filled, p);
   }
-  size_t filled = 0;
-  for (;;) {
-    if (p->at_end) return filled;
-    {
-      // Short ASCII runs and two- and three-byte characters that hit the
-      // table, with the position in locals; anything else is left to the
-      // step below.
-      const unsigned char *s = p->cur;
-      uint32_t rem = p->remaining;
-      unsigned char *o = dst + filled;
-      unsigned char *const end = dst + dst_size;
-      const uint32_t start = rem;
-      uint32_t last = 0;
-      while (rem != 0) {
-        unsigned b0 = s[0];
-        if (b0 < 0x80) {
-          if (o == end) break;
-          *o++ = static_cast<unsigned char>(b0);
-          s++;
-          rem--;
-          last = 1;
-          if (rem >= 8 && s[0] < 0x80) break;  // a longer run: the block copy below
-          continue;
-        }
-        uint32_t code;
-        uint32_t n;
-        if ((b0 & 0xE0) == 0xC0) {
-          if (rem < 2 || (s[1] & 0xC0) != 0x80) break;
-          code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-          if (code <= 0x7F) break;
-          n = 2;
-        } else if ((b0 & 0xF0) == 0xE0) {
-          if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) break;
-          code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-          if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
-          n = 3;
-        } else {
-          break;
-        }
-        memo_entry e = memo_peek(memo, code);
-        unsigned len = e & 0xFF;
-        if (len - 1 > 3 || static_cast<size_t>(end - o) < len) break;
-        put_entry_fast(o, static_cast<size_t>(end - o), e, len);
-        o += len;
-        s += n;
-        rem -= n;
-        last = n;
-      }
-      if (rem != start) {
-        filled = static_cast<size_t>(o - dst);
-        p->cur = s;
-        p->remaining = rem;
-        p->mark_remaining = rem + last;
-        if (rem == 0) {
-          p->at_end = 1;
-          return filled;
-        }
-      }
-    }
+};
+
+// The UTF-8 parser.
+struct utf8_source {
+  static constexpr uint32_t unit = 1;
+  static constexpr bool ascii = true;
+
+  static utf8_source at(const ef_parser *) { return {}; }
+
+  // Two- and three-byte characters (ASCII is written by the run itself).
+  TESSEL_INLINE uint32_t read(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    const int n = ombu::utf8_step(s, rem, code);
+    return n == 2 || n == 3 ? static_cast<uint32_t>(n) : 0;
+  }
+
+  template <convert_fn General, bool Pairs>
+  static TESSEL_INLINE bool step(encode_memo &memo, ef_conv *conv, unsigned char *dst,
+                                 size_t dst_size, size_t &filled, ef_parser *p) {
     const uint32_t rem = p->remaining;
     if (rem == 0) {
       p->at_end = 1;
-      return filled;
+      return false;
     }
     const unsigned char *s = p->cur;
     const size_t room = dst_size - filled;
-    unsigned b0 = s[0];
-    if (b0 < 0x80) {
+    if (s[0] < 0x80) {
       if (room == 0) {
         p->mark_remaining = rem;
-        return filled;
+        return false;
       }
-      size_t lim = room < rem ? room : rem;
+      // An ASCII run, eight bytes at a time.
+      const size_t lim = room < rem ? room : rem;
       unsigned char *o = dst + filled;
       size_t k = 0;
       while (k + 8 <= lim) {
@@ -544,17 +381,147 @@ size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parse
       p->remaining = rem - static_cast<uint32_t>(k);
       p->mark_remaining = p->remaining + 1;
       if (p->remaining == 0) p->at_end = 1;
-      continue;
+      return true;
     }
     // A well-formed sequence as utf8_decode reads it; the rest (malformed,
     // cut short) as the general path takes it.
     uint32_t code;
     const int n = ombu::utf8_step(s, rem, &code);
-    if (n <= 0) return filled + General(conv, dst + filled, room, p);
-    if (!memo_one<General, Pairs>(memo, code, static_cast<unsigned>(n), memo_source::utf8, conv,
-                                  dst + filled, room, filled, p))
-      return filled;
+    if (n <= 0) {
+      filled += General(conv, dst + filled, room, p);
+      return false;
+    }
+    return memo_one<General, Pairs>(memo, code, static_cast<unsigned>(n), memo_source::utf8, conv,
+                                    dst + filled, room, filled, p);
   }
+};
+
+// The UTF-16 and UTF-32 parsers (Unit 2 or 4 bytes), in the byte order the
+// parser is in. Outside the runs they decode through their inline decoders
+// (which keep the parser, byte-order marks included, as next_char does;
+// the property is not needed, the table holding the hook's character).
+// They deliver the characters the UTF-8 parser delivers for the same code
+// points, so they share its table.
+template <unsigned Unit>
+struct utf_unit_source {
+  static constexpr uint32_t unit = Unit;
+  static constexpr bool ascii = false;
+  int big_endian;
+
+  static utf_unit_source at(const ef_parser *p) {
+    return {reinterpret_cast<const utf_parser *>(p)->big_endian};
+  }
+
+  TESSEL_INLINE uint32_t read(const unsigned char *s, uint32_t, uint32_t *code) const {
+    if (Unit == 2) {
+      if ((s[0] == 0xFE && s[1] == 0xFF) || (s[0] == 0xFF && s[1] == 0xFE)) return 0;
+      *code = read16(s, big_endian);
+      return ombu::is_surrogate(*code) ? 0 : 2;
+    }
+    if ((s[0] == 0 && s[1] == 0 && s[2] == 0xFE && s[3] == 0xFF) ||
+        (s[0] == 0xFF && s[1] == 0xFE && s[2] == 0 && s[3] == 0))
+      return 0;
+    *code = ombu::read32(s, big_endian);
+    return *code < 0x10000 ? 4 : 0;
+  }
+
+  template <convert_fn General, bool Pairs>
+  static TESSEL_INLINE bool step(encode_memo &memo, ef_conv *conv, unsigned char *dst,
+                                 size_t dst_size, size_t &filled, ef_parser *p) {
+    utf_parser *u = reinterpret_cast<utf_parser *>(p);
+    const size_t room = dst_size - filled;
+    const unsigned char *const cur0 = p->cur;
+    const uint32_t rem0 = p->remaining, mark0 = p->mark_remaining;
+    const int big_endian0 = u->big_endian;
+    auto restore = [&] {
+      p->cur = cur0;
+      p->remaining = rem0;
+      p->mark_remaining = mark0;
+      p->at_end = 0;
+      u->big_endian = big_endian0;
+    };
+    ef_char ch;
+    if (!(Unit == 2 ? utf16_decode<false, false>(p, &ch) : utf32_decode<false, false>(p, &ch))) {
+      // Nothing decodable here (malformed, incomplete, end): the rest as
+      // the general path takes it, from where this character began.
+      restore();
+      filled += General(conv, dst + filled, room, p);
+      return false;
+    }
+    const uint32_t code = ch.cs == US_ASCII ? ch.ch[0] : char_code(ch);
+    if (pair_base<Pairs>(code)) {
+      const uint32_t n = rem0 - p->remaining;
+      const uint32_t mark = p->remaining >= Unit ? at(p).mark_at(p->cur) : 0;
+      restore();
+      return general_pair<General>(conv, dst + filled, room, filled, p, code, n, mark, Unit);
+    }
+    memo_entry e =
+        code < 0x10000 ? encode_memo_get(memo, code, General, memo_source::utf8) : memo_general;
+    unsigned len = e & 0xFF;
+    if (e == memo_general) {
+      const uint32_t n = rem0 - p->remaining;
+      restore();
+      return general_one<General>(conv, dst + filled, room, filled, p, n);
+    }
+    if (len == memo_illegal) {
+      if (!illegal_one(memo, e, code, conv, dst + filled, room, filled)) {
+        parser_full_reset(p);
+        return false;
+      }
+      return true;
+    }
+    if (room < len) {
+      parser_full_reset(p);
+      return false;
+    }
+    put_entry_fast(dst + filled, room, e, len);
+    filled += len;
+    return true;
+  }
+
+  // The unit at s as a code point (the mark after a pair's base letter).
+  TESSEL_INLINE uint32_t mark_at(const unsigned char *s) const {
+    return Unit == 2 ? read16(s, big_endian) : ombu::read32(s, big_endian);
+  }
+};
+
+// Runs of table hits, and between them the source's step.
+template <convert_fn General, bool Pairs, typename Src>
+TESSEL_INLINE size_t encode_fused_from(encode_memo &memo, ef_conv *conv, unsigned char *dst,
+                                       size_t dst_size, ef_parser *p) {
+  size_t filled = 0;
+  for (;;) {
+    if (p->at_end) return filled;
+    if (memo_run(memo, Src::at(p), p, dst, dst_size, filled)) return filled;
+    if (!Src::template step<General, Pairs>(memo, conv, dst, dst_size, filled, p)) return filled;
+  }
+}
+
+// The converter `conv` is of the kind `Ctor` makes and `General` is its
+// general conversion.
+// Pairs: it writes a JIS X 0213 base letter and its mark as one code.
+template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
+size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+  static encode_memo memo;
+  static encode_memo memo_ucs4;
+  const ef_conv *pristine;
+  const parser_kind kind = parser_kind_of(p);
+  if (kind == parser_kind::codepoint) {
+    const codepoint_parser *cp = reinterpret_cast<codepoint_parser *>(p);
+    if (cp->cp_cs == ISO10646_UCS4 && cp->cp_size == 4 &&
+        (pristine = encode_memo_ready(memo_ucs4, Ctor)) && Same(conv, pristine))
+      return encode_fused_from<General, Pairs, ucs4_source>(memo_ucs4, conv, dst, dst_size, p);
+    return General(conv, dst, dst_size, p);
+  }
+  if (kind != parser_kind::utf8 && kind != parser_kind::utf16 && kind != parser_kind::utf32)
+    return General(conv, dst, dst_size, p);
+  pristine = encode_memo_ready(memo, Ctor);
+  if (!pristine || !Same(conv, pristine)) return General(conv, dst, dst_size, p);
+  if (kind == parser_kind::utf8)
+    return encode_fused_from<General, Pairs, utf8_source>(memo, conv, dst, dst_size, p);
+  if (kind == parser_kind::utf16)
+    return encode_fused_from<General, Pairs, utf_unit_source<2>>(memo, conv, dst, dst_size, p);
+  return encode_fused_from<General, Pairs, utf_unit_source<4>>(memo, conv, dst, dst_size, p);
 }
 
 }  // namespace tessel
