@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include <ombu_internal/utf.h>
+
 #include "core/conv_base.h"
 #include "core/lazy_pages.h"
 
@@ -83,20 +85,10 @@ TESSEL_INLINE void stateful_run(const run_state &st, out_buffer &out, ef_parser 
       continue;
     }
     // The well-formed two- and three-byte forms, as utf8_decode reads them.
-    uint32_t code, n;
-    if ((b0 & 0xE0) == 0xC0) {
-      if (rem < 2 || (s[1] & 0xC0) != 0x80) break;
-      code = ((b0 & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-      if (code <= 0x7F) break;
-      n = 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      if (rem < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) break;
-      code = ((b0 & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
-      if (code <= 0x7FF || (code & 0xF800) == 0xD800) break;
-      n = 3;
-    } else {
-      break;
-    }
+    uint32_t code;
+    const int r = ombu::utf8_step(s, rem, &code);
+    if (r != 2 && r != 3) break;
+    const uint32_t n = static_cast<uint32_t>(r);
     const uint64_t e = Memo::get(code);
     if (!(e & run_set) || static_cast<int32_t>((e >> 24) & 0xFFFF) != st.set) break;
     const unsigned len = (e >> 16) & 0xFF;
@@ -110,10 +102,7 @@ TESSEL_INLINE void stateful_run(const run_state &st, out_buffer &out, ef_parser 
   }
   if (rem != start) {
     out.filled = static_cast<size_t>(o - out.dst);
-    p->cur = s;
-    p->remaining = rem;
-    p->mark_remaining = rem + last;
-    if (rem == 0) p->at_end = 1;
+    parser_after_run(p, s, rem, rem + last);
   }
 }
 
