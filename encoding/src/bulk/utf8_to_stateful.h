@@ -87,7 +87,7 @@ TESSEL_INLINE void stateful_run(const run_state &st, out_buffer &out, ef_parser 
     // The well-formed two- and three-byte forms, as utf8_decode reads them.
     uint32_t code;
     const int r = ombu::utf8_step(s, rem, &code);
-    if (r != 2 && r != 3) break;
+    if (__builtin_expect(r != 2 && r != 3, 0)) break;  // (as in memo_run's UTF-8 source)
     const uint32_t n = static_cast<uint32_t>(r);
     const uint64_t e = Memo::get(code);
     if (!(e & run_set) || static_cast<int32_t>((e >> 24) & 0xFFFF) != st.set) break;

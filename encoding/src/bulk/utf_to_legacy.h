@@ -342,8 +342,11 @@ struct utf8_source {
 
   // Two- and three-byte characters (ASCII is written by the run itself).
   TESSEL_INLINE uint32_t read(const unsigned char *s, uint32_t rem, uint32_t *code) const {
+    // (The hint keeps both forms on the straight path of the run: without
+    // it GCC put the three-byte form out of line, a jump out and back for
+    // each such character.)
     const int n = ombu::utf8_step(s, rem, code);
-    return n == 2 || n == 3 ? static_cast<uint32_t>(n) : 0;
+    return __builtin_expect(n == 2 || n == 3, 1) ? static_cast<uint32_t>(n) : 0;
   }
 
   template <convert_fn General, bool Pairs>
@@ -500,8 +503,11 @@ TESSEL_INLINE size_t encode_fused_from(encode_memo &memo, ef_conv *conv, unsigne
 // The converter `conv` is of the kind `Ctor` makes and `General` is its
 // general conversion.
 // Pairs: it writes a JIS X 0213 base letter and its mark as one code.
+// It starts on a cache line, so that the speed of the runs inlined into it
+// does not move with the size of the code placed before it.
 template <convert_fn General, ef_conv *(*Ctor)(void), same_state_fn Same, bool Pairs = false>
-size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size, ef_parser *p) {
+__attribute__((aligned(64))) size_t encode_fused(ef_conv *conv, unsigned char *dst, size_t dst_size,
+                                                 ef_parser *p) {
   static encode_memo memo;
   static encode_memo memo_ucs4;
   const ef_conv *pristine;
