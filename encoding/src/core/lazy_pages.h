@@ -28,10 +28,35 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <string.h>
+
 #include <atomic>
 #include <type_traits>
 
 namespace tessel {
+
+// The unsigned word of a page entry's size, allowed to alias the entry.
+// Entries are loaded and stored through it: a record such as ef_char is
+// aligned to less than its size, and some compilers then leave its atomic
+// access to a library call instead of one move.
+template <size_t N>
+struct entry_word;
+template <>
+struct entry_word<1> {
+  typedef uint8_t __attribute__((may_alias)) type;
+};
+template <>
+struct entry_word<2> {
+  typedef uint16_t __attribute__((may_alias)) type;
+};
+template <>
+struct entry_word<4> {
+  typedef uint32_t __attribute__((may_alias)) type;
+};
+template <>
+struct entry_word<8> {
+  typedef uint64_t __attribute__((may_alias)) type;
+};
 
 // A cache in the teardown list: `release` frees what it holds and leaves
 // it empty (it may fill and enlist again afterwards). A cache object is all
@@ -78,7 +103,7 @@ P *lazy_publish(std::atomic<P *> &slot, P *fresh, Discard discard) {
 template <typename T>
 class page_table {
   static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8 &&
-                    std::atomic_ref<T>::is_always_lock_free,
+                    (sizeof(T) & (sizeof(T) - 1)) == 0,
                 "entries are single words");
 
  public:
@@ -122,7 +147,7 @@ class page_table {
   bool put(unsigned code, T value) {
     T *pg = zeroed_page((code >> 8) & 0xFF);
     if (!pg) return false;
-    std::atomic_ref<T>(pg[code & 0xFF]).store(value, std::memory_order_release);
+    store(pg[code & 0xFF], value);
     return true;
   }
 
@@ -131,8 +156,21 @@ class page_table {
     for (auto &s : slot_) free(s.exchange(nullptr, std::memory_order_acq_rel));
   }
 
+  // Entries live in pages from calloc/malloc, so each is aligned to its
+  // size (power of two, at most 8) and its word access is one move.
   __attribute__((always_inline)) static T load(const T &entry) {
-    return std::atomic_ref<T>(const_cast<T &>(entry)).load(std::memory_order_acquire);
+    typedef typename entry_word<sizeof(T)>::type word;
+    word w = __atomic_load_n(reinterpret_cast<const word *>(&entry), __ATOMIC_ACQUIRE);
+    T value;
+    memcpy(&value, &w, sizeof value);
+    return value;
+  }
+
+  __attribute__((always_inline)) static void store(T &entry, T value) {
+    typedef typename entry_word<sizeof(T)>::type word;
+    word w;
+    memcpy(&w, &value, sizeof w);
+    __atomic_store_n(reinterpret_cast<word *>(&entry), w, __ATOMIC_RELEASE);
   }
 
  private:
