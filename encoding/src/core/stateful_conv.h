@@ -73,7 +73,10 @@ TESSEL_INLINE size_t stateful_convert_with(ef_conv *conv, out_buffer &out, ef_pa
         return codec.put(ch, o, parser, next);
       },
       [&codec](out_buffer &o, ef_parser *p) {
-        if constexpr (runs) stateful_run<memo>(codec.run(), o, p);
+        if constexpr (runs)
+          stateful_run<memo>(codec.run(), o, p);
+        else
+          (void)codec;  // used only by codecs with runs
       });
 }
 
