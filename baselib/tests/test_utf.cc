@@ -59,20 +59,23 @@ TEST(Utf8, EncodeRoundTripsAndLengthFollowsTheLead) {
   }
 }
 
-// A cut sequence is told apart from a malformed one by the lead alone: the
-// parsers wait for more input on the first and drop one byte on the second.
-TEST(Utf8, StepTellsShortFromMalformedByTheLead) {
+// A cut sequence that more input may complete is short (the parsers wait
+// for more); one that nothing can complete is malformed at its lead (one
+// byte dropped, the rest read again), so the byte after it is not lost at
+// the end of the input.
+TEST(Utf8, StepTellsShortFromMalformed) {
   const decode_case cases[] = {
       {{0xE3, 0x81}, 0, 0},  // short
-      {{0xE3, 0x41}, 0, 0},  // short as well: the trail is not looked at
       {{0xC0}, 0, 0},        // short: an overlong lead still announces two bytes
       {{0xF7, 0xBF, 0xBF}, 0, 0},
-      {{0x80, 0x80}, 0, 0},  // malformed
+      {{0xE3, 0x41}, 0, 0},  // malformed: 0x41 cannot continue it
+      {{0xE9, 0x0A}, 0, 0},
+      {{0xF0, 0x9F, 0x0A}, 0, 0},
+      {{0x80, 0x80}, 0, 0},
       {{0xF8, 0x88}, 0, 0},
       {{0xE3, 0x41, 0x81}, 0, 0},
   };
-  const int expected[] = {
-      ombu::utf_short, ombu::utf_short, ombu::utf_short, ombu::utf_short, 0, 0, 0};
+  const int expected[] = {ombu::utf_short, ombu::utf_short, ombu::utf_short, 0, 0, 0, 0, 0, 0};
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++) {
     uint32_t code;
     EXPECT_EQ(ombu::utf8_step(cases[i].in.data(), cases[i].in.size(), &code), expected[i])

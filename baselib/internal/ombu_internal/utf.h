@@ -34,12 +34,23 @@ OMBU_UTF_INLINE size_t utf8_length(unsigned char lead) {
 // utf8_step's result when the lead announces more bytes than there are.
 constexpr int utf_short = -1;
 
+// The result for a lead that announces more bytes than the n there are:
+// utf_short while every byte after it is a continuation byte (more input
+// may complete it), 0 when one is not (nothing can: the lead alone is
+// malformed, and the byte after it is read on its own, so that a line's end
+// after a cut character at the end of the input is kept).
+OMBU_UTF_INLINE int utf8_cut(const unsigned char *s, size_t n) {
+  for (size_t i = 1; i < n; i++)
+    if ((s[i] & 0xC0) != 0x80) return 0;
+  return utf_short;
+}
+
 // Reads the sequence at s, of which n (at least 1) bytes are there: its
 // length with *code set; 0 when it is malformed at its first byte (a
 // continuation byte or 0xF8..0xFF as lead, a byte after the lead that is
 // no continuation byte, an overlong form, a surrogate, a value above
 // U+10FFFF); utf_short when the lead (0xC0..0xF7) announces more bytes
-// than n, whatever those there are.
+// than n and those there are continuation bytes (utf8_cut).
 OMBU_UTF_INLINE int utf8_step(const unsigned char *s, size_t n, uint32_t *code) {
   unsigned b0 = s[0];
   if (b0 < 0x80) {
@@ -51,7 +62,7 @@ OMBU_UTF_INLINE int utf8_step(const unsigned char *s, size_t n, uint32_t *code) 
   // built from this, and the marks keep the well-formed path of each length
   // straight (no taken branch inside it).
   if ((b0 & 0xE0) == 0xC0) {
-    if (__builtin_expect(n < 2, 0)) return utf_short;
+    if (__builtin_expect(n < 2, 0)) return utf8_cut(s, n);
     if (__builtin_expect((s[1] & 0xC0) != 0x80, 0)) return 0;
     uint32_t c = ((b0 & 0x1F) << 6) | (s[1] & 0x3F);
     if (__builtin_expect(c < 0x80, 0)) return 0;  // overlong
@@ -59,7 +70,7 @@ OMBU_UTF_INLINE int utf8_step(const unsigned char *s, size_t n, uint32_t *code) 
     return 2;
   }
   if ((b0 & 0xF0) == 0xE0) {
-    if (__builtin_expect(n < 3, 0)) return utf_short;
+    if (__builtin_expect(n < 3, 0)) return utf8_cut(s, n);
     if (__builtin_expect((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80, 0)) return 0;
     uint32_t c = ((b0 & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
     if (__builtin_expect(c < 0x800 || is_surrogate(c), 0)) return 0;
@@ -67,7 +78,7 @@ OMBU_UTF_INLINE int utf8_step(const unsigned char *s, size_t n, uint32_t *code) 
     return 3;
   }
   if ((b0 & 0xF8) == 0xF0) {
-    if (__builtin_expect(n < 4, 0)) return utf_short;
+    if (__builtin_expect(n < 4, 0)) return utf8_cut(s, n);
     if (__builtin_expect((s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80,
                          0))
       return 0;

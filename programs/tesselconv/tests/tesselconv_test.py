@@ -114,9 +114,16 @@ class Problems(unittest.TestCase):
                 self.assertEqual(back_drop.stdout, back_report.stdout)
 
     def test_truncated_end_is_malformed(self):
-        r = run(["-f", "UTF-8", "-t", "UTF-8"], b"abc\xe3\x81")
-        self.assertEqual((r.returncode, r.stdout), (1, b"abc"))
-        self.assertIn(b"2 malformed input bytes skipped (first at byte offset 3)", r.stderr)
+        # A cut character at the end is skipped; what follows a lead that
+        # nothing can complete (a line's end) is read on its own, not lost.
+        cases = [(b"abc\xe3\x81", b"abc", 2), (b"caf\xe9\n", b"caf\n", 1),
+                 (b"x\xf0\x9f\n", b"x\n", 2), (b"x\xe3\x81\r\n", b"x\r\n", 2)]
+        for data, out, skipped in cases:
+            for to in ["UTF-8", "UTF-16LE", "ISO-8859-1"]:
+                with self.subTest(data=data, to=to):
+                    r = run(["-f", "UTF-8", "-t", to], data)
+                    self.assertEqual((r.returncode, r.stdout), (1, out.decode().encode(to)))
+                    self.assertIn(b"%d malformed input byte" % skipped, r.stderr)
 
     def test_unrepresentable_characters(self):
         data = "aé€b€".encode()
@@ -369,8 +376,9 @@ class AgainstIconv(unittest.TestCase):
     def test_dropping_agrees_with_iconv_c(self):
         data = "ok Ж \u00e9 日本".encode() + b" \xff\xfe end\n"
         for to in ["ISO-8859-1", "KOI8-R", "EUC-JP", "SHIFT_JIS", "ASCII", "UTF-16LE", "CP1252"]:
-            with self.subTest(to=to):
-                self.same(["-c", "-f", "UTF-8", "-t", to], data)
+            for tail in [b"", b"caf\xe9\n", b"\xe6\x97\n"]:
+                with self.subTest(to=to, tail=tail):
+                    self.same(["-c", "-f", "UTF-8", "-t", to], data + tail)
 
     def test_help_version_list(self):
         for args in (["-?"], ["--help"]):
